@@ -1,0 +1,30 @@
+// Playing and taking back moves, and the game history shared by the game and the search line.
+#pragma once
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace board {
+
+constexpr int HistoryPlies = 1000;
+// Plies of the history kept free for the search line: the game itself stops accepting moves
+// at GamePlyLimit, so a search from any game position always has room.
+constexpr int SearchReserve = 200;
+constexpr int GamePlyLimit = HistoryPlies - SearchReserve;
+
+extern uint16_t gamePly;
+extern uint16_t storedPlies;
+extern HashKey hashKeys[HistoryPlies];
+extern uint8_t castlingRights[HistoryPlies];  // 1 White short, 2 White long, 4 Black short, 8 Black long
+extern Square enPassantSquare[HistoryPlies];  // 1 = none
+extern uint16_t lastIrreversible[HistoryPlies];
+extern Move moveHistory[HistoryPlies];
+extern MoveText moveText[HistoryPlies];
+extern Square lastMoveTo;
+extern char captureMark;
+
+void MakeMove(const Move& m);
+void UnmakeMove();
+int IsRepetitionOrFifty();
+
+}  // namespace board

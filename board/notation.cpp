@@ -1,0 +1,48 @@
+#include "board/notation.h"
+
+#include <cstring>
+
+#include "board/board.h"
+#include "board/make_move.h"
+#include "driver/state.h"
+
+namespace board {
+
+namespace {
+char PromotionLetter(PieceCode promotion) {
+  if (promotion & Queen) return 'q';
+  if (promotion & Rook) return 'r';
+  if (promotion & Bishop) return 'b';
+  if (promotion & Knight) return 'n';
+  return ' ';
+}
+}  // namespace
+
+char ComputeCaptureMark() {
+  captureMark = (driver::computerSide == sideToMove && !driver::forceMode) ? 'x' : '-';
+  return captureMark;
+}
+
+void WriteMoveText(const Move& m, char* out) {
+  const char mark = ComputeCaptureMark();
+  const bool engineMoves = driver::computerSide == sideToMove;
+  if (m.kind & CastleShort) {
+    std::memcpy(out, engineMoves ? "  0-0  " : (driver::computerSide == Black ? " e1-g1 " : " e8-g8 "), 8);
+    return;
+  }
+  if (m.kind & CastleLong) {
+    std::memcpy(out, engineMoves ? " 0-0-0 " : (driver::computerSide == Black ? " e1-c1 " : " e8-c8 "), 8);
+    return;
+  }
+  const PieceCode mover = board[m.from];
+  out[0] = (mover & Pawn) ? ' ' : pieceGlyph[(mover | 1) & 255];
+  out[1] = static_cast<char>(FileOf(m.from) + 96);
+  out[2] = static_cast<char>(RankOf(m.from) + '0');
+  out[3] = m.captured != 0 ? mark : '-';
+  out[4] = static_cast<char>(FileOf(m.to) + 96);
+  out[5] = static_cast<char>(RankOf(m.to) + '0');
+  out[6] = m.promotion != 0 ? PromotionLetter(m.promotion) : ' ';
+  out[7] = '\0';
+}
+
+}  // namespace board

@@ -1,0 +1,17 @@
+// The engine's one move notation: seven characters framed by blanks, " e2-e4 ".
+#pragma once
+
+#include "board/types.h"
+
+namespace board {
+
+// Writes the text of m (on the board as it stands, the move not yet made) into out (8 bytes).
+// Captures carry "x" only when the engine is to move outside force mode; the engine's own
+// castling reads "  0-0  " / " 0-0-0 ", the opponent's in coordinates; a promotion ends with the
+// lower-case letter of the new piece (" e7-e8q").
+void WriteMoveText(const Move& m, char* out);
+
+// "x" when the engine is to move and force mode is off, else "-" (also stored in captureMark).
+char ComputeCaptureMark();
+
+}  // namespace board

@@ -1,0 +1,336 @@
+#include "driver/command_loop.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "board/board.h"
+#include "board/process_exit.h"
+#include "config/new_game.h"
+#include "driver/edit_mode.h"
+#include "driver/engine_turn.h"
+#include "driver/move_text.h"
+#include "driver/state.h"
+#include "eval/values.h"
+#include "hash/table_size.h"
+#include "hash/ttable.h"
+#include "search/think.h"
+
+namespace driver {
+
+std::FILE* inputStream = stdin;
+
+namespace {
+
+constexpr const char* versionText = "1.29wb QX";
+
+char word[LineBufferSize];
+
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The first blank-delimited word of the line.
+void TakeFirstWord(const char* line, char* out) {
+  while (*line != '\0' && IsBlank(*line)) ++line;
+  int n = 0;
+  while (line[n] != '\0' && !IsBlank(line[n]) && n < LineBufferSize - 1) {
+    out[n] = line[n];
+    ++n;
+  }
+  out[n] = '\0';
+}
+
+// Points past the first word of the line.
+const char* AfterFirstWord(const char* line) {
+  while (*line != '\0' && IsBlank(*line)) ++line;
+  while (*line != '\0' && !IsBlank(*line)) ++line;
+  return line;
+}
+
+// Reads a decimal number as "%d" does (blanks, sign, digits); values beyond 32 bits are clamped.
+bool ReadNumber(const char*& p, int32_t& out) {
+  while (*p != '\0' && IsBlank(*p)) ++p;
+  const char* q = p;
+  const bool negative = *q == '-';
+  if (*q == '+' || *q == '-') ++q;
+  if (!std::isdigit(static_cast<unsigned char>(*q))) return false;
+  int64_t value = 0;
+  while (std::isdigit(static_cast<unsigned char>(*q))) {
+    if (value <= INT32_MAX) value = value * 10 + (*q - '0');
+    ++q;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  if (value < INT32_MIN) value = INT32_MIN;
+  out = static_cast<int32_t>(value);
+  p = q;
+  return true;
+}
+
+bool ReadNumberArgument(const char* line, int32_t& out) {
+  const char* p = AfterFirstWord(line);
+  return ReadNumber(p, out);
+}
+
+// The second word of the line, or false when there is none.
+bool ReadWordArgument(const char* line, char* out) {
+  TakeFirstWord(AfterFirstWord(line), out);
+  return out[0] != '\0';
+}
+
+int32_t ClampToInt32(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+void PrintTellics(const char* text) {
+  if (icsMode) std::printf("tellics say %s\n", text);
+}
+
+void EnsureGameSetUp() {
+  if (boardReady) return;
+  config::NewGameSetup();
+  initDone = true;
+}
+
+void CommandQuit() {
+  std::printf("\norvanti terminating!\n");
+  PrintTellics("orvanti terminating!");
+  board::ExitEngine(0);
+}
+
+void CommandGo() {
+  if (!initDone) {
+    config::NewGameSetup();
+    initDone = true;
+  }
+  if (startWithBlack) board::sideToMove = board::Black;
+  computerSide = board::sideToMove;
+  forceMode = false;
+  if (moveCount > 0) {
+    moveCount /= 2;
+    moveTimeBudget = ClampToInt32(int64_t{moveTimeBudget} + 2 * int64_t{levelMoves} - 6 * int64_t{moveCount});
+  }
+}
+
+void CommandNew() {
+  initDone = true;
+  config::NewGameSetup();
+  forceMode = false;
+  computerSide = board::Black;
+  moveCount = 0;
+  PrintTellics("Thanks for playing me!");
+}
+
+void CommandSd(const char* line) {
+  int32_t depth;
+  if (!ReadNumberArgument(line, depth)) return;
+  maxSearchDepth = static_cast<int8_t>(depth);
+  moveTimeBudget = 33554432;
+  std::printf("\ndepth set to %d\n", depth);
+}
+
+void CommandProtover() {
+  std::printf("feature colors=1\n");
+  std::printf("feature myname=\"OrVanti %s by T.Pellaroy\"\n", versionText);
+  std::printf("feature time=1\n");
+  std::printf("feature pause=0\n");
+  std::printf("feature sigint=0\n");
+  std::printf("feature sigterm=0\n");
+  std::printf("feature reuse=0\n");
+  std::printf("feature draw=1\n");
+  std::printf("feature random=0\n");
+  std::printf("feature variants=\"normal\"\n");
+  std::printf("feature setboard=0\n");
+  std::printf("feature ping=0\n");
+  std::printf("feature ics=1\n");
+  std::printf("feature memory=1\n");
+  std::printf("feature name=1\n");
+  std::printf("feature analyze=1\n");
+  std::printf("feature done=1\n");
+}
+
+void CommandVariant(const char* line) {
+  char name[LineBufferSize];
+  if (!ReadWordArgument(line, name)) return;
+  if (std::strcmp(name, "normal") != 0) std::printf("unknown variant\n");
+}
+
+void CommandMemory(const char* line) {
+  if (!hash::memoryCommandAllowed) return;
+  int32_t megabytes;
+  if (!ReadNumberArgument(line, megabytes)) return;
+  const uint8_t bits = hash::TableBitsForMemory(megabytes);
+  if (bits != 0) hash::RequestTableBits(bits);
+}
+
+void CommandTold(const char* line) {
+  std::printf("tellics kibitz %s\n", std::strlen(line) > 5 ? line + 5 : "");
+  std::printf("tellics draw\n");
+}
+
+void CommandDraw() {
+  if (drawOfferPending || lastScore <= -300) {
+    std::printf("\noffer draw\n");
+    PrintTellics("offer draw");
+    return;
+  }
+  // A declined draw never says "offer": interfaces read any line with "offer" and "draw" as a
+  // draw offer of the engine.
+  std::printf("\ndraw declined!\n");
+  std::printf("OrVanti is still optimistic about it's chances\n");
+  std::printf("to win!\n");
+  PrintTellics("draw declined!");
+  PrintTellics("still optimistic about my chances");
+}
+
+void CommandSt(const char* line) {
+  int32_t seconds;
+  if (!ReadNumberArgument(line, seconds)) return;
+  moveTimeBudget = ClampToInt32(int64_t{seconds} * 1000);
+}
+
+void CommandUndo(const char* line) {
+  char count[LineBufferSize];
+  if (!ReadWordArgument(line, count)) count[0] = '\0';
+  TakeBack(count);
+}
+
+void CommandPing(const char* line) {
+  int32_t number;
+  if (!ReadNumberArgument(line, number)) return;
+  std::printf("pong %d\n", number);
+}
+
+void CommandName(const char* line) {
+  char name[LineBufferSize];
+  if (!ReadWordArgument(line, name)) return;
+  std::printf("opponent's name is %s\n", name);
+  if (icsMode) std::printf("tellics say Orvanti is playing %s\n", name);
+}
+
+void CommandAnalyze() {
+  EnsureGameSetUp();
+  moveTimeBudget = 10000000;
+  maxSearchDepth = 96;
+  forceMode = true;
+  analyzeMode = true;
+  if (startWithBlack) board::sideToMove = board::Black;
+  eval::ScaleSourceTables();
+  board::Move move;
+  search::Think(maxSearchDepth, move, lastScore);
+}
+
+void CommandTime(const char* line) {
+  const char* p = AfterFirstWord(line);
+  ReadNumber(p, clockTime);
+  moveTimeBudget = ClampToInt32(int64_t{levelIncrement} * 1000 + int64_t{clockTime / (100 - timeAdjust)} * 10);
+}
+
+void CommandLevel(const char* line) {
+  const char* p = AfterFirstWord(line);
+  if (ReadNumber(p, levelMoves) && ReadNumber(p, clockTime)) ReadNumber(p, levelIncrement);
+}
+
+bool IsOneOf(const char* w, std::initializer_list<const char*> words) {
+  for (const char* candidate : words)
+    if (std::strcmp(w, candidate) == 0) return true;
+  return false;
+}
+
+// Runs the command the word names; false when the word is no command (here and now).
+bool ExecuteCommand(const char* w, const char* line) {
+  auto is = [w](const char* name) { return std::strcmp(w, name) == 0; };
+  if (is("quit")) CommandQuit();
+  else if (is("exit") && analyzeMode) analyzeMode = false;
+  else if (is("go")) CommandGo();
+  else if (is("new")) CommandNew();
+  else if (is("sd")) CommandSd(line);
+  else if (is("protover")) CommandProtover();
+  else if (is("variant")) CommandVariant(line);
+  else if (is("memory")) CommandMemory(line);
+  else if (is("ics")) icsMode = !(std::strlen(line) > 4 && line[4] == '-');
+  else if (is("told")) CommandTold(line);
+  else if (IsOneOf(w, {"whispered", "heardkibitz", "heardshout", "heardsshout", "rating"})) {}
+  else if (is("edit")) EditMode();
+  else if (is("white")) computerSide = useBookthinker ? board::White : board::Black;
+  else if (is("black")) {
+    computerSide = useBookthinker ? board::Black : board::White;
+    ++moveCount;
+  }
+  else if (is("a2a3") && moveCount == 0) startWithBlack = true;
+  else if (is("force")) {
+    computerSide = board::Black;
+    forceMode = true;
+  }
+  else if (is("draw")) CommandDraw();
+  else if (is("result")) computerSide = board::Black;
+  else if (is("st")) CommandSt(line);
+  else if (is("undo")) CommandUndo(line);
+  else if (is("remove")) TakeBack("2");
+  else if (is("ping")) CommandPing(line);
+  else if (is("name")) CommandName(line);
+  else if (is("analyze")) CommandAnalyze();
+  else if (is("time")) CommandTime(line);
+  else if (is("level")) CommandLevel(line);
+  else if (IsOneOf(w, {"easy", "hard", "accepted"})) {}
+  else if (is("?")) {
+    stopNextSearch = true;
+    search::stopSearch = true;
+  }
+  else if (IsOneOf(w, {"computer", "otim"})) {}
+  else if (is("post")) {
+    postThinking = true;
+    std::printf("Thinking output (pv lines) is on\n");
+  }
+  else if (is("nopost")) {
+    postThinking = false;
+    std::printf("Thinking output (pv lines) is off\n");
+  }
+  else if (IsOneOf(w, {"rejected", "random"})) {}
+  else if (is("xboard")) {
+    xboardMode = true;
+    std::printf("feature done=0\n");
+  }
+  else return false;
+  return true;
+}
+
+// A line holding none of these characters is read as a move.
+bool LooksLikeMove(const char* line) { return std::strpbrk(line, "ijklmopstuvwxyz90") == nullptr; }
+
+}  // namespace
+
+bool ReadInputLine(char* line) { return std::fgets(line, LineBufferSize, inputStream) != nullptr; }
+
+void ExecuteLine(char* line) {
+  if (std::strcmp(line, "\n") == 0) return;
+  if (!xboardMode) std::printf("\n> ");
+  TakeFirstWord(line, word);
+  if (ExecuteCommand(word, line)) return;
+  if (LooksLikeMove(line)) {
+    // A move before any new game or edit first sets up the start position.
+    if (word[0] != '\0') EnsureGameSetUp();
+    ParseAndPlayMove(word);
+  } else if (moveCount != 0) {
+    std::printf("Error (unknown command): %s\n", word);
+  }
+}
+
+void CommandLoop() {
+  forceMode = true;
+  char line[LineBufferSize];
+  for (;;) {
+    if (computerSide == board::sideToMove && !forceMode) {
+      if (EngineTurn()) return;
+      continue;
+    }
+    if (!ReadInputLine(line)) return;
+    ExecuteLine(line);
+  }
+}
+
+}  // namespace driver

@@ -1,0 +1,37 @@
+#include "driver/edit_mode.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "config/new_game.h"
+#include "driver/command_loop.h"
+#include "driver/state.h"
+
+namespace driver {
+
+namespace {
+bool IsPieceLine(const char* line) {
+  return line[0] != '\0' && std::strchr("BKNPQR", line[0]) != nullptr && line[1] >= 'a' && line[1] <= 'h' &&
+         line[2] >= '1' && line[2] <= '8';
+}
+}  // namespace
+
+void EditMode() {
+  positionEdited = true;
+  config::InitGameTables();
+  boardReady = true;
+  bool white = true;
+  char line[LineBufferSize];
+  while (ReadInputLine(line)) {
+    if (line[0] == '.') break;
+    if (line[0] == 'c') {
+      white = !white;
+    } else if (IsPieceLine(line)) {
+      const char text[5] = {white ? 'W' : 'B', line[0], line[1], line[2], '\0'};
+      board::PlacePieceFromText(text);
+    }
+  }
+}
+
+}  // namespace driver

@@ -1,0 +1,8 @@
+// Edit mode: the interface sets up a position piece by piece, ending with a line ".".
+#pragma once
+
+namespace driver {
+
+void EditMode();
+
+}  // namespace driver

@@ -1,0 +1,65 @@
+// Program entry: console set-up, the table-size option, the banner, the command loop.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "board/move_list.h"
+#include "driver/command_loop.h"
+#include "driver/state.h"
+#include "hash/table_size.h"
+#include "hash/ttable.h"
+#include "search/pools.h"
+
+namespace {
+
+// Interrupts are harmless: the handler only installs itself again.
+void IgnoreInterrupt(int) { std::signal(SIGINT, IgnoreInterrupt); }
+
+void ApplyTableSizeOptions(int argc, char** argv) {
+  for (int i = 1; i < argc;) {
+    bool recognised = false;
+    for (int size : hash::tableSizeOptions) {
+      if (std::string("-hash-") + std::to_string(size) == argv[i]) {
+        hash::RequestTableBits(hash::TableBitsForSize(size));
+        hash::memoryCommandAllowed = false;
+        recognised = true;
+        break;
+      }
+    }
+    // A recognised option skips the argument after it.
+    i += recognised ? 2 : 1;
+  }
+}
+
+void PrintBanner() {
+  std::printf("\nOrVanti chess engine v%s\n", "1.29wb QX");
+  std::printf("------------------------------\n");
+  std::printf("\nWritten by T.Pellaroy, first released 2002-01-12\n");
+  std::printf("Winboard protocol adapter for orvanti [2026-12-22]\n");
+}
+
+void PrintStartupNotice() {
+  std::printf("\n--------\n");
+  std::printf("\nThis version of OrVanti is Winboard only!.\n");
+  std::printf("\nIt must be loaded into a Winboard compatible\n");
+  std::printf("\nchess gui interface.\n\n");
+  std::printf("Type 'quit' to terminate\n\n");
+  std::printf("\n> ");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  driver::computerSide = 0;
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
+  std::signal(SIGINT, IgnoreInterrupt);
+  ApplyTableSizeOptions(argc, argv);
+  PrintBanner();
+  PrintStartupNotice();
+  driver::CommandLoop();
+  std::printf("Allocated move lists: %u\n", static_cast<unsigned>(board::allocatedMoveLists));
+  std::printf("Allocated path moves: %u\n", static_cast<unsigned>(search::allocatedPathMoves));
+  return 0;
+}

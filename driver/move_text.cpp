@@ -1,0 +1,138 @@
+#include "driver/move_text.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/make_move.h"
+#include "board/move_list.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "driver/state.h"
+
+namespace driver {
+
+namespace {
+
+bool IsPromotionLetter(char c) { return std::strchr("qQrRnNbB", c) != nullptr && c != '\0'; }
+
+// Inserts "-" after the second character and ends the word after five characters, or after six
+// when the fifth typed character is a promotion letter (kept, lower-cased).
+void InsertDashAndCut(char* word) {
+  char typed[5] = {0, 0, 0, 0, 0};
+  for (int i = 0; i < 5 && word[i] != '\0'; ++i) typed[i] = word[i];
+  int n = 0;
+  for (int i = 0; i < 2 && typed[i] != '\0'; ++i) word[n++] = typed[i];
+  word[n++] = '-';
+  if (typed[0] != '\0' && typed[1] != '\0')
+    for (int i = 2; i < 4 && typed[i] != '\0'; ++i) word[n++] = typed[i];
+  if (n == 5 && typed[4] != '\0' && IsPromotionLetter(typed[4]))
+    word[n++] = static_cast<char>(std::tolower(static_cast<unsigned char>(typed[4])));
+  word[n] = '\0';
+}
+
+bool StartsWith(const char* word, const char* prefix) {
+  return std::strncmp(word, prefix, std::strlen(prefix)) == 0;
+}
+
+// A move for the engine's own colour (typically in force mode) may be castling in any spelling.
+void NormaliseOwnMove(char* word) {
+  const uint8_t rights = board::castlingRights[board::gamePly];
+  const bool white = board::sideToMove == board::White;
+  const bool shortAllowed = rights & (white ? 1 : 4);
+  const bool longAllowed = rights & (white ? 2 : 8);
+  if (shortAllowed && (StartsWith(word, "e1g1") || StartsWith(word, "e8g8") ||
+                       ((StartsWith(word, "O-O") && !StartsWith(word, "O-O-")) ||
+                        (StartsWith(word, "o-o") && !StartsWith(word, "o-o-"))))) {
+    std::strcpy(word, "0-0");
+    return;
+  }
+  if (longAllowed && (StartsWith(word, "e1c1") || StartsWith(word, "e8c8") || StartsWith(word, "O-O-O") ||
+                      StartsWith(word, "o-o-o"))) {
+    std::strcpy(word, "0-0-0");
+    return;
+  }
+  InsertDashAndCut(word);
+}
+
+void Normalise(char* word) {
+  if (!forceMode && std::strchr(word, '-') != nullptr) return;
+  if (computerSide != board::sideToMove) InsertDashAndCut(word);
+  else NormaliseOwnMove(word);
+}
+
+}  // namespace
+
+bool GameHistoryFull() {
+  if (board::gamePly < board::GamePlyLimit) return false;
+  std::printf("ERROR: the game history is full (%d plies), no further move is played\n", board::GamePlyLimit);
+  return true;
+}
+
+void ParseAndPlayMove(char* word) {
+  if (word[0] == '\0') {
+    if (suppressEmptyMoveError) {
+      suppressEmptyMoveError = false;
+      return;
+    }
+    std::printf("Error: (move required)\n");
+    return;
+  }
+  Normalise(word);
+  if (GameHistoryFull()) return;
+  board::Move* list = nullptr;
+  int count = 0;
+  board::GenerateMoves(list, count);
+  const size_t length = std::strlen(word);
+  for (int i = 0; i < count; ++i) {
+    board::MoveText text;
+    board::WriteMoveText(list[i], text);
+    const char* shown = text;
+    while (*shown == ' ') ++shown;
+    if (std::strncmp(shown, word, length) == 0) {
+      board::MakeMove(list[i]);
+      ++moveCount;
+      board::ReleaseMoveList(list);
+      return;
+    }
+  }
+  if (count > 0) board::ReleaseMoveList(list);
+  std::printf("Error (ambiguous move): %s\n", word);
+}
+
+void TakeBack(const char* text) {
+  if (board::gamePly == 0) {
+    std::printf("ERROR: no moves to take back\n");
+    return;
+  }
+  // A text that holds no number ("undo" followed by a word) takes back one ply, as plain "undo".
+  int count = 1;
+  if (text[0] != '\0') {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end != text) count = value > board::gamePly ? board::gamePly : static_cast<int>(value < 0 ? 0 : value);
+  }
+  for (; count > 0; --count) {
+    const int n = board::gamePly;
+    const bool white = board::sideToMove == board::White;
+    if ((white && n % 2 == 0) || (!white && n % 2 == 1))
+      std::printf("Undoing move %d.%s", (n - 1) / 2 + 1, (n - 1) % 2 == 1 ? ".." : "");
+    else
+      std::printf("Undoing move %d.%s", n / 2 + 1, n % 2 == 1 ? ".." : "");
+    std::printf("%s\n", board::moveText[n - 1]);
+    board::UnmakeMove();
+  }
+}
+
+void PrintPath(const search::PathMove* head) {
+  int count = 0;
+  for (const search::PathMove* node = head; node != nullptr; node = node->next, ++count) {
+    if (count > 0 && count % 6 == 0) std::printf("\n                     ");
+    std::printf("%-8s", node->text);
+  }
+  for (int blocks = (6 - count % 6) % 6; blocks > 0; --blocks) std::printf("        ");
+}
+
+}  // namespace driver

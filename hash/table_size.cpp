@@ -1,0 +1,40 @@
+#include "hash/table_size.h"
+
+namespace hash {
+
+uint8_t TableBitsForSize(int size) {
+  // "22" selects 20 bits and "32" 19 bits: the sizes name the table loosely.
+  switch (size) {
+    case 3: return 16;
+    case 6: return 17;
+    case 12: return 18;
+    case 22: return 20;
+    case 32: return 19;
+    case 82: return 22;
+    case 164: return 23;
+    default: return 0;
+  }
+}
+
+uint8_t TableBitsForMemory(int megabytes) {
+  switch (megabytes) {
+    case 3: return 16;
+    case 6: return 17;
+    case 17: return 18;
+    case 22: return 20;
+    case 32: return 19;
+    case 84: return 22;
+    case 164: return 23;
+    default: break;
+  }
+  if (megabytes < 5) return 16;
+  if (megabytes <= 9) return 17;
+  if (megabytes <= 16) return 18;
+  if (megabytes <= 25) return 20;
+  if (megabytes <= 49) return 19;
+  if (megabytes <= 99) return 22;
+  if (megabytes <= 199) return 23;
+  return 0;
+}
+
+}  // namespace hash

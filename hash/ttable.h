@@ -1,0 +1,84 @@
+// The transposition table: entries, settings, set-up, and the move-packing maps.
+#pragma once
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace hash {
+
+struct TtEntry {
+  uint32_t checkWord;  // bits 0-1 flag, 2-6 depth, nrTtBits.. the same bits of the key word lo
+  uint32_t keyHi;
+  uint32_t moveValue;  // from 26-31, to 20-25, promotion 18-19, kind 15-17, value + 16000 in 0-14
+  uint32_t nodes;
+  uint32_t stamp;      // low byte of startPly of the storing search
+};
+static_assert(sizeof(TtEntry) == 20, "a table entry is five 32-bit words");
+
+constexpr uint8_t flagEmpty = 0, flagExact = 1, flagUpper = 2, flagLower = 3;
+
+enum KeepMethod : uint8_t { New = 0, Old = 1, Deep = 2, Big1 = 3, BigAll = 4 };
+
+struct TtSettings {
+  uint8_t transpo = 0;
+  uint8_t ref = 0;
+  uint8_t nrTtBits = 0;
+  uint8_t twoLevelTable = 0;
+  uint8_t ttValue = 0;
+  uint8_t ttMove = 0;
+  uint8_t timeStamp = 0;
+  uint8_t useFlag = 0;
+  uint8_t keepMethod = New;
+  uint16_t ageLimit = 0;
+  uint32_t ttReads = 0, ttHits = 0, ttWrites = 0, ttCollisions = 0, ttIllegalMoves = 0;
+  uint32_t creditedNodes = 0;
+};
+
+extern TtSettings ttSettings;
+extern TtEntry* table;
+extern uint32_t tableEntries;  // entries allocated (both levels)
+
+// Table size requested by the command line, the settings file or "memory"; 0 = default (19 bits).
+extern uint8_t requestedTtBits;
+// The "memory" command is obeyed only while no table-size option or setting has chosen a size.
+extern bool memoryCommandAllowed;
+
+// Keep-method switches of the settings file, in priority order New, Big1, BigAll, Deep, Old.
+struct KeepMethodSwitches {
+  int32_t useNew = 0, useBig1 = 1, useBigAll = 0, useDeep = 0, useOld = 0;
+};
+extern KeepMethodSwitches keepSwitches;
+
+// Sets the requested size (and so the working size of the next table).
+void RequestTableBits(uint8_t bits);
+
+void InitTranspositionTable();
+void AllocateTable();
+// Releases the table and puts the settings back to their program-start values (tests, fuzzing).
+void ResetTranspositionTable();
+
+// Move packing: board square <-> 0..63 index (a1 = 0, a2 = 1, ..., h8 = 63), promotion type <->
+// 0..3, kind byte <-> 0..7. Constant, so they exist before any game is set up.
+constexpr uint8_t SquareIndex64(board::Square s) {
+  return static_cast<uint8_t>(8 * ((s & 15) - 1) + ((s >> 4) - 2));
+}
+constexpr board::Square SquareFromIndex64(int i) { return board::SquareAt(i / 8 + 1, i % 8 + 1); }
+constexpr uint8_t PromotionIndex(board::PieceCode promotion) {
+  return (promotion & board::Knight) ? 0 : (promotion & board::Bishop) ? 1 : (promotion & board::Rook) ? 2 : 3;
+}
+constexpr board::PieceCode promotionFromIndex[4] = {board::Knight, board::Bishop, board::Rook, board::Queen};
+constexpr uint8_t KindIndex(uint8_t kind) {
+  switch (kind) {
+    case 0: return 0;
+    case 1: return 1;
+    case 2: return 2;
+    case 4: return 3;
+    case 24: return 4;
+    case 16: return 5;
+    case 32: return 6;
+    default: return 7;  // 48
+  }
+}
+constexpr uint8_t kindFromIndex[8] = {0, 1, 2, 4, 24, 16, 32, 48};
+
+}  // namespace hash

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/board.h"
+#include "driver/command_loop.h"
+#include "driver/state.h"
+#include "hash/ttable.h"
+#include "search/think.h"
+#include "test_support.h"
+
+namespace {
+
+// Runs protocol lines through the loop's line handler and returns what they printed.
+std::string RunLines(std::initializer_list<const char*> lines) {
+  ::testing::internal::CaptureStdout();
+  for (const char* text : lines) {
+    char line[driver::LineBufferSize];
+    std::snprintf(line, sizeof line, "%s\n", text);
+    driver::ExecuteLine(line);
+  }
+  return ::testing::internal::GetCapturedStdout();
+}
+
+class CommandLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::ResetEngine();
+    driver::xboardMode = true;  // no prompts
+  }
+};
+
+struct BudgetCase {
+  int timeAdjust;
+  std::initializer_list<const char*> lines;
+  int budget;
+};
+
+TEST_F(CommandLoop, TimeBudgetFromLevelAndTime) {
+  const BudgetCase cases[] = {
+      {0, {"level 40 5 0", "time 30000"}, 3000},
+      {70, {"level 40 5 0", "time 30000"}, 10000},
+      {60, {"level 40 5 2", "time 4000"}, 2000 + 1000},
+      {0, {"st 7"}, 7000},
+      {0, {"sd 6"}, 33554432},
+      {0, {"st 99999999"}, 2147483647},  // clamped, never undefined
+  };
+  for (const BudgetCase& c : cases) {
+    testing_support::ResetEngine();
+    driver::xboardMode = true;
+    driver::timeAdjust = c.timeAdjust;
+    RunLines(c.lines);
+    EXPECT_EQ(driver::moveTimeBudget, c.budget) << *c.lines.begin();
+  }
+}
+
+TEST_F(CommandLoop, LevelWithMinutesAndSecondsKeepsTheIncrement) {
+  driver::levelIncrement = 3;
+  RunLines({"level 40 5:30 1"});
+  EXPECT_EQ(driver::levelMoves, 40);
+  EXPECT_EQ(driver::clockTime, 5);
+  EXPECT_EQ(driver::levelIncrement, 3);
+}
+
+TEST_F(CommandLoop, SdStoresAnEightBitDepthAndPrintsTheNumberRead) {
+  EXPECT_EQ(RunLines({"sd 300"}), "\ndepth set to 300\n");
+  EXPECT_EQ(driver::maxSearchDepth, 44);
+}
+
+TEST_F(CommandLoop, MissingArgumentsChangeNothingAndPrintNothing) {
+  driver::maxSearchDepth = 12;
+  driver::moveTimeBudget = 5;
+  EXPECT_EQ(RunLines({"sd", "st", "ping", "name", "variant", "sd x"}), "");
+  EXPECT_EQ(driver::maxSearchDepth, 12);
+  EXPECT_EQ(driver::moveTimeBudget, 5);
+}
+
+TEST_F(CommandLoop, WhiteAndBlackFollowBookthinker) {
+  RunLines({"white"});
+  EXPECT_EQ(driver::computerSide, board::Black);
+  RunLines({"black"});
+  EXPECT_EQ(driver::computerSide, board::White);
+  EXPECT_EQ(driver::moveCount, 1);
+  driver::useBookthinker = true;
+  RunLines({"white"});
+  EXPECT_EQ(driver::computerSide, board::White);
+  RunLines({"black"});
+  EXPECT_EQ(driver::computerSide, board::Black);
+  EXPECT_EQ(driver::moveCount, 2);
+}
+
+TEST_F(CommandLoop, IcsDashClearsAnyOtherArgumentSets) {
+  RunLines({"ics freechess.org"});
+  EXPECT_TRUE(driver::icsMode);
+  RunLines({"ics -"});
+  EXPECT_FALSE(driver::icsMode);
+}
+
+TEST_F(CommandLoop, UnknownWordsAreSilentUntilAMoveWasCounted) {
+  EXPECT_EQ(RunLines({"hello", "exit"}), "");
+  driver::moveCount = 1;
+  EXPECT_EQ(RunLines({"hello", "exit"}), "Error (unknown command): hello\nError (unknown command): exit\n");
+}
+
+TEST_F(CommandLoop, ExitLeavesAnalyzeMode) {
+  driver::analyzeMode = true;
+  driver::moveCount = 1;
+  EXPECT_EQ(RunLines({"exit"}), "");
+  EXPECT_FALSE(driver::analyzeMode);
+}
+
+TEST_F(CommandLoop, DrawAcceptedAtMinusThreeHundredOrWithPendingOffer) {
+  driver::lastScore = -300;
+  EXPECT_EQ(RunLines({"draw"}), "\noffer draw\n");
+  driver::lastScore = -299;
+  const std::string declined = RunLines({"draw"});
+  EXPECT_EQ(declined, "\ndraw declined!\nOrVanti is still optimistic about it's chances\nto win!\n");
+  driver::drawOfferPending = true;
+  EXPECT_EQ(RunLines({"draw"}), "\noffer draw\n");
+}
+
+TEST_F(CommandLoop, DeclinedDrawNeverSaysOffer) {
+  driver::icsMode = true;
+  const std::string declined = RunLines({"draw"});
+  EXPECT_EQ(declined,
+            "\ndraw declined!\nOrVanti is still optimistic about it's chances\nto win!\n"
+            "tellics say draw declined!\ntellics say still optimistic about my chances\n");
+  EXPECT_EQ(declined.find("offer"), std::string::npos);
+}
+
+TEST_F(CommandLoop, ResultMakesTheEnginePlayBlackWithoutForceMode) {
+  driver::forceMode = false;
+  driver::computerSide = board::White;
+  RunLines({"result 1-0 {White mates}"});
+  EXPECT_EQ(driver::computerSide, board::Black);
+  EXPECT_FALSE(driver::forceMode);
+}
+
+TEST_F(CommandLoop, FirstMoveWordA2a3OnlyBeforeAnyMove) {
+  RunLines({"a2a3"});
+  EXPECT_TRUE(driver::startWithBlack);
+}
+
+TEST_F(CommandLoop, MoveNowRequestRaisesBothFlags) {
+  RunLines({"?"});
+  EXPECT_TRUE(driver::stopNextSearch);
+  EXPECT_TRUE(search::stopSearch);
+  search::stopSearch = false;
+}
+
+TEST_F(CommandLoop, MemoryIsObeyedOnlyWhileAllowed) {
+  RunLines({"memory 17"});
+  EXPECT_EQ(hash::requestedTtBits, 18);
+  RunLines({"memory 250"});
+  EXPECT_EQ(hash::requestedTtBits, 18);
+  hash::memoryCommandAllowed = false;
+  EXPECT_EQ(RunLines({"memory 100"}), "");
+  EXPECT_EQ(hash::requestedTtBits, 18);
+}
+
+TEST_F(CommandLoop, PromptUnlessXboardModeAndNotForEmptyLines) {
+  driver::xboardMode = false;
+  EXPECT_EQ(RunLines({"", "ping 3"}), "\n> pong 3\n");
+}
+
+TEST_F(CommandLoop, GoHalvesMoveCountIntoTheBudget) {
+  testing_support::StartPosition();
+  driver::initDone = true;
+  driver::xboardMode = true;
+  driver::moveCount = 5;
+  driver::moveTimeBudget = 1000;
+  RunLines({"go"});
+  EXPECT_EQ(driver::moveCount, 2);
+  EXPECT_EQ(driver::moveTimeBudget, 1000 + 2 * 40 - 6 * 2);
+  EXPECT_EQ(driver::computerSide, board::White);
+  EXPECT_FALSE(driver::forceMode);
+}
+
+}  // namespace
