@@ -13,5 +13,6 @@ Move moveHistory[HistoryPlies];
 MoveText moveText[HistoryPlies];
 Square lastMoveTo = 0;
 char captureMark = '-';
+uint16_t startPly = 0;
 
 }  // namespace board

@@ -22,6 +22,8 @@ extern Move moveHistory[HistoryPlies];
 extern MoveText moveText[HistoryPlies];
 extern Square lastMoveTo;
 extern char captureMark;
+// Ply of the running search's root (the search driver sets it; mate distances count from it).
+extern uint16_t startPly;
 
 void MakeMove(const Move& m);
 void UnmakeMove();
