@@ -20,7 +20,7 @@ uint8_t sideToMove = White;
 int32_t material[2];
 int16_t positionalSum[2];
 
-Square knightTargets[BoardCells][8];
+Square knightTargets[BoardCells][9];
 Square diagonalRays[BoardCells][4][13];
 Square straightRays[BoardCells][4][14];
 PawnPush pawnPushes[2][BoardCells];

@@ -34,7 +34,8 @@ struct PawnPush {
   Square two;
 };
 
-extern Square knightTargets[BoardCells][8];
+// Eight targets at most, then always a 0, so readers can stop at the first 0.
+extern Square knightTargets[BoardCells][9];
 extern Square diagonalRays[BoardCells][4][13];
 extern Square straightRays[BoardCells][4][14];
 extern PawnPush pawnPushes[2][BoardCells];

@@ -11,6 +11,8 @@ constexpr int HistoryPlies = 1000;
 // at GamePlyLimit, so a search from any game position always has room.
 constexpr int SearchReserve = 200;
 constexpr int GamePlyLimit = HistoryPlies - SearchReserve;
+// The search makes no move from a ply at or beyond this one, so the history never overflows.
+constexpr int SearchPlyLimit = HistoryPlies - 2;
 
 extern uint16_t gamePly;
 extern uint16_t storedPlies;

@@ -1,7 +1,10 @@
 #include "board/move_list.h"
 
+#include <cassert>
 #include <cstring>
+#include <cstddef>
 #include <new>
+#include <type_traits>
 
 #include "board/process_exit.h"
 
@@ -11,18 +14,80 @@ uint16_t allocatedMoveLists = 0;
 uint32_t generatorCalls = 0;
 uint32_t movesGenerated = 0;
 
+namespace {
+
+// The moves come first, so a list pointer is the address of its block.
+struct MoveBlock {
+  Move moves[MoveBlockCapacity];
+  MoveBlock* nextFree;
+};
+static_assert(std::is_standard_layout_v<MoveBlock> && offsetof(MoveBlock, moves) == 0);
+
+constexpr int BlocksPerChunk = 32;
+
+struct MoveChunk {
+  MoveChunk* next;  // every chunk stays linked from chunks for the life of the process
+  MoveBlock blocks[BlocksPerChunk];
+};
+
+MoveChunk* chunks = nullptr;
+MoveBlock* freeBlocks = nullptr;
+size_t blocksCreated = 0;
+
+MoveBlock* BlockOf(Move* list) { return reinterpret_cast<MoveBlock*>(list); }
+
+void GrowPool() {
+  MoveChunk* chunk = new (std::nothrow) MoveChunk;
+  if (chunk == nullptr) ExitOnRefusedAllocation();
+  chunk->next = chunks;
+  chunks = chunk;
+  for (int i = BlocksPerChunk - 1; i >= 0; --i) {
+    chunk->blocks[i].nextFree = freeBlocks;
+    freeBlocks = &chunk->blocks[i];
+  }
+  blocksCreated += BlocksPerChunk;
+}
+
+inline MoveBlock* TakeBlock() {
+  if (freeBlocks == nullptr) GrowPool();
+  MoveBlock* block = freeBlocks;
+  freeBlocks = block->nextFree;
+  return block;
+}
+
+inline void ReturnBlock(MoveBlock* block) {
+  block->nextFree = freeBlocks;
+  freeBlocks = block;
+}
+
+}  // namespace
+
 Move* HandOutMoveList(const Move* moves, int count) {
-  Move* list = new (std::nothrow) Move[count];
-  if (list == nullptr) ExitOnRefusedAllocation();
-  std::memcpy(static_cast<void*>(list), moves, sizeof(Move) * count);
+  assert(count > 0 && count <= MoveBlockCapacity);
+  MoveBlock* block = TakeBlock();
+  std::memcpy(static_cast<void*>(block->moves), moves, sizeof(Move) * count);
   ++allocatedMoveLists;
-  return list;
+  return block->moves;
 }
 
 void ReleaseMoveList(Move* list) {
   if (list == nullptr) return;
-  delete[] list;
+  ReturnBlock(BlockOf(list));
   --allocatedMoveLists;
 }
+
+Move* AcquireMoveBlock() { return TakeBlock()->moves; }
+
+Move* CommitMoveBlock(Move* block, int count) {
+  assert(count >= 0 && count <= MoveBlockCapacity);
+  if (count == 0) {
+    ReturnBlock(BlockOf(block));
+    return nullptr;
+  }
+  ++allocatedMoveLists;
+  return block;
+}
+
+size_t MoveBlocksCreated() { return blocksCreated; }
 
 }  // namespace board

@@ -1,8 +1,11 @@
 // Move lists handed out by the generators, and the generator counters.
-// A list is an exactly sized block of moves owned by the caller, who releases it once.
+// A list is a block of moves owned by the caller, who releases it once. Blocks come from a pool
+// of fixed-capacity blocks grown in chunks, so a warmed-up search never touches the general heap.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "board/movegen.h"
 #include "board/types.h"
 
 namespace board {
@@ -11,9 +14,21 @@ extern uint16_t allocatedMoveLists;  // lists handed out and not yet released
 extern uint32_t generatorCalls;
 extern uint32_t movesGenerated;
 
-// Hands out a block holding a copy of count moves (count > 0) and counts it.
+// Every block holds this many moves.
+constexpr int MoveBlockCapacity = MoveBufferSize;
+
+// Hands out a block holding a copy of count moves (0 < count <= MoveBlockCapacity) and counts it.
 Move* HandOutMoveList(const Move* moves, int count);
-// Releases a block from HandOutMoveList; nullptr does nothing.
+// Releases a block from HandOutMoveList or CommitMoveBlock; nullptr does nothing.
 void ReleaseMoveList(Move* list);
+
+// For filling a block in place: AcquireMoveBlock gives an uncounted block of MoveBlockCapacity
+// entries; CommitMoveBlock then counts it and returns it when count > 0, or takes it back and
+// returns nullptr when count is 0.
+Move* AcquireMoveBlock();
+Move* CommitMoveBlock(Move* block, int count);
+
+// Blocks made so far (pool size; for tests and statistics).
+size_t MoveBlocksCreated();
 
 }  // namespace board

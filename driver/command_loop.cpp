@@ -221,7 +221,7 @@ void CommandAnalyze() {
   if (startWithBlack) board::sideToMove = board::Black;
   eval::ScaleSourceTables();
   board::Move move;
-  search::Think(maxSearchDepth, move, lastScore);
+  search::Think(maxSearchDepth, move, lastScore);  // the move is not played
 }
 
 void CommandTime(const char* line) {

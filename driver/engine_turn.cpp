@@ -1,13 +1,99 @@
 #include "driver/engine_turn.h"
 
+#include <cstdio>
+
+#include "board/make_move.h"
+#include "board/notation.h"
+#include "driver/move_text.h"
 #include "driver/state.h"
+#include "eval/evaluate.h"
+#include "search/think.h"
 
 namespace driver {
 
-// Until the search exists the engine finds no move: it leaves the turn in force mode so the
-// command loop goes back to reading input instead of asking again.
-bool EngineTurn() {
+namespace {
+
+void PrintWithIcsTwin(const char* line, const char* icsLine) {
+  std::printf("%s", line);
+  if (icsMode) std::printf("%s", icsLine);
+}
+
+// True when the run of bad scores has reached the resignation count.
+bool ResignsAfterBadScore() {
+  if (!resignEnabled || analyzeMode) return false;
+  if (lastScore < -resignThreshold && badScoreCount < resignCount) {
+    std::printf("[orvanti] score is %d | concede score is -%d\n", lastScore, resignThreshold);
+    if (icsMode) std::printf("tellics whisper [orvanti] score is %d | concede score is -%d\n", lastScore, resignThreshold);
+    ++badScoreCount;
+    if (badScoreCount == resignCount) {
+      PrintWithIcsTwin("resign\n", "tellics say I resign\n");
+      return true;
+    }
+    return false;
+  }
+  badScoreCount = 0;
+  return false;
+}
+
+void OfferDrawIfDue() {
+  if (!drawOffersEnabled || analyzeMode) return;
+  const bool pending = drawOfferPending;
+  if (moveCount >= 240 && lastScore <= 0 && !pending) {
+    PrintWithIcsTwin("\noffer draw\n", "tellics say offer draw\n");
+    drawOfferPending = true;
+  } else if (futilePosition && !futileNoticeShown) {
+    std::printf("\n[OrVanti] futile position\n");
+    PrintWithIcsTwin("\noffer draw\n", "tellics say offer draw\n");
+    futileNoticeShown = true;
+  }
+  if (moveCount == 300 || moveCount == 320 || moveCount == 340 || moveCount == 360 || moveCount == 380)
+    drawOfferPending = false;
+}
+
+void EndGame() {
+  computerSide = 0;
   forceMode = true;
+}
+
+}  // namespace
+
+bool EngineTurn() {
+  if (GameHistoryFull()) {
+    forceMode = true;
+    return false;
+  }
+  if (eval::EndgameSwitchDue()) eval::ApplyEndgameSwitch();
+  eval::PreSearchEvaluation();
+  // A depth limit of 0 would find no move and leave the engine to move for ever: the engine's
+  // own turn searches at least one ply.
+  const int8_t depth = maxSearchDepth == 0 ? 1 : maxSearchDepth;
+  board::Move move;
+  search::Think(depth, move, lastScore);
+  if (move.from == 0) return false;
+
+  if (ResignsAfterBadScore()) {
+    EndGame();
+    return true;
+  }
+  if (insufficientMaterial && claimInsufficientDraw) {
+    std::printf("[Orvanti] claiming draw (insufficient material)\n");
+    std::printf("game is a draw\n");
+    EndGame();
+    return true;
+  }
+  board::MoveText text;
+  board::WriteMoveText(move, text);
+  std::printf("move %s\n", text);
+  if (icsMode) std::printf("tellics whisper kibitz %s\n", text);
+  std::printf("\nbest move score = %0.2f\n", lastScore / 100.0);
+  if (icsMode) std::printf("tellics whisper kibitz best move score = %0.2f\n", lastScore / 100.0);
+  if (lastScore == 9999) {
+    std::printf("\ncomputer mates\n");
+    EndGame();
+    return false;
+  }
+  OfferDrawIfDue();
+  board::MakeMove(move);
   return false;
 }
 

@@ -126,13 +126,4 @@ void TakeBack(const char* text) {
   }
 }
 
-void PrintPath(const search::PathMove* head) {
-  int count = 0;
-  for (const search::PathMove* node = head; node != nullptr; node = node->next, ++count) {
-    if (count > 0 && count % 6 == 0) std::printf("\n                     ");
-    std::printf("%-8s", node->text);
-  }
-  for (int blocks = (6 - count % 6) % 6; blocks > 0; --blocks) std::printf("        ");
-}
-
 }  // namespace driver

@@ -1,8 +1,6 @@
 // Reading the opponent's moves, taking moves back, and printing principal variations.
 #pragma once
 
-#include "search/pools.h"
-
 namespace driver {
 
 // Plays the legal move the word names, or reports it; the word is normalised in place
@@ -10,8 +8,6 @@ namespace driver {
 void ParseAndPlayMove(char* word);
 // Takes back the number of plies the text gives (empty text: one).
 void TakeBack(const char* text);
-// Prints a line of path nodes in columns of eight characters, six to a row.
-void PrintPath(const search::PathMove* head);
 // Prints the notice for a refused move when the game history is full; true when full.
 bool GameHistoryFull();
 

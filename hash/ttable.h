@@ -81,4 +81,34 @@ constexpr uint8_t KindIndex(uint8_t kind) {
 }
 constexpr uint8_t kindFromIndex[8] = {0, 1, 2, 4, 24, 16, 32, 48};
 
+// What a probe found. A miss has depth -1, flag 0, value 0, no move and node count 0.
+struct TtAnswer {
+  bool found;
+  int depth;
+  uint8_t flag;
+  int16_t value;  // mate scores counted from the current search's root
+  board::Move move;
+  uint32_t nodes;
+};
+
+// Looks up the position hashKeys[gamePly]: the first level, then (two levels, slot taken by
+// another position) the second. Counts reads and hits.
+TtAnswer ProbeTable();
+// Stores the result of the position hashKeys[gamePly], the keep method deciding who survives
+// a collision. depth is the node's remaining depth (kept up to 31).
+void StoreEntry(const board::Move& best, int16_t value, int depth, uint8_t flag, uint32_t nodes);
+// A stored move fits the position: own piece on from, and an empty to square for a quiet move
+// or en passant, an opponent's piece for a capture.
+bool StoredMoveIsPlausible(const board::Move& m);
+// Prints an implausible stored move ("Error (Illegal move)" too when not at the root) and
+// counts it in ttIllegalMoves.
+void ReportImplausibleMove(const board::Move& m, bool atRoot);
+// Start of a search: with timeStamp off, empties every stale entry (timeStamp on ages at store).
+void AgeTable();
+// An entry is stale when ageLimit + its age < referencePly. The age is the stamp byte that
+// every store writes; checkWord carries no age (above the depth it holds zeros and key bits).
+inline bool IsStale(const TtEntry& entry, int referencePly) {
+  return ttSettings.ageLimit + static_cast<int>(entry.stamp) < referencePly;
+}
+
 }  // namespace hash

@@ -9,10 +9,38 @@ namespace search {
 
 uint16_t allocatedPathMoves = 0;
 
+namespace {
+
+constexpr int NodesPerChunk = 256;
+
+struct PathChunk {
+  PathChunk* next;  // every chunk stays linked from chunks for the life of the process
+  PathMove nodes[NodesPerChunk];
+};
+
+PathChunk* chunks = nullptr;
+PathMove* freeNodes = nullptr;  // linked through PathMove::next
+size_t nodesCreated = 0;
+
+void GrowPool() {
+  PathChunk* chunk = new (std::nothrow) PathChunk;
+  if (chunk == nullptr) board::ExitOnRefusedAllocation();
+  chunk->next = chunks;
+  chunks = chunk;
+  for (int i = NodesPerChunk - 1; i >= 0; --i) {
+    chunk->nodes[i].next = freeNodes;
+    freeNodes = &chunk->nodes[i];
+  }
+  nodesCreated += NodesPerChunk;
+}
+
+}  // namespace
+
 PathMove* NewPathMove() {
-  PathMove* node = new (std::nothrow) PathMove{};
-  if (node == nullptr) board::ExitOnRefusedAllocation();
-  node->next = nullptr;
+  if (freeNodes == nullptr) GrowPool();
+  PathMove* node = freeNodes;
+  freeNodes = node->next;
+  *node = PathMove{};
   ++allocatedPathMoves;
   return node;
 }
@@ -20,7 +48,8 @@ PathMove* NewPathMove() {
 void FreePath(PathMove* node) {
   while (node != nullptr) {
     PathMove* next = node->next;
-    delete node;
+    node->next = freeNodes;
+    freeNodes = node;
     --allocatedPathMoves;
     node = next;
   }
@@ -30,5 +59,7 @@ void ResetListCounters() {
   board::allocatedMoveLists = 0;
   allocatedPathMoves = 0;
 }
+
+size_t PathNodesCreated() { return nodesCreated; }
 
 }  // namespace search

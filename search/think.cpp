@@ -1,10 +1,305 @@
 #include "search/think.h"
 
+#include <chrono>
+#include <cstdio>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/make_move.h"
+#include "board/move_list.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "driver/state.h"
+#include "eval/evaluate.h"
+#include "eval/values.h"
+#include "hash/ttable.h"
+#include "hash/ttstats.h"
+#include "search/alpha_beta.h"
+#include "search/capture_search.h"
+#include "search/ordering.h"
+#include "search/pools.h"
+#include "search/pv_print.h"
+
 namespace search {
 
 bool stopSearch = false;
+int32_t depthCap = 80;
+bool mateFound = false;
+int lastShownDepth = 0;
+int64_t searchDeadline = 0;
 
-// The search itself is not there yet: no move is found.
-void Think(int8_t, board::Move& move, int16_t&) { move = board::Move{}; }
+namespace {
+
+constexpr int MaxStartPly = 455;
+
+double searchStartSeconds = 0;
+double elapsedSeconds = 0;  // measured at the end of every iteration
+// One line per root move: a head node for the move itself, then the reply line found for it.
+PathMove* rootPaths[board::MoveBufferSize];
+
+double ClockSeconds() { return static_cast<double>(ClockMs()) / 1000.0; }
+
+int CentisecondsSinceStart() { return static_cast<int>(100.0 * (ClockSeconds() - searchStartSeconds)); }
+
+bool DeadlinePassed() { return ClockMs() >= searchDeadline; }
+
+int ShownDepth(int d) {
+  if (d >= 1 && d <= 31) lastShownDepth = d;
+  return lastShownDepth;
+}
+
+void PrintThinkingLine(int d, int16_t value) {
+  if (!driver::postThinking) return;
+  std::printf("%2d ", ShownDepth(d));
+  std::printf("%d ", value);
+  std::printf("%d ", CentisecondsSinceStart());
+  std::printf("%lu ", static_cast<unsigned long>(nodeCount));
+  PrintPath(rootPaths[0]);
+  if (driver::positionEdited && mateFound) std::printf(" (%s)", "--> Shortest mate found!");
+  std::printf("\n");
+  if (!driver::icsMode) return;
+  std::printf("tellics whisper kibitz %2d ", ShownDepth(d));
+  std::printf("tellics whisper kibitz %d ", value);
+  std::printf("tellics whisper kibitz %d ", CentisecondsSinceStart());
+  std::printf("tellics whisper kibitz %lu ", static_cast<unsigned long>(nodeCount));
+  PrintPath(rootPaths[0]);
+  std::printf("\n");
+  lastShownDepth = 0;
+}
+
+void ResetSearchCounters() {
+  board::movesGenerated = 0;
+  board::generatorCalls = 0;
+  mateFound = false;
+  quiesCount = leafCount = interiorCount = nodeCount = 0;
+  hash::ttSettings.creditedNodes = 0;
+  hash::ttSettings.ttWrites = hash::ttSettings.ttReads = hash::ttSettings.ttHits = 0;
+  hash::ttSettings.ttCollisions = hash::ttSettings.ttIllegalMoves = 0;
+}
+
+void ApplyDepthCap() {
+  const int side = board::sideToMove;
+  if (eval::bareKing[side] || eval::kingAndPawnsOnly[side]) depthCap = 10;
+}
+
+// A mated or stalemated root: announce it and stop thinking until told otherwise.
+void AnnounceGameOver() {
+  if (board::IsAttacked(board::kingSquare[board::sideToMove], board::Opponent(board::sideToMove))) {
+    std::printf("[Orvanti] Mate\n");
+    std::printf("computer mates\n");
+  } else {
+    std::printf("[Orvanti] Stalemate\n");
+    std::printf("game is a draw\n");
+  }
+  driver::computerSide = 0;
+  driver::stopNextSearch = true;
+  driver::forceMode = true;
+}
+
+void BringTableMoveToFront(board::Move* list, int count) {
+  if (!hash::ttSettings.transpo) return;
+  const hash::TtAnswer answer = hash::ProbeTable();
+  if (!answer.found) return;
+  if (!hash::StoredMoveIsPlausible(answer.move)) {
+    hash::ReportImplausibleMove(answer.move, true);
+    return;
+  }
+  if (hash::ttSettings.ttMove) MoveToFront(list, count, answer.move);
+}
+
+// Root move i beat the score: it and its line go to the front, the ones before move up.
+void MoveRootMoveToFront(board::Move* list, int i) {
+  const board::Move move = list[i];
+  PathMove* path = rootPaths[i];
+  for (int k = i; k > 0; --k) {
+    list[k] = list[k - 1];
+    rootPaths[k] = rootPaths[k - 1];
+  }
+  list[0] = move;
+  rootPaths[0] = path;
+}
+
+int16_t SearchRoot(int8_t depth, int16_t alpha, int16_t beta, int i) {
+  return static_cast<int16_t>(-AlphaBeta(depth, static_cast<int16_t>(-beta), static_cast<int16_t>(-alpha),
+                                         &rootPaths[i]->next));
+}
+
+// One iteration over the root list; returns false when the search must end after it.
+bool SearchIteration(int d, board::Move* list, int count, int16_t& score) {
+  const int16_t pawn = static_cast<int16_t>(eval::pieceValue[board::White | board::Pawn]);
+  const int8_t childDepth = static_cast<int8_t>(d - 1);
+  for (int i = 0; i < count; ++i) {
+    board::MakeMove(list[i]);
+    if (i == 0) {
+      const int16_t alpha = d == 1 ? -ScoreInfinity : static_cast<int16_t>(score - pawn);
+      const int16_t beta = d == 1 ? ScoreInfinity : static_cast<int16_t>(score + pawn);
+      const int16_t v = SearchRoot(childDepth, alpha, beta, 0);
+      if (stopSearch) {
+        // The interrupted search's value means nothing; the line shows the score so far.
+        if (d == 1) score = 0;
+        PrintThinkingLine(d, score);
+      } else if (v >= beta) {
+        PrintThinkingLine(d, v);
+        score = SearchRoot(childDepth, v, ScoreInfinity, 0);
+      } else if (v <= alpha) {
+        PrintThinkingLine(d, v);
+        score = SearchRoot(childDepth, -ScoreInfinity, v, 0);
+      } else {
+        score = v;
+        PrintThinkingLine(d, v);
+      }
+    } else {
+      const int16_t v = SearchRoot(childDepth, score, static_cast<int16_t>(score + 1), i);
+      if (v > score && !stopSearch) {
+        score = SearchRoot(childDepth, v, ScoreInfinity, i);
+        MoveRootMoveToFront(list, i);
+      }
+    }
+    board::UnmakeMove();
+    if (DeadlinePassed()) stopSearch = true;
+    if (stopSearch) return false;
+    if (score == MateBase - d) {
+      if (driver::analyzeMode) {
+        mateFound = true;
+      } else {
+        if (driver::postThinking) std::printf("--> Shortest mate found, stop searching\n");
+        stopSearch = true;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void AddRootHistory(const board::Move& front, int d) {
+  if (front.kind & board::Capture) return;
+  uint16_t& entry = historyTable[board::sideToMove][front.from][front.to];
+  entry = static_cast<uint16_t>(entry + (1u << (d % 32)));
+}
+
+void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int storedDepth) {
+  const unsigned long nps =
+      (nodeCount == 0 || elapsedSeconds <= 0) ? 0 : static_cast<unsigned long>(nodeCount / elapsedSeconds);
+  if (hash::showHashStats)
+    std::printf("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", static_cast<unsigned long>(nodeCount),
+                static_cast<unsigned long>(interiorCount), static_cast<unsigned long>(leafCount),
+                static_cast<unsigned long>(quiesCount), nps);
+  hash::TtSettings& tt = hash::ttSettings;
+  if (tt.transpo) {
+    ++tt.ttWrites;
+    hash::StoreEntry(move, score, storedDepth, hash::flagExact, tt.creditedNodes + nodeCount);
+    if (hash::showHashStats) {
+      const uint32_t filled = hash::FilledEntries();
+      std::printf("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
+                  static_cast<unsigned long>(filled), hash::FillPercentage(),
+                  static_cast<unsigned long>(tt.ttReads), static_cast<unsigned long>(tt.ttHits),
+                  tt.ttReads == 0 ? 0.0 : tt.ttHits * 100.0 / tt.ttReads, static_cast<unsigned long>(tt.ttWrites));
+      std::printf("%lu collisions, %lu expected\n", static_cast<unsigned long>(tt.ttCollisions),
+                  static_cast<unsigned long>(hash::ExpectedCollisions(filled + tt.ttCollisions)));
+    }
+    if (tt.ttIllegalMoves > 0) std::printf("Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
+  }
+  if (hash::showHashStats)
+    std::printf("%lu moves in %lu times (%5.2f)\n", static_cast<unsigned long>(board::movesGenerated),
+                static_cast<unsigned long>(board::generatorCalls),
+                board::generatorCalls == 0 ? 0.0
+                                           : static_cast<double>(board::movesGenerated) / board::generatorCalls);
+}
+
+}  // namespace
+
+int64_t ClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void Think(int8_t depth, board::Move& move, int16_t& score) {
+  searchDeadline = ClockMs() + driver::moveTimeBudget;
+  stopSearch = driver::stopNextSearch;
+  driver::stopNextSearch = false;
+  ResetSearchCounters();
+  searchStartSeconds = ClockSeconds();
+  elapsedSeconds = 0;
+  driver::computerSide = board::sideToMove;
+  for (PathMove*& path : rootPaths) path = nullptr;
+  ApplyDepthCap();
+  move = board::Move{};
+
+  if (depth == 0) {
+    eval::BuildEvalTables();
+    CaptureSearch(-ScoreInfinity, ScoreInfinity, &rootPaths[0], LeafTableAnswer{});
+    FreePath(rootPaths[0]);
+    rootPaths[0] = nullptr;
+    return;
+  }
+
+  board::startPly = board::gamePly;
+  const int8_t limit = static_cast<int8_t>(depth < depthCap ? depth : depthCap);
+  if (board::gamePly > MaxStartPly) {
+    std::printf("Warning: startPly too big!\n");
+    board::startPly = MaxStartPly;
+  }
+  if (hash::ttSettings.transpo) {
+    if (!hash::ttSettings.timeStamp) hash::AgeTable();
+    if (hash::showHashStats)
+      std::printf("[%lu positions remaining in transposition table]\n",
+                  static_cast<unsigned long>(hash::FilledEntries()));
+  }
+  ClearHistory();
+  eval::BuildEvalTables();
+  board::Move* list = nullptr;
+  int count = 0;
+  board::GenerateMoves(list, count);
+  if (count == 0) {
+    AnnounceGameOver();
+    return;
+  }
+  SortMoveList(list, count);
+  BringTableMoveToFront(list, count);
+  for (int i = 0; i < count; ++i) {
+    rootPaths[i] = NewPathMove();
+    board::WriteMoveText(list[i], rootPaths[i]->text);
+    rootPaths[i]->move = list[i];
+  }
+
+  int d = 1;
+  for (; d <= limit; ++d) {
+    ++interiorCount;
+    ++nodeCount;
+    if (DeadlinePassed()) {
+      stopSearch = true;
+      if (d == 1) score = 0;
+      break;
+    }
+    const bool goOn = SearchIteration(d, list, count, score);
+    elapsedSeconds = ClockSeconds() - searchStartSeconds;
+    AddRootHistory(list[0], d);
+    if (!goOn) break;
+    if (!driver::analyzeMode && score <= -MateThreshold) {
+      if (driver::postThinking) std::printf("--> Best value loses, stop searching\n");
+      stopSearch = true;
+      break;
+    }
+    if (DeadlinePassed()) stopSearch = true;
+    if (stopSearch) break;
+  }
+
+  move = list[0];
+  board::ReleaseMoveList(list);
+  for (int i = 0; i < count; ++i) {
+    FreePath(rootPaths[i]);
+    rootPaths[i] = nullptr;
+  }
+  nodeCount -= hash::ttSettings.creditedNodes;
+  PrintEndOfSearchStatistics(move, score, d - 1);
+}
+
+void ResetSearchState() {
+  stopSearch = false;
+  depthCap = 80;
+  mateFound = false;
+  lastShownDepth = 0;
+  searchDeadline = 0;
+}
 
 }  // namespace search

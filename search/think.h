@@ -1,4 +1,4 @@
-// The search driver: iterative deepening within the time budget.
+// The search driver: iterative deepening within the time budget, thinking lines, statistics.
 #pragma once
 #include <cstdint>
 
@@ -6,9 +6,20 @@
 
 namespace search {
 
-extern bool stopSearch;  // raised to end the running search
+extern bool stopSearch;        // raised to end the running search
+extern int32_t depthCap;       // upper limit of the iteration depth; only ever lowered
+extern bool mateFound;         // analysis found a shortest mate in this search
+extern int lastShownDepth;     // depth column shown for iterations beyond 31
+extern int64_t searchDeadline; // clock milliseconds
 
-// Searches the position on the board; move.from == 0 means no move.
+// Wall clock in milliseconds since the epoch (64-bit: no wrap-around).
+int64_t ClockMs();
+
+// Searches the position on the board to the given depth within the time budget; move.from == 0
+// means no move. score holds the running score (the previous one on entry).
 void Think(int8_t depth, board::Move& move, int16_t& score);
+
+// Program-start values of the driver's state (tests and fuzzing).
+void ResetSearchState();
 
 }  // namespace search

@@ -5,12 +5,14 @@
 #include "board/make_move.h"
 #include "config/settings.h"
 #include "driver/state.h"
+#include "eval/evaluate.h"
 #include "eval/values.h"
 #include "hash/random.h"
 #include "hash/ttable.h"
 #include "hash/ttstats.h"
 #include "search/ordering.h"
 #include "search/pools.h"
+#include "search/think.h"
 
 namespace testing_support {
 
@@ -18,6 +20,8 @@ namespace testing_support {
 inline void ResetEngine(uint32_t seed = 12345) {
   driver::ResetDriverState();
   eval::ResetEvalValues();
+  eval::ResetEvaluation();
+  search::ResetSearchState();
   hash::ResetHashKeys();
   hash::ResetTranspositionTable();
   hash::showHashStats = 0;

@@ -1,0 +1,317 @@
+#include "board/attacks.h"
+
+#include "board/board.h"
+#include "board/make_move.h"
+
+namespace board {
+
+uint8_t checkCount = 0;
+Checker checkers[2];
+int16_t pinDirection[BoardCells];
+
+namespace {
+
+constexpr PieceCode BishopOrQueen = Bishop | Queen;
+constexpr PieceCode RookOrQueen = Rook | Queen;
+
+// First occupied cell of a zero-terminated ray, 0 when the ray runs out first.
+inline Square FirstOccupied(const Square* ray) {
+  for (Square t; (t = *ray) != 0; ++ray)
+    if (board[t] != 0) return t;
+  return 0;
+}
+
+// Records a checker. A third or later checker (edited positions only) is counted but not stored.
+inline void AddChecker(int& count, Square square, int16_t direction) {
+  if (count < 2) checkers[count] = {square, direction};
+  ++count;
+}
+
+// One line from the king: a checker on it, or an own piece pinned by a slider behind it.
+template <int Capacity>
+inline void ScanLineFromKing(const Square (&rays)[BoardCells][4][Capacity], Square king, int d, int16_t step,
+                             PieceCode sliders, uint8_t side, int& count) {
+  const Square q = FirstOccupied(rays[king][d]);
+  if (q == 0) return;
+  const PieceCode p = board[q];
+  if ((p & 1) == side) {
+    const Square behind = FirstOccupied(rays[q][d]);
+    if (behind != 0 && IsPieceOf(board[behind], sliders, side ^ 1)) pinDirection[q] = step;
+  } else if (IsPieceOf(p, sliders, side ^ 1)) {
+    AddChecker(count, q, step);
+  }
+}
+
+// The king (lifted) steps onto to along step: allowed by the checker lines and not attacked.
+inline bool KingStepIsLegal(Square to, int step, uint8_t enemy) {
+  const PieceCode p = board[to];
+  if (p == 0) {
+    if (StepAlongCheckLine(step)) return false;
+  } else if (IsPieceOf(p, TypeMask, enemy)) {
+    if (StepAwayFromChecker(step)) return false;
+  } else {
+    return false;
+  }
+  return !IsAttacked(to, enemy);
+}
+
+// The king on k lifted: a legal straight step, or else a diagonal step or castling.
+inline bool KingCanMove(Square k, uint8_t side) {
+  const uint8_t enemy = side ^ 1;
+  board[k] = 0;
+  for (int d = 0; d < 4; ++d) {
+    const Square t = straightRays[k][d][0];
+    if (t != 0 && KingStepIsLegal(t, straightSteps[d], enemy)) {
+      board[k] = static_cast<PieceCode>(side | King);
+      return true;
+    }
+  }
+  const bool found = KingHasDiagonalOrCastle();
+  board[k] = static_cast<PieceCode>(side | King);  // k may differ from kingSquare in an edited position
+  return found;
+}
+
+// A piece of side that can capture on c along the rays from c (pieces found there move the other
+// way), skipping the ray running towards the king.
+template <int Capacity>
+inline bool SliderCanReach(const Square (&rays)[BoardCells][4][Capacity], const int16_t (&steps)[4], Square c,
+                           int skipStep, PieceCode sliders, uint8_t side) {
+  for (int d = 0; d < 4; ++d) {
+    if (steps[d] == skipStep) continue;
+    const Square q = FirstOccupied(rays[c][d]);
+    if (q != 0 && IsPieceOf(board[q], sliders, side) && MayMoveAlong(pinDirection[q], steps[d])) return true;
+  }
+  return false;
+}
+
+bool CanCaptureChecker(const Checker& checker, uint8_t side) {
+  const uint8_t enemy = side ^ 1;
+  const Square c = checker.square;
+  const int dir = checker.direction;
+  const PieceCode ownPawn = static_cast<PieceCode>(side | Pawn);
+  for (int i = 0; i < 2; ++i) {
+    const int step = pawnCaptureSteps[enemy][i];
+    if (step == -dir) continue;
+    const Square q = pawnCaptures[enemy][c][i];
+    if (board[q] == ownPawn && MayMoveAlong(pinDirection[q], step)) return true;
+  }
+  const Square e = enPassantSquare[gamePly];
+  if (e == (side == White ? c + 16 : c - 16)) {
+    const Square beside[2] = {static_cast<Square>(c + 1), static_cast<Square>(c - 1)};
+    for (const Square q : beside)
+      if (board[q] == ownPawn && MayMoveAlong(pinDirection[q], e - q)) return true;
+  }
+  const PieceCode ownKnight = static_cast<PieceCode>(side | Knight);
+  for (const Square* t = knightTargets[c]; *t != 0; ++t)
+    if (board[*t] == ownKnight && pinDirection[*t] == 0) return true;
+  return SliderCanReach(diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, side) ||
+         SliderCanReach(straightRays, straightSteps, c, -dir, RookOrQueen, side);
+}
+
+// Can an own, suitably pinned slider reach b: the first piece on each ray from b.
+template <int Capacity>
+inline bool SliderCanMoveTo(const Square (&rays)[BoardCells][4][Capacity], const int16_t (&steps)[4], Square b,
+                            PieceCode sliders, uint8_t side) {
+  return SliderCanReach(rays, steps, b, 0, sliders, side);
+}
+
+// Has the piece any legal move; the side is not in check.
+bool PieceCanMove(const PieceSlot& slot, uint8_t side) {
+  const uint8_t enemy = side ^ 1;
+  const Square sq = slot.square;
+  const PieceCode piece = slot.piece;
+  const int pin = pinDirection[sq];
+  if (piece & Pawn) {
+    if ((pin == 0 || pin == 16 || pin == -16) && board[pawnPushes[side][sq].one] == 0) return true;
+    if (PawnCanCapture(sq)) return true;
+  }
+  if ((piece & Knight) && pin == 0) {
+    for (const Square* t = knightTargets[sq]; *t != 0; ++t) {
+      const PieceCode p = board[*t];
+      if (p == 0 || IsPieceOf(p, TypeMask, enemy)) return true;
+    }
+  }
+  if ((piece & King) && KingCanMove(sq, side)) return true;
+  // A slider that can move at all can move to the first square of the direction.
+  if (piece & BishopOrQueen) {
+    for (int d = 0; d < 4; ++d) {
+      if (!MayMoveAlong(pin, diagonalSteps[d])) continue;
+      const PieceCode p = board[diagonalRays[sq][d][0]];
+      if (p == 0 || IsPieceOf(p, TypeMask, enemy)) return true;
+    }
+  }
+  if (piece & RookOrQueen) {
+    for (int d = 0; d < 4; ++d) {
+      if (!MayMoveAlong(pin, straightSteps[d])) continue;
+      const PieceCode p = board[straightRays[sq][d][0]];
+      if (p == 0 || IsPieceOf(p, TypeMask, enemy)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsAttacked(Square square, uint8_t byColour) {
+  for (int d = 0; d < 4; ++d) {
+    Square q = FirstOccupied(diagonalRays[square][d]);
+    if (q != 0 && IsPieceOf(board[q], BishopOrQueen, byColour)) return true;
+    q = FirstOccupied(straightRays[square][d]);
+    if (q != 0 && IsPieceOf(board[q], RookOrQueen, byColour)) return true;
+  }
+  const PieceCode knight = static_cast<PieceCode>(byColour | Knight);
+  for (const Square* t = knightTargets[square]; *t != 0; ++t)
+    if (board[*t] == knight) return true;
+  const PieceCode king = static_cast<PieceCode>(byColour | King);
+  for (int d = 0; d < 4; ++d)
+    if (board[diagonalRays[square][d][0]] == king || board[straightRays[square][d][0]] == king) return true;
+  const PieceCode pawn = static_cast<PieceCode>(byColour | Pawn);
+  const Square* from = pawnCaptures[byColour ^ 1][square];
+  return board[from[0]] == pawn || board[from[1]] == pawn;
+}
+
+void FindChecksAndPins() {
+  const uint8_t side = sideToMove;
+  const uint8_t enemy = side ^ 1;
+  const Square k = kingSquare[side];
+  for (int i = 0; i < pieceCount[side]; ++i) pinDirection[pieceList[side][i].square] = 0;
+  checkers[0].direction = 0;
+  checkers[1].direction = 0;
+  int count = 0;
+  for (int d = 0; d < 4; ++d) {
+    ScanLineFromKing(diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
+    ScanLineFromKing(straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
+  }
+  const PieceCode knight = static_cast<PieceCode>(enemy | Knight);
+  for (const Square* t = knightTargets[k]; *t != 0; ++t)
+    if (board[*t] == knight) AddChecker(count, *t, 0);
+  const PieceCode pawn = static_cast<PieceCode>(enemy | Pawn);
+  for (int i = 0; i < 2; ++i) {
+    const Square q = pawnCaptures[side][k][i];
+    if (board[q] == pawn) AddChecker(count, q, 0);
+  }
+  checkCount = static_cast<uint8_t>(count);
+}
+
+bool HasNoLegalMove() {
+  FindChecksAndPins();
+  const uint8_t side = sideToMove;
+  if (checkCount == 0) {
+    const int n = pieceCount[side];
+    for (int i = 0; i < n; ++i)
+      if (PieceCanMove(pieceList[side][i], side)) return false;
+    return true;
+  }
+  const Square k = kingSquare[side];
+  if (checkCount == 1) {
+    const Checker& checker = checkers[0];
+    if (CanCaptureChecker(checker, side)) return false;
+    if (checker.direction != 0 && k + checker.direction != checker.square && CanBlockCheck(checker)) return false;
+  }
+  // Two or more checkers: only the king can move.
+  return !KingCanMove(k, side);
+}
+
+bool CanBlockCheck(const Checker& checker) {
+  const uint8_t side = sideToMove;
+  const uint8_t enemy = side ^ 1;
+  const int dir = checker.direction;
+  const PieceCode ownPawn = static_cast<PieceCode>(side | Pawn);
+  const PieceCode ownKnight = static_cast<PieceCode>(side | Knight);
+  const int fourthRank = side == White ? 4 : 5;
+  // The squares between king and checker are empty; the emptiness test also stops a stale entry.
+  for (int b = kingSquare[side] + dir; b != checker.square && board[b] == 0; b += dir) {
+    const Square behind = pawnPushes[enemy][b].one;
+    const PieceCode p = board[behind];
+    if (p == ownPawn) {
+      const int pin = pinDirection[behind];
+      if (pin == 0 || pin == 16 || pin == -16) return true;
+    } else if (p == 0 && RankOf(static_cast<Square>(b)) == fourthRank) {
+      const Square start = pawnPushes[enemy][behind].one;
+      const int pin = pinDirection[start];
+      if (board[start] == ownPawn && (pin == 0 || pin == 16 || pin == -16)) return true;
+    }
+    for (const Square* t = knightTargets[b]; *t != 0; ++t)
+      if (board[*t] == ownKnight && pinDirection[*t] == 0) return true;
+    const Square square = static_cast<Square>(b);
+    if (SliderCanMoveTo(diagonalRays, diagonalSteps, square, BishopOrQueen, side) ||
+        SliderCanMoveTo(straightRays, straightSteps, square, RookOrQueen, side))
+      return true;
+  }
+  return false;
+}
+
+bool EnPassantExposesKing(Square pawnSquare, Square victimSquare) {
+  const uint8_t side = sideToMove;
+  const uint8_t enemy = side ^ 1;
+  const Square k = kingSquare[side];
+  const PieceCode pawn = board[pawnSquare];
+  const PieceCode victim = board[victimSquare];
+  board[pawnSquare] = 0;
+  board[victimSquare] = 0;
+  bool exposed = false;
+  for (int d = 2; d < 4 && !exposed; ++d) {
+    Square q;
+    PieceCode p;
+    if (FirstPieceOnRay(14, straightRays[k][d], q, p)) exposed = IsPieceOf(p, RookOrQueen, enemy);
+  }
+  board[pawnSquare] = pawn;
+  board[victimSquare] = victim;
+  return exposed;
+}
+
+bool PawnCanCapture(Square pawnSquare) {
+  const uint8_t side = sideToMove;
+  const uint8_t enemy = side ^ 1;
+  const int pin = pinDirection[pawnSquare];
+  for (int i = 0; i < 2; ++i) {
+    if (!MayMoveAlong(pin, pawnCaptureSteps[side][i])) continue;
+    const Square t = pawnCaptures[side][pawnSquare][i];
+    if (t == enPassantSquare[gamePly]) {
+      const Square victim = static_cast<Square>(side == White ? t - 16 : t + 16);
+      if (!EnPassantExposesKing(pawnSquare, victim)) return true;
+    } else if (IsPieceOf(board[t], TypeMask, enemy)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool KingHasDiagonalOrCastle() {
+  const uint8_t side = sideToMove;
+  const uint8_t enemy = side ^ 1;
+  const Square k = kingSquare[side];
+  bool found = false;
+  for (int d = 0; d < 4 && !found; ++d) {
+    const Square t = diagonalRays[k][d][0];
+    found = t != 0 && KingStepIsLegal(t, diagonalSteps[d], enemy);
+  }
+  if (!found && checkCount == 0) {
+    const uint8_t rights = castlingRights[gamePly];
+    const int home = side == White ? 0 : 112;  // e1 = 37, e8 = 149
+    if (rights & (side == White ? 1 : 4)) {
+      const Square f = static_cast<Square>(38 + home), g = static_cast<Square>(39 + home);
+      found = board[f] == 0 && board[g] == 0 && !IsAttacked(f, enemy) && !IsAttacked(g, enemy);
+    }
+    if (!found && (rights & (side == White ? 2 : 8))) {
+      const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
+                   b = static_cast<Square>(34 + home);
+      found = board[dSq] == 0 && board[c] == 0 && board[b] == 0 && !IsAttacked(dSq, enemy) && !IsAttacked(c, enemy);
+    }
+  }
+  board[k] = static_cast<PieceCode>(side | King);
+  return found;
+}
+
+bool FirstPieceOnRay(int n, const Square* ray, Square& square, PieceCode& piece) {
+  for (int i = 0; i < n && ray[i] != 0; ++i) {
+    if (board[ray[i]] != 0) {
+      square = ray[i];
+      piece = board[ray[i]];
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace board

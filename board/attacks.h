@@ -1,0 +1,61 @@
+// Attack tests, the check and pin analysis of the side to move, and the fast test for a position
+// without any legal move.
+#pragma once
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace board {
+
+struct Checker {
+  Square square;
+  int16_t direction;  // step from the king towards a sliding checker; 0 for a knight or pawn
+};
+
+// Valid for sideToMove right after FindChecksAndPins (HasNoLegalMove and GenerateMoves call it).
+extern uint8_t checkCount;    // pieces giving check; may exceed 2 only in edited positions
+extern Checker checkers[2];   // the first two checkers in the order found
+// Step from the king towards a pinned piece of the side to move, 0 if not pinned. Only the squares
+// of the side to move's pieces are reset; other entries are stale and never read.
+extern int16_t pinDirection[BoardCells];
+
+// A piece of the colour carrying any of the type bits in types (TypeMask for any piece).
+inline bool IsPieceOf(PieceCode code, PieceCode types, uint8_t colour) {
+  return (code & types) != 0 && (code & 1) == colour;
+}
+
+// A piece with this pin may move along step (either way).
+inline bool MayMoveAlong(int pin, int step) { return pin == 0 || pin == step || pin == -step; }
+
+// A king step onto an empty square on the line of a sliding checker, towards or away from it.
+inline bool StepAlongCheckLine(int step) {
+  const int a = checkers[0].direction;
+  const int b = checkers[1].direction;
+  return step == a || step == -a || step == b || step == -b;
+}
+
+// A king step straight away from a sliding checker.
+inline bool StepAwayFromChecker(int step) {
+  return step == -checkers[0].direction || step == -checkers[1].direction;
+}
+
+// Is the square attacked by a piece of byColour, as the board stands.
+bool IsAttacked(Square square, uint8_t byColour);
+// Fills checkCount, checkers and pinDirection for sideToMove.
+void FindChecksAndPins();
+// True when the side to move has no legal move; leaves the check and pin information in place.
+bool HasNoLegalMove();
+// Can a piece other than the king move between the king and the sliding checker.
+bool CanBlockCheck(const Checker& checker);
+// Has the pawn of the side to move on pawnSquare a legal capture, en passant included.
+bool PawnCanCapture(Square pawnSquare);
+// Has the king a legal diagonal step or castling. Expects the king lifted off the board by the
+// caller; puts it back.
+bool KingHasDiagonalOrCastle();
+// The first occupied square among the first n entries of a zero-terminated ray.
+bool FirstPieceOnRay(int n, const Square* ray, Square& square, PieceCode& piece);
+// With the pawns on pawnSquare and victimSquare lifted, does an enemy rook or queen see the king
+// along its rank? (An en-passant capture that would expose the king.)
+bool EnPassantExposesKing(Square pawnSquare, Square victimSquare);
+
+}  // namespace board

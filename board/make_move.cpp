@@ -1,0 +1,241 @@
+// Playing and taking back moves incrementally, and the draw test by repetition and by the
+// hundred-ply rule. Both run at every search node: plain stores and exclusive-ors only.
+#include "board/make_move.h"
+
+#include "board/board.h"
+#include "board/notation.h"
+#include "eval/values.h"
+#include "hash/random.h"
+
+namespace board {
+
+namespace {
+
+constexpr Square a1 = SquareAt(1, 1);
+constexpr Square h1 = SquareAt(8, 1);
+constexpr Square a8 = SquareAt(1, 8);
+constexpr Square h8 = SquareAt(8, 8);
+
+inline void XorKey(HashKey& key, const HashKey& word) {
+  key.lo ^= word.lo;
+  key.hi ^= word.hi;
+}
+
+inline void AddPositional(uint8_t colour, int delta) {
+  positionalSum[colour] = static_cast<int16_t>(positionalSum[colour] + delta);
+}
+
+// Clears a castling right still held and takes its key out of the position key.
+inline void DropRight(uint8_t& rights, uint8_t bit, HashKey& key, const HashKey& rightKey) {
+  if (rights & bit) {
+    rights = static_cast<uint8_t>(rights & ~bit);
+    XorKey(key, rightKey);
+  }
+}
+
+// Takes the piece on s out of its colour's list: the last live entry fills its slot.
+inline void RemoveFromList(uint8_t colour, Square s) {
+  const uint8_t slot = listSlot[s];
+  const uint8_t last = --pieceCount[colour];
+  pieceList[colour][slot] = pieceList[colour][last];
+  listSlot[pieceList[colour][slot].square] = slot;
+}
+
+// Puts a restored piece at the end of its colour's list.
+inline void AppendToList(uint8_t colour, Square s, PieceCode piece) {
+  const uint8_t slot = pieceCount[colour];
+  pieceList[colour][slot] = {s, piece};
+  listSlot[s] = slot;
+  pieceCount[colour] = static_cast<uint8_t>(slot + 1);
+}
+
+// Moves a castling rook's cell, list entry and slot from one square to another.
+inline void ShiftRook(uint8_t colour, Square from, Square to) {
+  board[to] = board[from];
+  board[from] = 0;
+  pieceList[colour][listSlot[from]].square = to;
+  listSlot[to] = listSlot[from];
+  listSlot[from] = 0;
+}
+
+inline Square ShortRookHome(uint8_t colour) { return static_cast<Square>(16 * (colour ? 1 : 8) + 24); }
+inline Square ShortRookTarget(uint8_t colour) { return static_cast<Square>(16 * (colour ? 1 : 8) + 22); }
+inline Square LongRookHome(uint8_t colour) { return static_cast<Square>(16 * (colour ? 1 : 8) + 17); }
+inline Square LongRookTarget(uint8_t colour) { return static_cast<Square>(16 * (colour ? 1 : 8) + 20); }
+
+}  // namespace
+
+void MakeMove(const Move& m) {
+  // The history has HistoryPlies entries and the move writes entry gamePly + 1. Callers keep the
+  // game plus the search line below that; this guard only makes sure nothing is written beyond
+  // the arrays: the move is then not made at all.
+  if (gamePly + 1 >= HistoryPlies) return;
+
+  lastMoveTo = m.to;
+  if (storedPlies > gamePly && SameMove(moveHistory[gamePly], m)) {
+    // Replaying the stored line: its text and continuation stay.
+    ++gamePly;
+  } else {
+    WriteMoveText(m, moveText[gamePly]);  // also sets captureMark
+    moveHistory[gamePly] = m;
+    ++gamePly;
+    storedPlies = gamePly;
+  }
+
+  const uint16_t n = gamePly;
+  const uint8_t b = sideToMove;
+  const uint8_t o = Opponent(b);
+  const PieceCode p = board[m.from];
+  HashKey& key = hashKeys[n];
+  key = hashKeys[n - 1];
+  uint8_t& rights = castlingRights[n];
+  rights = castlingRights[n - 1];
+  lastIrreversible[n] = lastIrreversible[n - 1];
+
+  if ((p & Pawn) || m.captured != 0) lastIrreversible[n] = n;
+
+  const int16_t* moverTable = eval::GetEvalTable(p);
+  AddPositional(b, moverTable[m.to] - moverTable[m.from]);
+
+  const HashKey* moverKeys = hash::GetHashTable(p);
+  XorKey(key, moverKeys[m.from]);
+  XorKey(key, moverKeys[m.to]);
+
+  if (rights != 0) {
+    if (m.from == h1 || m.to == h1) DropRight(rights, 1, key, hash::castlingHashTable[White][0]);
+    if (m.from == a1 || m.to == a1) DropRight(rights, 2, key, hash::castlingHashTable[White][1]);
+    if (m.from == h8 || m.to == h8) DropRight(rights, 4, key, hash::castlingHashTable[Black][0]);
+    if (m.from == a8 || m.to == a8) DropRight(rights, 8, key, hash::castlingHashTable[Black][1]);
+  }
+
+  if (p & King) {
+    kingSquare[b] = m.to;
+    const uint8_t shortBit = b == White ? 1 : 4;
+    DropRight(rights, shortBit, key, hash::castlingHashTable[b][0]);
+    DropRight(rights, static_cast<uint8_t>(shortBit << 1), key, hash::castlingHashTable[b][1]);
+  }
+
+  if (m.kind & EnPassant) {
+    const Square v = pawnPushes[o][m.to].one;
+    material[o] -= eval::pieceValue[board[v]];
+    RemoveFromList(o, v);
+    board[v] = 0;
+    const PieceCode victim = static_cast<PieceCode>(o | Pawn);
+    AddPositional(o, -eval::GetEvalTable(victim)[v]);
+    XorKey(key, hash::GetHashTable(victim)[v]);
+  } else if (m.kind & Capture) {
+    const PieceCode victim = board[m.to];
+    material[o] -= eval::pieceValue[victim];
+    RemoveFromList(o, m.to);
+    AddPositional(o, -(eval::GetEvalTable(victim)[m.to] + eval::captureTerm));
+    XorKey(key, hash::GetHashTable(victim)[m.to]);
+  }
+
+  if (m.kind & (CastleShort | CastleLong)) {
+    const PieceCode rook = static_cast<PieceCode>(b | Rook);
+    const int16_t* rookTable = eval::GetEvalTable(rook);
+    const HashKey* rookKeys = hash::GetHashTable(rook);
+    const bool isShort = (m.kind & CastleShort) != 0;
+    const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
+    const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
+    ShiftRook(b, home, target);
+    const int bonus = isShort ? eval::castleBonus : eval::castleBonus / 2;
+    AddPositional(b, bonus - rookTable[home] + rookTable[target]);
+    XorKey(key, rookKeys[target]);
+    XorKey(key, rookKeys[home]);
+  }
+
+  if (m.kind & Promotion) {
+    material[b] -= eval::pieceValue[p];
+    board[m.from] = m.promotion;
+    material[b] += eval::pieceValue[m.promotion];
+    pieceList[b][listSlot[m.from]].piece = m.promotion;
+    const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
+    AddPositional(b, eval::GetEvalTable(m.promotion)[m.to] - eval::GetEvalTable(pawn)[m.to]);
+    XorKey(key, hash::GetHashTable(m.promotion)[m.to]);
+    XorKey(key, hash::GetHashTable(pawn)[m.to]);
+  }
+
+  board[m.to] = board[m.from];
+  board[m.from] = 0;
+  pieceList[b][listSlot[m.from]].square = m.to;
+  listSlot[m.to] = listSlot[m.from];
+  listSlot[m.from] = 0;
+
+  if (m.kind & DoublePush) {
+    enPassantSquare[n] = pawnPushes[b][m.from].one;
+    XorKey(key, hash::enPassantHashTable[FileOf(m.from)]);
+  } else {
+    enPassantSquare[n] = 1;
+  }
+  if (enPassantSquare[n - 1] != 1) XorKey(key, hash::enPassantHashTable[FileOf(enPassantSquare[n - 1])]);
+
+  XorKey(key, hash::movedHash);
+  sideToMove = o;
+}
+
+void UnmakeMove() {
+  if (gamePly == 0) return;  // nothing to take back
+  --gamePly;
+  const uint16_t q = gamePly;
+  const Move m = moveHistory[q];
+  lastMoveTo = q > 0 ? moveHistory[q - 1].to : 0;
+  sideToMove = Opponent(sideToMove);
+  const uint8_t b = sideToMove;
+  const uint8_t o = Opponent(b);
+
+  pieceList[b][listSlot[m.to]].square = m.from;
+  listSlot[m.from] = listSlot[m.to];
+  board[m.from] = board[m.to];
+  listSlot[m.to] = 0;
+  board[m.to] = 0;
+
+  if (board[m.from] & King) kingSquare[b] = m.from;
+
+  if (m.kind & Promotion) {
+    const PieceCode promoted = board[m.from];
+    const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
+    material[b] += eval::pieceValue[pawn] - eval::pieceValue[promoted];
+    board[m.from] = pawn;
+    pieceList[b][listSlot[m.from]].piece = pawn;
+    AddPositional(b, -(eval::GetEvalTable(promoted)[m.to] - eval::GetEvalTable(pawn)[m.to]));
+  }
+
+  if (m.kind & (CastleShort | CastleLong)) {
+    const int16_t* rookTable = eval::GetEvalTable(static_cast<PieceCode>(b | Rook));
+    const bool isShort = (m.kind & CastleShort) != 0;
+    const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
+    const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
+    ShiftRook(b, target, home);
+    const int bonus = isShort ? eval::castleBonus : eval::castleBonus / 2;
+    AddPositional(b, -(bonus - rookTable[home] + rookTable[target]));
+  }
+
+  if (m.kind & EnPassant) {
+    const Square v = pawnPushes[o][m.to].one;
+    material[o] += eval::pieceValue[m.captured];
+    AppendToList(o, v, m.captured);
+    board[v] = m.captured;
+    AddPositional(o, eval::GetEvalTable(static_cast<PieceCode>(o | Pawn))[v]);
+  } else if (m.kind & Capture) {
+    material[o] += eval::pieceValue[m.captured];
+    AppendToList(o, m.to, m.captured);
+    board[m.to] = m.captured;
+    AddPositional(o, eval::GetEvalTable(m.captured)[m.to] + eval::captureTerm);
+  }
+
+  const int16_t* moverTable = eval::GetEvalTable(board[m.from]);
+  AddPositional(b, moverTable[m.from] - moverTable[m.to]);
+}
+
+int IsRepetitionOrFifty() {
+  const int p = gamePly;
+  const int m = lastIrreversible[p];
+  if (p - m >= 100) return 1;
+  const HashKey& current = hashKeys[p];
+  for (int i = p - 2; i >= m; i -= 2)
+    if (hashKeys[i].lo == current.lo && hashKeys[i].hi == current.hi) return 1;
+  return 0;
+}
+
+}  // namespace board

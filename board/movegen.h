@@ -1,0 +1,17 @@
+// Legal move generation for the side to move, and the hand-out of the resulting move lists.
+#pragma once
+#include "board/types.h"
+
+namespace board {
+
+// Capacity of the generators' buffer: more than the 218 moves a position can have.
+constexpr int MoveBufferSize = 256;
+
+// Every legal move. Runs FindChecksAndPins first. With count > 0, list receives a block the caller
+// releases with ReleaseMoveList; with count 0 list is left as it was and nothing is allocated.
+void GenerateMoves(Move*& list, int& count);
+// Captures and promotions, or every evasion when in check. Uses the check and pin information
+// left by the last analysis of this position (HasNoLegalMove or GenerateMoves). Same hand-out.
+void GenerateTacticalMoves(Move*& list, int& count);
+
+}  // namespace board

@@ -1,0 +1,172 @@
+// The endgame switch, the pre-search census, the evaluation-table build and the static evaluation.
+#include "eval/evaluate.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "driver/state.h"
+#include "eval/values.h"
+
+namespace eval {
+
+bool pawnsDoubled = false;
+bool bareKing[2] = {false, false};
+bool kingAndPawnsOnly[2] = {false, false};
+
+namespace {
+
+using board::Black;
+using board::White;
+
+constexpr uint32_t kEndgameMaterial = 5000;
+
+// Census indices: the type index of TypeIndex for everything but the king.
+enum CensusType { Pawns, Knights, Bishops, Rooks, Queens, CensusTypes };
+
+struct Census {
+  int count[2][CensusTypes];
+  int total[2];
+};
+
+Census TakeCensus() {
+  Census c{};
+  for (int rank = 1; rank <= 8; ++rank) {
+    for (int file = 1; file <= 8; ++file) {
+      const board::PieceCode code = board::board[board::SquareAt(file, rank)];
+      if (code == 0 || code == board::OffBoard) continue;
+      const int type = TypeIndex(code);
+      if (type < 0 || type >= CensusTypes) continue;  // kings are not counted
+      ++c.count[code & 1][type];
+      ++c.total[code & 1];
+    }
+  }
+  return c;
+}
+
+void SetMaterialFlags(const Census& c) {
+  for (int colour = 0; colour < 2; ++colour) {
+    const int* n = c.count[colour];
+    if (c.total[colour] == 0) bareKing[colour] = true;
+    if (n[Pawns] > 0 && n[Pawns] == c.total[colour]) kingAndPawnsOnly[colour] = true;
+  }
+}
+
+void DoubleLonePawn(const Census& c) {
+  if (pawnsDoubled || c.count[Black][Pawns] + c.count[White][Pawns] != 1) return;
+  pawnsDoubled = true;
+  middleGameValues.pawn *= 2;
+  endgameValues.pawn *= 2;
+}
+
+void SetBonusFlags(const Census& c) {
+  const int* own = c.count[driver::computerSide & 1];
+  const int* other = c.count[(driver::computerSide & 1) ^ 1];
+  if (own[Queens] < other[Queens]) {
+    if (own[Rooks] == 2) rookBonus = true;
+    if (own[Bishops] == 2) bishopBonusDouble = true;
+  }
+  if (own[Bishops] < other[Bishops] && own[Rooks] == 2) rookBonus = true;
+  if (own[Rooks] < other[Rooks] && own[Bishops] == 2) bishopBonus = true;
+  if (own[Knights] < other[Knights] && own[Bishops] == 2) bishopBonus = true;
+  if (bishopBonus && own[Bishops] < 2) {
+    bishopBonus = false;
+    bishopBonusDouble = false;
+  }
+  if (rookBonus && own[Rooks] < 2) rookBonus = false;
+}
+
+void SetDrawFlags(const Census& c) {
+  const int t = c.total[Black] + c.total[White];
+  const int* w = c.count[White];
+  const int* b = c.count[Black];
+  if (driver::claimInsufficientDraw && driver::endgameReached && t <= 1) {
+    const bool minorOnly = w[Bishops] + b[Bishops] + w[Knights] + b[Knights] == 1;
+    if (t == 0 || minorOnly) driver::insufficientMaterial = true;
+    return;
+  }
+  if (t != 2) return;
+  if (b[Rooks] + w[Rooks] == 2 || w[Rooks] + b[Bishops] == 2 || w[Knights] + b[Knights] == 2 ||
+      w[Knights] == 2 || b[Knights] == 2) {
+    driver::drawOfferPending = true;
+    driver::futilePosition = true;
+  }
+}
+
+// Square entry of source table id, summed in 16 bits with the given rank term.
+int16_t Entry(SourceTableId id, board::Square s, int rankTerm = 0) {
+  return static_cast<int16_t>(sourceTable[id][s] + rankTerm);
+}
+
+}  // namespace
+
+bool EndgameSwitchDue() {
+  return !driver::endgameReached && !driver::analyzeMode &&
+         static_cast<uint32_t>(board::material[White]) <= kEndgameMaterial &&
+         static_cast<uint32_t>(board::material[Black]) <= kEndgameMaterial;
+}
+
+void ApplyEndgameSwitch() {
+  driver::endgameReached = true;
+  std::printf("\n[OrVanti] endgame reached\n");
+}
+
+void PreSearchEvaluation() {
+  const Census census = TakeCensus();
+  SetMaterialFlags(census);
+  DoubleLonePawn(census);
+  SetBonusFlags(census);
+  captureTerm = 40;
+  SetDrawFlags(census);
+  InitPieceValues();
+  // The pawn value InitPieceValues has just used, not the one in force before this step.
+  ScaleSourceTables(driver::endgameReached ? endgameValues.pawn : middleGameValues.pawn);
+}
+
+void BuildEvalTables() {
+  std::memset(evalTables, 0, sizeof evalTables);
+  const bool endgame = driver::endgameReached;
+  for (int rank = 1; rank <= 8; ++rank) {
+    for (int file = 1; file <= 8; ++file) {
+      const board::Square s = board::SquareAt(file, rank);
+      const int r6 = 6 * rank;
+      evalTables[0][White][s] = endgame ? Entry(WhitePawnEnd, s, r6) : Entry(WhitePawnMiddle, s, 54 - r6);
+      evalTables[0][Black][s] = endgame ? Entry(BlackPawnEnd, s, 54 - r6) : Entry(BlackPawnMiddle, s, r6);
+      evalTables[1][White][s] = evalTables[1][Black][s] = Entry(KnightTable, s);
+      evalTables[2][White][s] = Entry(WhiteBishopTable, s);
+      evalTables[2][Black][s] = Entry(BlackBishopTable, s);
+      evalTables[3][White][s] = Entry(WhiteRookTable, s);
+      evalTables[3][Black][s] = Entry(BlackRookTable, s);
+      evalTables[4][White][s] = Entry(WhiteQueenTable, s);
+      evalTables[4][Black][s] = Entry(BlackQueenTable, s);
+      evalTables[5][White][s] = evalTables[5][Black][s] = Entry(KingTable, s);
+    }
+  }
+  RecomputePositionalSums();
+}
+
+void RecomputePositionalSums() {
+  for (int colour = 0; colour < 2; ++colour) {
+    int16_t sum = 0;
+    for (int i = 0; i < board::pieceCount[colour]; ++i) {
+      const board::PieceSlot& slot = board::pieceList[colour][i];
+      sum = static_cast<int16_t>(sum + GetEvalTable(slot.piece)[slot.square]);
+    }
+    board::positionalSum[colour] = sum;
+  }
+}
+
+int16_t StaticEvaluation() {
+  const int s = board::sideToMove & 1;
+  const int o = s ^ 1;
+  return static_cast<int16_t>(board::positionalSum[s] + board::material[s] - board::positionalSum[o] -
+                              board::material[o]);
+}
+
+void ResetEvaluation() {
+  pawnsDoubled = false;
+  bareKing[0] = bareKing[1] = false;
+  kingAndPawnsOnly[0] = kingAndPawnsOnly[1] = false;
+}
+
+}  // namespace eval

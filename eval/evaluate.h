@@ -1,0 +1,30 @@
+// What happens around a search: the endgame switch, the pre-search census, the build of the
+// evaluation tables, the recompute of the positional sums and the static evaluation.
+#pragma once
+#include <cstdint>
+
+namespace eval {
+
+extern bool pawnsDoubled;         // the pawn value settings have been doubled once
+extern bool bareKing[2];          // the colour had only its king at some census
+extern bool kingAndPawnsOnly[2];  // the colour had pawns and no other piece at some census
+
+// Both material totals at most 5000, the switch not yet made and no analysis running.
+bool EndgameSwitchDue();
+// Sets endgameReached and prints the one-time notice.
+void ApplyEndgameSwitch();
+
+// Runs before every search for the engine's move: counts the pieces, sets the material flags,
+// doubles a lone pawn's value, adjusts the bonus flags, sets the draw flags, refills pieceValue
+// and rescales the source tables.
+void PreSearchEvaluation();
+// Rebuilds the twelve evaluation tables from the source tables, then the positional sums.
+void BuildEvalTables();
+void RecomputePositionalSums();
+// Positional sum plus material of the side to move, minus the same of the other side.
+int16_t StaticEvaluation();
+
+// Start-of-program values of the flags above (tests and fuzzing).
+void ResetEvaluation();
+
+}  // namespace eval

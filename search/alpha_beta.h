@@ -1,0 +1,22 @@
+// The fail-soft principal-variation alpha-beta search and the node counters of a search.
+#pragma once
+#include <cstdint>
+
+#include "search/pools.h"
+
+namespace search {
+
+constexpr int16_t ScoreInfinity = 16000;
+constexpr int16_t MateBase = 10000;
+constexpr int16_t MateThreshold = 9900;
+
+extern uint32_t nodeCount;      // every node visited, credited table nodes included
+extern uint32_t interiorCount;  // nodes that went on to search moves
+extern uint32_t leafCount;      // nodes that returned without searching moves
+extern uint32_t quiesCount;     // interior nodes of the capture search
+
+// Searches the position (below the root) to the remaining depth; the slot holds the line this
+// position had in the previous iteration and receives its principal variation.
+int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** slot);
+
+}  // namespace search

@@ -1,0 +1,126 @@
+#include "search/capture_search.h"
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/make_move.h"
+#include "board/move_list.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "eval/evaluate.h"
+#include "hash/ttable.h"
+#include "search/alpha_beta.h"
+#include "search/ordering.h"
+
+namespace search {
+
+namespace {
+
+void ClearSlot(PathMove** slot) {
+  FreePath(*slot);
+  *slot = nullptr;
+}
+
+int16_t ReturnAsLeaf(PathMove** slot, int16_t value) {
+  ++leafCount;
+  ++nodeCount;
+  ClearSlot(slot);
+  return value;
+}
+
+int16_t MatedScore() { return static_cast<int16_t>((board::gamePly - board::startPly) - MateBase); }
+
+}  // namespace
+
+int16_t EvaluateLeaf(const LeafTableAnswer& handedIn) {
+  LeafTableAnswer answer = handedIn;
+  if (answer.depth == -2) {
+    answer.depth = -1;
+    if (hash::ttSettings.transpo) {
+      const hash::TtAnswer probe = hash::ProbeTable();
+      if (probe.found) answer = {probe.depth, probe.value, probe.flag, probe.nodes};
+    }
+  }
+  if (board::HasNoLegalMove()) return board::checkCount != 0 ? MatedScore() : 0;
+  if (board::checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
+  int16_t e = eval::StaticEvaluation();
+  if (hash::ttSettings.ttValue && answer.depth != -1) {
+    if (hash::ttSettings.keepMethod == hash::BigAll) {
+      nodeCount += answer.nodes;
+      hash::ttSettings.creditedNodes += answer.nodes;
+    }
+    if (answer.flag == hash::flagUpper && answer.value < e) e = answer.value;
+    else if (answer.flag == hash::flagLower && answer.value > e) e = answer.value;
+    else if (answer.flag == hash::flagExact) e = answer.value;
+  }
+  return e;
+}
+
+int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer& answer) {
+  const int16_t stand = EvaluateLeaf(answer);
+  // A line of checks and evasions stops before the game history runs out: the node then
+  // counts its stand-pat value, or the static evaluation when in check.
+  if (board::gamePly >= board::SearchPlyLimit)
+    return ReturnAsLeaf(slot, stand == -ScoreInfinity ? eval::StaticEvaluation() : stand);
+  if (stand >= beta) return ReturnAsLeaf(slot, stand);
+  if (stand > alpha) alpha = stand;
+
+  board::Move* list = nullptr;
+  int count = 0;
+  board::GenerateTacticalMoves(list, count);
+  if (count == 0) return ReturnAsLeaf(slot, stand);
+  ++interiorCount;
+  ++quiesCount;
+  ++nodeCount;
+  int16_t best = stand;
+
+  board::Move refutation{};
+  if (hash::ttSettings.ref && *slot != nullptr) {
+    refutation = (*slot)->move;
+    board::MakeMove(refutation);
+    const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &(*slot)->next, LeafTableAnswer{}));
+    board::UnmakeMove();
+    if (v <= stand) {
+      ClearSlot(slot);
+    } else {
+      best = v;
+      if (v >= beta) {
+        board::ReleaseMoveList(list);
+        return v;
+      }
+      if (v > alpha) alpha = v;
+    }
+  } else {
+    ClearSlot(slot);
+  }
+
+  if (count > 3)
+    for (int k = count / 2 - 1; k >= 1; --k) SiftDown(list, k, count - 1);
+  for (int j = count - 1; j >= 0; --j) {
+    if (j > 0) SiftDown(list, 0, j);
+    const board::Move m = list[0];
+    if (!board::SameMove(m, refutation)) {
+      board::MakeMove(m);
+      PathMove* line = nullptr;
+      const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &line, LeafTableAnswer{}));
+      board::UnmakeMove();
+      if (v > best) {
+        best = v;
+        FreePath(*slot);
+        PathMove* head = NewPathMove();
+        board::WriteMoveText(m, head->text);
+        head->move = m;
+        head->next = line;
+        *slot = head;
+        if (v >= beta) break;
+        if (v > alpha) alpha = v;
+      } else {
+        FreePath(line);
+      }
+    }
+    if (j > 0) list[0] = list[j];
+  }
+  board::ReleaseMoveList(list);
+  return best;
+}
+
+}  // namespace search

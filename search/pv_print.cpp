@@ -1,0 +1,16 @@
+#include "search/pv_print.h"
+
+#include <cstdio>
+
+namespace search {
+
+void PrintPath(const PathMove* head) {
+  int count = 0;
+  for (const PathMove* node = head; node != nullptr; node = node->next, ++count) {
+    if (count > 0 && count % 6 == 0) std::printf("\n                     ");
+    std::printf("%-8s", node->text);
+  }
+  for (int blocks = (6 - count % 6) % 6; blocks > 0; --blocks) std::printf("        ");
+}
+
+}  // namespace search
