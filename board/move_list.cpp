@@ -8,6 +8,17 @@
 
 #include "board/process_exit.h"
 
+// Under the address sanitizer a free block and the unused tail of a list are poisoned, so a list
+// read past its count or used after its release is still reported although it lives in the pool.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ORVANTI_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define ORVANTI_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define ORVANTI_POISON(address, size) ((void)(address), (void)(size))
+#define ORVANTI_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace board {
 
 uint16_t allocatedMoveLists = 0;
@@ -44,6 +55,7 @@ void GrowPool() {
   for (int i = BlocksPerChunk - 1; i >= 0; --i) {
     chunk->blocks[i].nextFree = freeBlocks;
     freeBlocks = &chunk->blocks[i];
+    ORVANTI_POISON(chunk->blocks[i].moves, sizeof chunk->blocks[i].moves);
   }
   blocksCreated += BlocksPerChunk;
 }
@@ -56,6 +68,7 @@ inline MoveBlock* TakeBlock() {
 }
 
 inline void ReturnBlock(MoveBlock* block) {
+  ORVANTI_POISON(block->moves, sizeof block->moves);
   block->nextFree = freeBlocks;
   freeBlocks = block;
 }
@@ -65,6 +78,7 @@ inline void ReturnBlock(MoveBlock* block) {
 Move* HandOutMoveList(const Move* moves, int count) {
   assert(count > 0 && count <= MoveBlockCapacity);
   MoveBlock* block = TakeBlock();
+  ORVANTI_UNPOISON(block->moves, sizeof(Move) * count);
   std::memcpy(static_cast<void*>(block->moves), moves, sizeof(Move) * count);
   ++allocatedMoveLists;
   return block->moves;
@@ -76,7 +90,11 @@ void ReleaseMoveList(Move* list) {
   --allocatedMoveLists;
 }
 
-Move* AcquireMoveBlock() { return TakeBlock()->moves; }
+Move* AcquireMoveBlock() {
+  MoveBlock* block = TakeBlock();
+  ORVANTI_UNPOISON(block->moves, sizeof block->moves);
+  return block->moves;
+}
 
 Move* CommitMoveBlock(Move* block, int count) {
   assert(count >= 0 && count <= MoveBlockCapacity);
@@ -84,6 +102,7 @@ Move* CommitMoveBlock(Move* block, int count) {
     ReturnBlock(BlockOf(block));
     return nullptr;
   }
+  ORVANTI_POISON(block + count, sizeof(Move) * (MoveBlockCapacity - count));
   ++allocatedMoveLists;
   return block;
 }

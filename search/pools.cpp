@@ -1,9 +1,21 @@
 #include "search/pools.h"
 
+#include <cstddef>
 #include <new>
 
 #include "board/move_list.h"
 #include "board/process_exit.h"
+
+// Under the address sanitizer the text and move of a free node are poisoned, so a node used after
+// FreePath is still reported although it stays in the pool (the link serves the free list).
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ORVANTI_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define ORVANTI_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define ORVANTI_POISON(address, size) ((void)(address), (void)(size))
+#define ORVANTI_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
 
 namespace search {
 
@@ -22,15 +34,20 @@ PathChunk* chunks = nullptr;
 PathMove* freeNodes = nullptr;  // linked through PathMove::next
 size_t nodesCreated = 0;
 
+constexpr size_t NodeBody = offsetof(PathMove, next);
+
+inline void PushFree(PathMove* node) {
+  ORVANTI_POISON(node, NodeBody);
+  node->next = freeNodes;
+  freeNodes = node;
+}
+
 void GrowPool() {
   PathChunk* chunk = new (std::nothrow) PathChunk;
   if (chunk == nullptr) board::ExitOnRefusedAllocation();
   chunk->next = chunks;
   chunks = chunk;
-  for (int i = NodesPerChunk - 1; i >= 0; --i) {
-    chunk->nodes[i].next = freeNodes;
-    freeNodes = &chunk->nodes[i];
-  }
+  for (int i = NodesPerChunk - 1; i >= 0; --i) PushFree(&chunk->nodes[i]);
   nodesCreated += NodesPerChunk;
 }
 
@@ -40,6 +57,7 @@ PathMove* NewPathMove() {
   if (freeNodes == nullptr) GrowPool();
   PathMove* node = freeNodes;
   freeNodes = node->next;
+  ORVANTI_UNPOISON(node, NodeBody);
   *node = PathMove{};
   ++allocatedPathMoves;
   return node;
@@ -48,8 +66,7 @@ PathMove* NewPathMove() {
 void FreePath(PathMove* node) {
   while (node != nullptr) {
     PathMove* next = node->next;
-    node->next = freeNodes;
-    freeNodes = node;
+    PushFree(node);
     --allocatedPathMoves;
     node = next;
   }
