@@ -11,16 +11,6 @@ int16_t pinDirection[BoardCells];
 
 namespace {
 
-constexpr PieceCode BishopOrQueen = Bishop | Queen;
-constexpr PieceCode RookOrQueen = Rook | Queen;
-
-// First occupied cell of a zero-terminated ray, 0 when the ray runs out first.
-inline Square FirstOccupied(const Square* ray) {
-  for (Square t; (t = *ray) != 0; ++ray)
-    if (board[t] != 0) return t;
-  return 0;
-}
-
 // Records a checker. A third or later checker (edited positions only) is counted but not stored.
 inline void AddChecker(int& count, Square square, int16_t direction) {
   if (count < 2) checkers[count] = {square, direction};
@@ -71,19 +61,20 @@ inline bool KingCanMove(Square k, uint8_t side) {
   return found;
 }
 
-// A piece of side that can capture on c along the rays from c (pieces found there move the other
-// way), skipping the ray running towards the king.
+// An own slider, free to move along the line, standing first on one of the rays from target (it
+// moves the other way onto target); the ray of skipStep is not looked at.
 template <int Capacity>
-inline bool SliderCanReach(const Square (&rays)[BoardCells][4][Capacity], const int16_t (&steps)[4], Square c,
-                           int skipStep, PieceCode sliders, uint8_t side) {
+inline bool SliderCanReach(const Square (&rays)[BoardCells][4][Capacity], const int16_t (&steps)[4],
+                           Square target, int skipStep, PieceCode sliders, uint8_t side) {
   for (int d = 0; d < 4; ++d) {
     if (steps[d] == skipStep) continue;
-    const Square q = FirstOccupied(rays[c][d]);
+    const Square q = FirstOccupied(rays[target][d]);
     if (q != 0 && IsPieceOf(board[q], sliders, side) && MayMoveAlong(pinDirection[q], steps[d])) return true;
   }
   return false;
 }
 
+// Can a piece other than the king take the checker (the ray towards the king is not looked at).
 bool CanCaptureChecker(const Checker& checker, uint8_t side) {
   const uint8_t enemy = side ^ 1;
   const Square c = checker.square;
@@ -106,13 +97,6 @@ bool CanCaptureChecker(const Checker& checker, uint8_t side) {
     if (board[*t] == ownKnight && pinDirection[*t] == 0) return true;
   return SliderCanReach(diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, side) ||
          SliderCanReach(straightRays, straightSteps, c, -dir, RookOrQueen, side);
-}
-
-// Can an own, suitably pinned slider reach b: the first piece on each ray from b.
-template <int Capacity>
-inline bool SliderCanMoveTo(const Square (&rays)[BoardCells][4][Capacity], const int16_t (&steps)[4], Square b,
-                            PieceCode sliders, uint8_t side) {
-  return SliderCanReach(rays, steps, b, 0, sliders, side);
 }
 
 // Has the piece any legal move; the side is not in check.
@@ -234,8 +218,8 @@ bool CanBlockCheck(const Checker& checker) {
     for (const Square* t = knightTargets[b]; *t != 0; ++t)
       if (board[*t] == ownKnight && pinDirection[*t] == 0) return true;
     const Square square = static_cast<Square>(b);
-    if (SliderCanMoveTo(diagonalRays, diagonalSteps, square, BishopOrQueen, side) ||
-        SliderCanMoveTo(straightRays, straightSteps, square, RookOrQueen, side))
+    if (SliderCanReach(diagonalRays, diagonalSteps, square, 0, BishopOrQueen, side) ||
+        SliderCanReach(straightRays, straightSteps, square, 0, RookOrQueen, side))
       return true;
   }
   return false;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "board/board.h"
 #include "board/types.h"
 
 namespace board {
@@ -18,6 +19,16 @@ extern Checker checkers[2];   // the first two checkers in the order found
 // Step from the king towards a pinned piece of the side to move, 0 if not pinned. Only the squares
 // of the side to move's pieces are reset; other entries are stale and never read.
 extern int16_t pinDirection[BoardCells];
+
+constexpr PieceCode BishopOrQueen = Bishop | Queen;
+constexpr PieceCode RookOrQueen = Rook | Queen;
+
+// First occupied cell of a zero-terminated ray, 0 when the ray runs out first.
+inline Square FirstOccupied(const Square* ray) {
+  for (Square t; (t = *ray) != 0; ++ray)
+    if (board[t] != 0) return t;
+  return 0;
+}
 
 // A piece of the colour carrying any of the type bits in types (TypeMask for any piece).
 inline bool IsPieceOf(PieceCode code, PieceCode types, uint8_t colour) {

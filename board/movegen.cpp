@@ -11,9 +11,6 @@ namespace board {
 
 namespace {
 
-constexpr PieceCode BishopOrQueen = Bishop | Queen;
-constexpr PieceCode RookOrQueen = Rook | Queen;
-
 // The moves of the running call, copied into an exactly sized block at the end.
 Move moveBuffer[MoveBufferSize];
 int bufferCount = 0;
@@ -54,13 +51,6 @@ inline void HandOut(Move*& list, int& count) {
 }
 
 void ReportTimesInCheck() { std::printf("Error (times in check): %d\n", checkCount); }
-
-// First occupied cell of a zero-terminated ray, 0 when the ray runs out first.
-inline Square FirstOccupied(const Square* ray) {
-  for (Square t; (t = *ray) != 0; ++ray)
-    if (board[t] != 0) return t;
-  return 0;
-}
 
 // The two captures of step 2 of the pawn moves, en passant included.
 inline void GeneratePawnCaptures(Square p, int pin) {

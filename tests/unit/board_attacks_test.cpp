@@ -145,6 +145,10 @@ TEST_F(BoardAttacksTest, HasNoLegalMoveTellsMateAndStalemateFromPlayablePosition
       // The pawn b5 checks a4 after b7-b5; only axb6 en passant saves the king.
       {"checker taken en passant", "wKa4 wa5 bb5 bNc6 bRh3 bRh5 bKh8", White, "b6", false, true},
       {"same without the en-passant right", "wKa4 wa5 bb5 bNc6 bRh3 bRh5 bKh8", White, nullptr, true, true},
+      // The checking pawn e5 could be taken en passant only by d5, which the rook d8 pins.
+      {"checker beside a pinned pawn only", "wKd4 wd5 bRd8 be5 bRh3 bNd2 bBe7 bRh5 bKh8", White, "e6", true, true},
+      {"same with the pawn free", "wKd4 wd5 be5 bRh3 bNd2 bBe7 bRh5 bKh8", White, "e6", false, true},
+      {"stalemate with a pinned knight", "wKa1 wNb2 bBh8 bb3 bNd2 bKh1", White, nullptr, true, false},
       // bxc6 en passant would lift both pawns off the fifth rank and expose the king to the rook.
       {"en passant exposing the king on its rank", "wKa5 wb5 bc5 bRh5 bRh4 bRh6 bNb6 bBc8 bKh8", White, "c6", true,
        false},
