@@ -1,0 +1,377 @@
+#!/usr/bin/env python3
+"""Play a short match between orvanti and a Debian xboard engine, refereed by XBoard.
+
+Usage: xboard_match.py --engine PATH [--opponent fairymax|phalanx] [--games 2]
+                       [--tc 0:15] [--inc 0.2] [--workdir DIR] [--keep]
+
+XBoard runs headless on a private Xvfb display with an empty HOME and plays
+--games games with alternating colours. orvanti is the second engine: it
+announces reuse=0, and XBoard restarts the second engine cleanly before every
+game. Both engines run in one fresh empty directory, so no orvanti.ini is
+seen and orvanti neither resigns nor offers draws. Games still open after
+ADJUDICATE_MOVES moves are adjudicated drawn, which bounds the run time.
+
+Afterwards the saved PGN and XBoard's debug log are checked. The run fails
+(exit 1) on fewer finished games than requested, an unfinished game, a
+forfeit, orvanti losing on time, an engine that exits during a game, or any
+line from orvanti that XBoard can take for something orvanti did not mean:
+an error or illegal-move report, a resignation, a result, or a draw offer.
+Exit 77 (CTest's skip code) when Xvfb, xboard or the opponent is missing;
+install them with `apt-get install xvfb xboard fairymax phalanx`.
+
+The working directory (a temporary one unless --workdir is given) holds
+games.pgn, xboard.debug, xboard.out and xvfb.out; it is kept with --keep,
+with --workdir, or when the run fails.
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+ADJUDICATE_MOVES = 150       # XBoard declares a draw after this many moves
+START_SECONDS = 30           # per game: engine start, match pause, slack
+XVFB_WAIT_SECONDS = 20
+SEARCH_DIRS = ("/usr/games", "/usr/bin", "/usr/local/games", "/usr/local/bin")
+ORVANTI = "second"           # XBoard's name for orvanti's slot in its debug log
+
+# Opponent: Debian package, program name, command prefix. Fairy-Max 5.0b
+# crashes at random on start-up unless address randomisation is off.
+OPPONENTS = {
+    "fairymax": ("fairymax", "fairymax", ["setarch", "-R"]),
+    "phalanx": ("phalanx", "phalanx", []),
+}
+
+# Texts XBoard puts into the PGN or its log when it ends a game on a broken rule.
+FORFEIT_TEXTS = ("Forfeit due to invalid move", "False illegal-move claim",
+                 "False draw claim", "False win claim")
+TIME_LOSS = re.compile(r"(loses|forfeits|lost) on time|flag fell|ran out of time"
+                       r"|wins on time|on time", re.IGNORECASE)
+CRASH_TEXT = re.compile(r"exited unexpectedly|Error (writing to|reading from) .*chess program"
+                        r"|chess program .*(died|crashed)|Failed to start", re.IGNORECASE)
+LOG_LINE = re.compile(r"^\d+ ([<>])(first |second): ?(.*)$")
+
+
+def find_program(name, package):
+    """Path of a program: PATH, the usual directories, then dpkg's file list."""
+    found = shutil.which(name)
+    if found:
+        return found
+    for folder in SEARCH_DIRS:
+        candidate = os.path.join(folder, name)
+        if os.access(candidate, os.X_OK):
+            return candidate
+    try:
+        listing = subprocess.run(["dpkg", "-L", package], capture_output=True,
+                                 text=True, check=False).stdout
+    except OSError:
+        return None
+    for path in listing.split():
+        if os.path.basename(path) == name and os.path.isfile(path) and os.access(path, os.X_OK):
+            return path
+    return None
+
+
+def seconds_of(tc):
+    """XBoard time control 'M', 'M:SS' or 'H:MM:SS' in seconds."""
+    total = 0
+    for part in tc.split(":"):
+        total = total * 60 + float(part)
+    return total * 60 if ":" not in tc else total
+
+
+def start_xvfb(xvfb, log):
+    """Start Xvfb on a free display; return (process, display number)."""
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                            stdout=log, stderr=subprocess.STDOUT)
+    os.close(write_end)
+    text = b""
+    deadline = time.monotonic() + XVFB_WAIT_SECONDS
+    while not text.endswith(b"\n") and time.monotonic() < deadline:
+        ready, _, _ = select.select([read_end], [], [], 0.5)
+        if ready:
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                break
+            text += chunk
+    os.close(read_end)
+    if not text.strip().isdigit():
+        stop(proc)
+        return None, None
+    return proc, text.strip().decode()
+
+
+def stop(proc):
+    """End a process we started (and its process group when it leads one)."""
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        if os.getpgid(proc.pid) == proc.pid:
+            os.killpg(proc.pid, signal.SIGTERM)
+        else:
+            proc.terminate()
+        proc.wait(timeout=5)
+    except (ProcessLookupError, subprocess.TimeoutExpired):
+        try:
+            if os.getpgid(proc.pid) == proc.pid:
+                os.killpg(proc.pid, signal.SIGKILL)
+            else:
+                proc.kill()
+        except ProcessLookupError:
+            pass
+        proc.wait()
+
+
+def xboard_command(xboard, opponent_cmd, engine, folder, args):
+    engine_dir = os.path.join(folder, "engines")
+    return [xboard,
+            "-fcp", opponent_cmd, "-scp", engine,
+            "-fd", engine_dir, "-sd", engine_dir,
+            "-mg", str(args.games), "-tc", args.tc, "-inc", str(args.inc),
+            "-sgf", os.path.join(folder, "games.pgn"),
+            "-debug", "-nameOfDebugFile", os.path.join(folder, "xboard.debug"),
+            "-autoCallFlag", "true", "-matchPause", "500",
+            "-adjudicateDrawMoves", str(ADJUDICATE_MOVES),
+            "-popupExitMessage", "false", "-popupMoveErrors", "false",
+            "-saveSettingsOnExit", "false", "-xponder", "-noGUI"]
+
+
+def run_match(tools, args, folder):
+    """Run XBoard to the end of the match; return a failure text or None."""
+    for sub in ("home", "engines"):
+        shutil.rmtree(os.path.join(folder, sub), ignore_errors=True)
+        os.makedirs(os.path.join(folder, sub))
+    for name in ("games.pgn", "xboard.debug"):
+        if os.path.exists(os.path.join(folder, name)):
+            os.remove(os.path.join(folder, name))
+    xvfb_log = open(os.path.join(folder, "xvfb.out"), "wb")
+    xvfb, display = start_xvfb(tools["Xvfb"], xvfb_log)
+    if xvfb is None:
+        xvfb_log.close()
+        return "Xvfb did not start (see xvfb.out)"
+    env = dict(os.environ, HOME=os.path.join(folder, "home"), DISPLAY=":" + display)
+    env.pop("XAUTHORITY", None)
+    limit = args.games * (2 * (seconds_of(args.tc) + args.inc * ADJUDICATE_MOVES)
+                          + START_SECONDS)
+    failure = None
+    with open(os.path.join(folder, "xboard.out"), "wb") as out:
+        proc = subprocess.Popen(xboard_command(tools["xboard"], tools["opponent"],
+                                               args.engine, folder, args),
+                                cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                stdout=out, stderr=subprocess.STDOUT,
+                                start_new_session=True)
+        try:
+            status = proc.wait(timeout=limit)
+            if status != 0:
+                failure = "xboard exited with status %d (see xboard.out)" % status
+        except subprocess.TimeoutExpired:
+            failure = "xboard did not finish the match within %d s" % limit
+        stop(proc)
+    stop(xvfb)
+    xvfb_log.close()
+    return failure
+
+
+def read_games(path):
+    """Games of the PGN file as (tags, movetext) pairs."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8", errors="replace") as handle:
+        text = handle.read()
+    games = []
+    for chunk in re.split(r"\n(?=\[Event )", text):
+        if not chunk.strip():
+            continue
+        tags = dict(re.findall(r'^\[(\w+) "(.*)"\]\s*$', chunk, re.MULTILINE))
+        body = "\n".join(line for line in chunk.splitlines() if not line.startswith("["))
+        games.append((tags, body))
+    return games
+
+
+def describe(tags, body):
+    """Result, termination text and number of plies of one game."""
+    comments = re.findall(r"\{([^}]*)\}", body)
+    bare = re.sub(r"\{[^}]*\}|\([^)]*\)|\$\d+", " ", body)
+    tokens = [t for t in bare.split()
+              if not re.fullmatch(r"\d+\.+|1-0|0-1|1/2-1/2|\*", t)]
+    result = tags.get("Result", "?")
+    end = re.search(r"\{([^}]*)\}\s*(1-0|0-1|1/2-1/2|\*)\s*$", body)
+    termination = end.group(1) if end else (comments[-1] if comments and result == "*" else "")
+    return result, termination.strip(), len(tokens)
+
+
+def engine_lines(log_path, slot):
+    """Lines the engine in the given slot sent to XBoard, in order."""
+    lines = []
+    if not os.path.exists(log_path):
+        return lines
+    with open(log_path, encoding="utf-8", errors="replace") as handle:
+        for line in handle:
+            match = LOG_LINE.match(line.rstrip("\n"))
+            if match and match.group(1) == "<" and match.group(2).strip() == slot:
+                lines.append(match.group(3))
+    return lines
+
+
+def misreadable(line):
+    """Why XBoard may read this engine line as something else, or None.
+    XBoard matches these texts loosely: "offer" with "draw" anywhere is a
+    draw offer, "Draw" anywhere a draw claim, any first letter before
+    "llegal move" an illegal-move claim, a leading result a game result."""
+    text = line.strip()
+    lower = text.lower()
+    if text.startswith(("Error", "ERROR")):
+        return "error report"
+    if text[1:].startswith("llegal move") or "illegal" in lower:
+        return "illegal-move report (XBoard forfeits the sender)"
+    if "resign" in lower:
+        return "resignation"
+    if text.startswith(("1-0", "0-1", "1/2", "* ")) or text == "*":
+        return "result claim"
+    if "offer" in lower and "draw" in lower and text != "offer draw":
+        return "taken for a draw offer"
+    if "Draw" in text:
+        return "taken for a draw claim"
+    return None
+
+
+def names_from_log(log_path):
+    """myname of each slot as announced in the debug log."""
+    names = {}
+    if not os.path.exists(log_path):
+        return names
+    with open(log_path, encoding="utf-8", errors="replace") as handle:
+        for line in handle:
+            match = LOG_LINE.match(line.rstrip("\n"))
+            if match and match.group(1) == "<":
+                found = re.search(r'feature .*myname="([^"]*)"', match.group(3))
+                if found:
+                    names.setdefault(match.group(2).strip(), found.group(1))
+    return names
+
+
+def check(folder, args):
+    """Summary lines and failure texts of the finished match."""
+    log_path = os.path.join(folder, "xboard.debug")
+    games = read_games(os.path.join(folder, "games.pgn"))
+    own_name = names_from_log(log_path).get(ORVANTI)
+    summary, failures = [], []
+    for number, (tags, body) in enumerate(games, 1):
+        result, termination, plies = describe(tags, body)
+        white, black = tags.get("White", "?"), tags.get("Black", "?")
+        if own_name in (white, black):
+            orvanti_white = white == own_name
+        else:                     # orvanti, the second engine, has Black in odd games
+            orvanti_white = number % 2 == 0
+        summary.append("game %d: %s - %s  %s  {%s}  %d moves (%d plies)" % (
+            number, white, black, result, termination or "no termination text",
+            (plies + 1) // 2, plies))
+        lost = result == ("0-1" if orvanti_white else "1-0")
+        if result not in ("1-0", "0-1", "1/2-1/2"):
+            failures.append("game %d unfinished: result %s" % (number, result))
+        for text in FORFEIT_TEXTS:
+            if text in termination or text in body:
+                failures.append("game %d: forfeit: %s" % (number, termination))
+        if lost and TIME_LOSS.search(termination):
+            failures.append("game %d: orvanti lost on time: %s" % (number, termination))
+        if CRASH_TEXT.search(termination):
+            who = "orvanti" if ORVANTI in termination else "opponent"
+            failures.append("game %d: %s stopped: %s" % (number, who, termination))
+    if len(games) < args.games:
+        failures.append("only %d of %d games finished" % (len(games), args.games))
+    logged = {}                         # XBoard's game-end lines, one per text
+    if os.path.exists(log_path):
+        with open(log_path, encoding="utf-8", errors="replace") as handle:
+            for line in handle:
+                if LOG_LINE.match(line):
+                    continue            # engine traffic is judged below
+                if any(text in line for text in FORFEIT_TEXTS) or CRASH_TEXT.search(line):
+                    logged.setdefault(re.sub(r"^\w+\(\d+, |, \d+\).*$", "", line.strip()),
+                                      line.strip())
+    else:
+        failures.append("no xboard.debug written")
+    failures.extend("xboard.debug: " + line for line in logged.values())
+    seen = set()
+    for line in engine_lines(log_path, ORVANTI):
+        reason = misreadable(line)
+        if reason and line not in seen:
+            seen.add(line)
+            failures.append("orvanti printed %r: %s" % (line, reason))
+    return summary, list(dict.fromkeys(failures))
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--engine", required=True, help="orvanti binary")
+    parser.add_argument("--opponent", choices=sorted(OPPONENTS), default="fairymax")
+    parser.add_argument("--games", type=int, default=2)
+    parser.add_argument("--tc", default="0:15", help="XBoard time control, minutes:seconds")
+    parser.add_argument("--inc", type=float, default=0.2, help="increment in seconds")
+    parser.add_argument("--workdir", help="keep all files of the run in this directory")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    return parser.parse_args()
+
+
+def find_tools(opponent):
+    """Paths of the programs, or the name of the first missing package."""
+    package, program, prefix = OPPONENTS[opponent]
+    tools = {"Xvfb": find_program("Xvfb", "xvfb"),
+             "xboard": find_program("xboard", "xboard")}
+    missing = [name for name, path in (("xvfb", tools["Xvfb"]), ("xboard", tools["xboard"]))
+               if path is None]
+    path = find_program(program, package)
+    if path is None:
+        missing.append(package)
+    elif prefix and shutil.which(prefix[0]):
+        tools["opponent"] = " ".join(prefix + [path])
+    else:
+        tools["opponent"] = path
+    return tools, missing
+
+
+def main():
+    args = parse_args()
+    engine = os.path.abspath(args.engine)
+    if not os.access(engine, os.X_OK):
+        print("FAIL: engine %s is not an executable file" % engine)
+        return 1
+    if " " in engine:
+        print("FAIL: XBoard splits engine commands at blanks; path %r has one" % engine)
+        return 1
+    args.engine = engine
+    tools, missing = find_tools(args.opponent)
+    if missing:
+        print("SKIP: not installed: %s (apt-get install %s)" % (", ".join(missing),
+                                                               " ".join(missing)))
+        return SKIP
+    folder = os.path.abspath(args.workdir) if args.workdir else tempfile.mkdtemp(prefix="xboard_match_")
+    os.makedirs(folder, exist_ok=True)
+    print("XBoard match: %s (first) against %s (second), %d games, %s + %gs"
+          % (tools["opponent"], engine, args.games, args.tc, args.inc))
+    failure = run_match(tools, args, folder)
+    summary, failures = check(folder, args)
+    if failure:
+        failures.insert(0, failure)
+    for line in summary:
+        print(line)
+    for line in failures:
+        print("FAIL: " + line)
+    if failures or args.keep or args.workdir:
+        print("files kept in " + folder)
+    else:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("PASS" if not failures else "FAILED (%d problems)" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
