@@ -8,8 +8,77 @@ namespace board {
 uint8_t checkCount = 0;
 Checker checkers[2];
 int16_t pinDirection[BoardCells];
+SliderSet enemySliders;
 
 namespace {
+
+// The lines along which a slider reaches a target when nothing stands between. raysTo, indexed
+// by (the slider's square - the target) + BoardCells: bit d for the direction d of diagonalRays
+// from the target, bit 4 + d for straightRays. raysOf, indexed by piece code: the bits its kind
+// moves along.
+struct LineTable {
+  uint8_t raysTo[2 * BoardCells];
+  uint8_t raysOf[256];
+};
+
+constexpr LineTable MakeLineTable() {
+  LineTable table{};
+  for (int d = 0; d < 4; ++d)
+    for (int k = 1; k <= 7; ++k) {
+      table.raysTo[k * diagonalSteps[d] + BoardCells] |= static_cast<uint8_t>(1 << d);
+      table.raysTo[k * straightSteps[d] + BoardCells] |= static_cast<uint8_t>(16 << d);
+    }
+  for (int code = 0; code < 256; ++code)
+    table.raysOf[code] = static_cast<uint8_t>(((code & BishopOrQueen) ? 0x0F : 0) | ((code & RookOrQueen) ? 0xF0 : 0));
+  return table;
+}
+
+constexpr LineTable lines = MakeLineTable();
+
+// The rays from target (bits as in LineTable) on whose line a slider of colour stands. A ray
+// without one cannot end on an attacker or pinner of that colour, so its walk can be skipped.
+inline unsigned SliderRays(Square target, uint8_t colour) {
+  unsigned rays = 0;
+  const int n = pieceCount[colour];
+  for (int i = 0; i < n; ++i) {
+    const PieceSlot slot = pieceList[colour][i];
+    rays |= lines.raysTo[slot.square - target + BoardCells] & lines.raysOf[slot.piece];
+  }
+  return rays;
+}
+
+// The same from a gathered set.
+inline unsigned SliderRays(Square target, const SliderSet& sliders) {
+  unsigned rays = 0;
+  for (int i = 0; i < sliders.count; ++i) rays |= lines.raysTo[sliders.squares[i] - target + BoardCells] & sliders.rays[i];
+  return rays;
+}
+
+// Knights, king and pawns stand on fixed squares around the target, so they are all looked at
+// without a branch per square: the knight rows are padded with 0, and cell 0 is a border cell.
+inline bool IsAttackedFromNearby(Square square, uint8_t byColour) {
+  const PieceCode knight = static_cast<PieceCode>(byColour | Knight);
+  const Square* jumps = knightTargets[square];
+  bool attacked = false;
+  for (int i = 0; i < 8; ++i) attacked |= board[jumps[i]] == knight;
+  const PieceCode king = static_cast<PieceCode>(byColour | King);
+  for (int d = 0; d < 4; ++d)
+    attacked |= (board[diagonalRays[square][d][0]] == king) | (board[straightRays[square][d][0]] == king);
+  const PieceCode pawn = static_cast<PieceCode>(byColour | Pawn);
+  const Square* from = pawnCaptures[byColour ^ 1][square];
+  return attacked | (board[from[0]] == pawn) | (board[from[1]] == pawn);
+}
+
+// The slider walks of IsAttacked, on the rays (LineTable bits) that can hold an attacker.
+inline bool IsAttackedAlong(unsigned rays, Square square, uint8_t byColour) {
+  for (int d = 0; d < 4; ++d) {
+    if ((rays & (1u << d)) && IsPieceOf(board[FirstOccupied(diagonalRays[square][d])], BishopOrQueen, byColour))
+      return true;
+    if ((rays & (16u << d)) && IsPieceOf(board[FirstOccupied(straightRays[square][d])], RookOrQueen, byColour))
+      return true;
+  }
+  return false;
+}
 
 // Records a checker. A third or later checker (edited positions only) is counted but not stored.
 inline void AddChecker(int& count, Square square, int16_t direction) {
@@ -136,22 +205,17 @@ bool PieceCanMove(const PieceSlot& slot, uint8_t side) {
 
 }  // namespace
 
+// The tests of fixed squares come before the ray walks; the answer does not depend on the order.
 bool IsAttacked(Square square, uint8_t byColour) {
-  for (int d = 0; d < 4; ++d) {
-    Square q = FirstOccupied(diagonalRays[square][d]);
-    if (q != 0 && IsPieceOf(board[q], BishopOrQueen, byColour)) return true;
-    q = FirstOccupied(straightRays[square][d]);
-    if (q != 0 && IsPieceOf(board[q], RookOrQueen, byColour)) return true;
-  }
-  const PieceCode knight = static_cast<PieceCode>(byColour | Knight);
-  for (const Square* t = knightTargets[square]; *t != 0; ++t)
-    if (board[*t] == knight) return true;
-  const PieceCode king = static_cast<PieceCode>(byColour | King);
-  for (int d = 0; d < 4; ++d)
-    if (board[diagonalRays[square][d][0]] == king || board[straightRays[square][d][0]] == king) return true;
-  const PieceCode pawn = static_cast<PieceCode>(byColour | Pawn);
-  const Square* from = pawnCaptures[byColour ^ 1][square];
-  return board[from[0]] == pawn || board[from[1]] == pawn;
+  if (IsAttackedFromNearby(square, byColour)) return true;
+  const unsigned rays = SliderRays(square, byColour);
+  return rays != 0 && IsAttackedAlong(rays, square, byColour);
+}
+
+bool IsAttacked(Square square, uint8_t byColour, const SliderSet& sliders) {
+  if (IsAttackedFromNearby(square, byColour)) return true;
+  const unsigned rays = SliderRays(square, sliders);
+  return rays != 0 && IsAttackedAlong(rays, square, byColour);
 }
 
 void FindChecksAndPins() {
@@ -162,9 +226,19 @@ void FindChecksAndPins() {
   checkers[0].direction = 0;
   checkers[1].direction = 0;
   int count = 0;
+  // Checkers and pinners are enemy sliders: gather them, then scan only the lines holding one.
+  int sliders = 0;
+  for (int i = 0; i < pieceCount[enemy]; ++i) {
+    const PieceSlot slot = pieceList[enemy][i];
+    enemySliders.squares[sliders] = slot.square;
+    enemySliders.rays[sliders] = lines.raysOf[slot.piece];
+    sliders += enemySliders.rays[sliders] != 0;
+  }
+  enemySliders.count = sliders;
+  const unsigned rays = SliderRays(k, enemySliders);
   for (int d = 0; d < 4; ++d) {
-    ScanLineFromKing(diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
-    ScanLineFromKing(straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
+    if (rays & (1u << d)) ScanLineFromKing(diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
+    if (rays & (16u << d)) ScanLineFromKing(straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
   }
   const PieceCode knight = static_cast<PieceCode>(enemy | Knight);
   for (const Square* t = knightTargets[k]; *t != 0; ++t)
@@ -251,8 +325,8 @@ bool PawnCanCapture(Square pawnSquare) {
   for (int i = 0; i < 2; ++i) {
     if (!MayMoveAlong(pin, pawnCaptureSteps[side][i])) continue;
     const Square t = pawnCaptures[side][pawnSquare][i];
-    if (t == enPassantSquare[gamePly]) {
-      const Square victim = static_cast<Square>(side == White ? t - 16 : t + 16);
+    const Square victim = static_cast<Square>(side == White ? t - 16 : t + 16);
+    if (t == enPassantSquare[gamePly] && board[victim] == (enemy | Pawn)) {  // as the generator
       if (!EnPassantExposesKing(pawnSquare, victim)) return true;
     } else if (IsPieceOf(board[t], TypeMask, enemy)) {
       return true;

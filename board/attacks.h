@@ -20,23 +20,34 @@ extern Checker checkers[2];   // the first two checkers in the order found
 // of the side to move's pieces are reset; other entries are stale and never read.
 extern int16_t pinDirection[BoardCells];
 
+// The bishops, rooks and queens of one colour, each with the rays it moves along (bit d for the
+// direction d of diagonalRays, bit 4 + d for straightRays).
+struct SliderSet {
+  int count;
+  Square squares[MaxPiecesPerColour];
+  uint8_t rays[MaxPiecesPerColour];
+};
+// The opponent's sliders, gathered by FindChecksAndPins for attack tests on the same position.
+extern SliderSet enemySliders;
+
 constexpr PieceCode BishopOrQueen = Bishop | Queen;
 constexpr PieceCode RookOrQueen = Rook | Queen;
 
-// First occupied cell of a zero-terminated ray, 0 when the ray runs out first.
+// First occupied cell of a zero-terminated ray, 0 when the ray runs out first. The terminating 0
+// names cell 0, a border cell, so the walk needs only the one test per step. A caller may read
+// board[] of the result directly: cell 0 holds no piece of either colour.
 inline Square FirstOccupied(const Square* ray) {
-  for (Square t; (t = *ray) != 0; ++ray)
-    if (board[t] != 0) return t;
-  return 0;
+  while (board[*ray] == 0) ++ray;
+  return *ray;
 }
 
 // A piece of the colour carrying any of the type bits in types (TypeMask for any piece).
-inline bool IsPieceOf(PieceCode code, PieceCode types, uint8_t colour) {
+constexpr bool IsPieceOf(PieceCode code, PieceCode types, uint8_t colour) {
   return (code & types) != 0 && (code & 1) == colour;
 }
 
 // A piece with this pin may move along step (either way).
-inline bool MayMoveAlong(int pin, int step) { return pin == 0 || pin == step || pin == -step; }
+constexpr bool MayMoveAlong(int pin, int step) { return pin == 0 || pin == step || pin == -step; }
 
 // A king step onto an empty square on the line of a sliding checker, towards or away from it.
 inline bool StepAlongCheckLine(int step) {
@@ -52,6 +63,8 @@ inline bool StepAwayFromChecker(int step) {
 
 // Is the square attacked by a piece of byColour, as the board stands.
 bool IsAttacked(Square square, uint8_t byColour);
+// The same, with the sliders of byColour gathered beforehand (the position unchanged since).
+bool IsAttacked(Square square, uint8_t byColour, const SliderSet& sliders);
 // Fills checkCount, checkers and pinDirection for sideToMove.
 void FindChecksAndPins();
 // True when the side to move has no legal move; leaves the check and pin information in place.

@@ -16,6 +16,40 @@ constexpr Square h1 = SquareAt(8, 1);
 constexpr Square a8 = SquareAt(1, 8);
 constexpr Square h8 = SquareAt(8, 8);
 
+// Type index 0..5 (pawn .. king) by a code's lowest type bit, as GetEvalTable and GetHashTable
+// choose their tables; -1 for a code without a type bit.
+struct TypeIndexTable {
+  int8_t of[256];
+};
+
+constexpr TypeIndexTable MakeTypeIndexTable() {
+  TypeIndexTable table{};
+  for (int code = 0; code < 256; ++code) {
+    table.of[code] = -1;
+    for (int type = 5; type >= 0; --type)
+      if (code & (Pawn << type)) table.of[code] = static_cast<int8_t>(type);
+  }
+  return table;
+}
+
+constexpr TypeIndexTable typeIndex = MakeTypeIndexTable();
+
+constexpr HashKey (*pieceKeyTables[6])[SquareLimit] = {hash::pawnHashTable, hash::knightHashTable,
+                                                        hash::bishopHashTable, hash::rookHashTable,
+                                                        hash::queenHashTable, hash::kingHashTable};
+
+// GetEvalTable and GetHashTable without a call for the code of a piece; any other code goes to
+// them, and they report it.
+inline const int16_t* EvalTable(PieceCode code) {
+  const int type = typeIndex.of[code];
+  return type >= 0 ? eval::evalTables[type][code & 1] : eval::GetEvalTable(code);
+}
+
+inline const HashKey* KeyTable(PieceCode code) {
+  const int type = typeIndex.of[code];
+  return type >= 0 ? pieceKeyTables[type][code & 1] : hash::GetHashTable(code);
+}
+
 inline void XorKey(HashKey& key, const HashKey& word) {
   key.lo ^= word.lo;
   key.hi ^= word.hi;
@@ -65,11 +99,14 @@ inline Square LongRookTarget(uint8_t colour) { return static_cast<Square>(16 * (
 
 }  // namespace
 
-void MakeMove(const Move& m) {
+void MakeMove(const Move& move) {
   // The history has HistoryPlies entries and the move writes entry gamePly + 1. Callers keep the
   // game plus the search line below that; this guard only makes sure nothing is written beyond
   // the arrays: the move is then not made at all.
   if (gamePly + 1 >= HistoryPlies) return;
+  // A copy, and the new key and rights in locals: the byte stores below (cells, slots) may alias
+  // anything, and would make the compiler read them back from memory after each one.
+  const Move m = move;
 
   lastMoveTo = m.to;
   if (storedPlies > gamePly && SameMove(moveHistory[gamePly], m)) {
@@ -86,18 +123,16 @@ void MakeMove(const Move& m) {
   const uint8_t b = sideToMove;
   const uint8_t o = Opponent(b);
   const PieceCode p = board[m.from];
-  HashKey& key = hashKeys[n];
-  key = hashKeys[n - 1];
-  uint8_t& rights = castlingRights[n];
-  rights = castlingRights[n - 1];
+  HashKey key = hashKeys[n - 1];
+  uint8_t rights = castlingRights[n - 1];
   lastIrreversible[n] = lastIrreversible[n - 1];
 
   if ((p & Pawn) || m.captured != 0) lastIrreversible[n] = n;
 
-  const int16_t* moverTable = eval::GetEvalTable(p);
+  const int16_t* moverTable = EvalTable(p);
   AddPositional(b, moverTable[m.to] - moverTable[m.from]);
 
-  const HashKey* moverKeys = hash::GetHashTable(p);
+  const HashKey* moverKeys = KeyTable(p);
   XorKey(key, moverKeys[m.from]);
   XorKey(key, moverKeys[m.to]);
 
@@ -121,25 +156,26 @@ void MakeMove(const Move& m) {
     RemoveFromList(o, v);
     board[v] = 0;
     const PieceCode victim = static_cast<PieceCode>(o | Pawn);
-    AddPositional(o, -eval::GetEvalTable(victim)[v]);
-    XorKey(key, hash::GetHashTable(victim)[v]);
+    AddPositional(o, -EvalTable(victim)[v]);
+    XorKey(key, KeyTable(victim)[v]);
   } else if (m.kind & Capture) {
     const PieceCode victim = board[m.to];
     material[o] -= eval::pieceValue[victim];
     RemoveFromList(o, m.to);
-    AddPositional(o, -(eval::GetEvalTable(victim)[m.to] + eval::captureTerm));
-    XorKey(key, hash::GetHashTable(victim)[m.to]);
+    AddPositional(o, -(EvalTable(victim)[m.to] + eval::captureTerm));
+    XorKey(key, KeyTable(victim)[m.to]);
   }
 
   if (m.kind & (CastleShort | CastleLong)) {
     const PieceCode rook = static_cast<PieceCode>(b | Rook);
-    const int16_t* rookTable = eval::GetEvalTable(rook);
-    const HashKey* rookKeys = hash::GetHashTable(rook);
+    const int16_t* rookTable = EvalTable(rook);
+    const HashKey* rookKeys = KeyTable(rook);
     const bool isShort = (m.kind & CastleShort) != 0;
     const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
     const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
     ShiftRook(b, home, target);
-    const int bonus = isShort ? eval::castleBonus : eval::castleBonus / 2;
+    // Only the low 16 bits reach the 16-bit sum; cut first, so any castling_incentive adds up safely.
+    const int bonus = static_cast<int16_t>(isShort ? eval::castleBonus : eval::castleBonus / 2);
     AddPositional(b, bonus - rookTable[home] + rookTable[target]);
     XorKey(key, rookKeys[target]);
     XorKey(key, rookKeys[home]);
@@ -151,9 +187,9 @@ void MakeMove(const Move& m) {
     material[b] += eval::pieceValue[m.promotion];
     pieceList[b][listSlot[m.from]].piece = m.promotion;
     const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
-    AddPositional(b, eval::GetEvalTable(m.promotion)[m.to] - eval::GetEvalTable(pawn)[m.to]);
-    XorKey(key, hash::GetHashTable(m.promotion)[m.to]);
-    XorKey(key, hash::GetHashTable(pawn)[m.to]);
+    AddPositional(b, EvalTable(m.promotion)[m.to] - EvalTable(pawn)[m.to]);
+    XorKey(key, KeyTable(m.promotion)[m.to]);
+    XorKey(key, KeyTable(pawn)[m.to]);
   }
 
   board[m.to] = board[m.from];
@@ -171,6 +207,8 @@ void MakeMove(const Move& m) {
   if (enPassantSquare[n - 1] != 1) XorKey(key, hash::enPassantHashTable[FileOf(enPassantSquare[n - 1])]);
 
   XorKey(key, hash::movedHash);
+  hashKeys[n] = key;
+  castlingRights[n] = rights;
   sideToMove = o;
 }
 
@@ -198,16 +236,16 @@ void UnmakeMove() {
     material[b] += eval::pieceValue[pawn] - eval::pieceValue[promoted];
     board[m.from] = pawn;
     pieceList[b][listSlot[m.from]].piece = pawn;
-    AddPositional(b, -(eval::GetEvalTable(promoted)[m.to] - eval::GetEvalTable(pawn)[m.to]));
+    AddPositional(b, -(EvalTable(promoted)[m.to] - EvalTable(pawn)[m.to]));
   }
 
   if (m.kind & (CastleShort | CastleLong)) {
-    const int16_t* rookTable = eval::GetEvalTable(static_cast<PieceCode>(b | Rook));
+    const int16_t* rookTable = EvalTable(static_cast<PieceCode>(b | Rook));
     const bool isShort = (m.kind & CastleShort) != 0;
     const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
     const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
     ShiftRook(b, target, home);
-    const int bonus = isShort ? eval::castleBonus : eval::castleBonus / 2;
+    const int bonus = static_cast<int16_t>(isShort ? eval::castleBonus : eval::castleBonus / 2);
     AddPositional(b, -(bonus - rookTable[home] + rookTable[target]));
   }
 
@@ -216,15 +254,15 @@ void UnmakeMove() {
     material[o] += eval::pieceValue[m.captured];
     AppendToList(o, v, m.captured);
     board[v] = m.captured;
-    AddPositional(o, eval::GetEvalTable(static_cast<PieceCode>(o | Pawn))[v]);
+    AddPositional(o, EvalTable(static_cast<PieceCode>(o | Pawn))[v]);
   } else if (m.kind & Capture) {
     material[o] += eval::pieceValue[m.captured];
     AppendToList(o, m.to, m.captured);
     board[m.to] = m.captured;
-    AddPositional(o, eval::GetEvalTable(m.captured)[m.to] + eval::captureTerm);
+    AddPositional(o, EvalTable(m.captured)[m.to] + eval::captureTerm);
   }
 
-  const int16_t* moverTable = eval::GetEvalTable(board[m.from]);
+  const int16_t* moverTable = EvalTable(board[m.from]);
   AddPositional(b, moverTable[m.from] - moverTable[m.to]);
 }
 

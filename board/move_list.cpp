@@ -29,7 +29,7 @@ namespace {
 
 // The moves come first, so a list pointer is the address of its block.
 struct MoveBlock {
-  Move moves[MoveBlockCapacity];
+  Move moves[MoveBlockCapacity + MoveBlockSpare];
   MoveBlock* nextFree;
 };
 static_assert(std::is_standard_layout_v<MoveBlock> && offsetof(MoveBlock, moves) == 0);
@@ -102,7 +102,7 @@ Move* CommitMoveBlock(Move* block, int count) {
     ReturnBlock(BlockOf(block));
     return nullptr;
   }
-  ORVANTI_POISON(block + count, sizeof(Move) * (MoveBlockCapacity - count));
+  ORVANTI_POISON(block + count, sizeof(Move) * (MoveBlockCapacity + MoveBlockSpare - count));
   ++allocatedMoveLists;
   return block;
 }

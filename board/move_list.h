@@ -16,6 +16,10 @@ extern uint32_t movesGenerated;
 
 // Every block holds this many moves.
 constexpr int MoveBlockCapacity = MoveBufferSize;
+// Room a block has beyond its capacity. A generator filling a block in place writes every
+// candidate move and keeps it by advancing its write position or not, and looks for a full list
+// once per piece; the room takes the writes of that last piece (at most 28).
+constexpr int MoveBlockSpare = 32;
 
 // Hands out a block holding a copy of count moves (0 < count <= MoveBlockCapacity) and counts it.
 Move* HandOutMoveList(const Move* moves, int count);
@@ -23,8 +27,8 @@ Move* HandOutMoveList(const Move* moves, int count);
 void ReleaseMoveList(Move* list);
 
 // For filling a block in place: AcquireMoveBlock gives an uncounted block of MoveBlockCapacity
-// entries; CommitMoveBlock then counts it and returns it when count > 0, or takes it back and
-// returns nullptr when count is 0.
+// entries, plus MoveBlockSpare entries of scratch room; CommitMoveBlock then counts it and returns
+// it when count > 0, or takes it back and returns nullptr when count is 0.
 Move* AcquireMoveBlock();
 Move* CommitMoveBlock(Move* block, int count);
 

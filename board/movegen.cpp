@@ -1,6 +1,9 @@
 #include "board/movegen.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "board/attacks.h"
 #include "board/board.h"
@@ -11,331 +14,429 @@ namespace board {
 
 namespace {
 
-// The moves of the running call, copied into an exactly sized block at the end.
-Move moveBuffer[MoveBufferSize];
-int bufferCount = 0;
+// One generator call: the list being filled in place and what the steps read again and again.
+// The steps take it by reference and are forced inline, so its fields live in registers; writing
+// a move (whose byte fields may alias any object) then forces no reload of them.
+struct Generation {
+  Move* next;  // where the next candidate move is written
+  Move* full;  // the end of the list's capacity
+  uint8_t side;
+  uint8_t enemy;
+  Square king;
+  Square enPassant;  // enPassantSquare[gamePly]
+  int seventhRank;   // the rank the side's pawns promote from
+};
 
-// Per call: the side to move, its opponent, its king and the rank its pawns promote from.
-uint8_t side;
-uint8_t enemy;
-Square king;
-int seventhRank;
+#define ORVANTI_STEP [[gnu::always_inline]] inline
 
-inline void Append(Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind) {
-  if (bufferCount < MoveBufferSize) moveBuffer[bufferCount++] = Move{from, to, captured, promotion, kind};
+ORVANTI_STEP Generation StartCall(Move* block) {
+  const uint8_t side = sideToMove;
+  return Generation{block, block + MoveBlockCapacity, side, static_cast<uint8_t>(side ^ 1), kingSquare[side],
+                    enPassantSquare[gamePly], side == White ? 7 : 2};
+}
+
+// A full list takes no more moves. Tested before each piece (each step of the evasions); the
+// block's spare room takes what that piece writes beyond the capacity, and HandOut drops it.
+ORVANTI_STEP bool Full(const Generation& g) { return g.next >= g.full; }
+
+// A move record as one 64-bit word (the fields at their offsets, little-endian), so it is written
+// with one store instead of four.
+static_assert(sizeof(Move) == 8 && offsetof(Move, to) == 2 && offsetof(Move, captured) == 4 &&
+              offsetof(Move, promotion) == 5 && offsetof(Move, kind) == 6 && std::endian::native == std::endian::little);
+ORVANTI_STEP void Store(Move* at, Square from, Square to, PieceCode captured, PieceCode promotion, uint8_t kind) {
+  const uint64_t word = uint64_t{from} | uint64_t{to} << 16 | uint64_t{captured} << 32 | uint64_t{promotion} << 40 |
+                        uint64_t{kind} << 48;
+  std::memcpy(static_cast<void*>(at), &word, sizeof word);
+}
+
+ORVANTI_STEP void Append(Generation& g, Square from, Square to, PieceCode captured, PieceCode promotion,
+                         uint8_t kind) {
+  Store(g.next++, from, to, captured, promotion, kind);
+}
+
+// Writes a candidate move and keeps it only when keep holds, so the caller need not branch on it.
+ORVANTI_STEP void AppendIf(Generation& g, bool keep, Square from, Square to, PieceCode captured, uint8_t kind) {
+  Store(g.next, from, to, captured, 0, kind);
+  g.next += keep;
+}
+
+ORVANTI_STEP bool IsEnemy(const Generation& g, PieceCode code) { return IsPieceOf(code, TypeMask, g.enemy); }
+
+// mayLandOn[side][code]: a piece of side may move onto a cell holding code, which is empty or
+// holds an enemy piece. A table look-up, so the step needs no branch on the cell.
+struct LandingTable {
+  bool mayLandOn[2][256];
+};
+
+constexpr LandingTable MakeLandingTable() {
+  LandingTable table{};
+  for (int side = 0; side < 2; ++side)
+    for (int code = 0; code < 256; ++code)
+      table.mayLandOn[side][code] = code == 0 || IsPieceOf(static_cast<PieceCode>(code), TypeMask, side ^ 1);
+  return table;
+}
+
+constexpr LandingTable landing = MakeLandingTable();
+
+// A step onto a cell holding p: a quiet move when it is empty, a capture of an enemy piece,
+// nothing on an own piece or a border cell.
+ORVANTI_STEP void AppendStep(Generation& g, Square from, Square to, PieceCode p) {
+  AppendIf(g, landing.mayLandOn[g.side][p], from, to, p, static_cast<uint8_t>((p != 0) * Capture));
 }
 
 // Queen, knight, rook, bishop: the order the search sees them in.
-inline void AppendPromotions(Square from, Square to, PieceCode captured, uint8_t kind) {
-  Append(from, to, captured, static_cast<PieceCode>(side | Queen), kind);
-  Append(from, to, captured, static_cast<PieceCode>(side | Knight), kind);
-  Append(from, to, captured, static_cast<PieceCode>(side | Rook), kind);
-  Append(from, to, captured, static_cast<PieceCode>(side | Bishop), kind);
+ORVANTI_STEP void AppendPromotions(Generation& g, Square from, Square to, PieceCode captured, uint8_t kind) {
+  Append(g, from, to, captured, static_cast<PieceCode>(g.side | Queen), kind);
+  Append(g, from, to, captured, static_cast<PieceCode>(g.side | Knight), kind);
+  Append(g, from, to, captured, static_cast<PieceCode>(g.side | Rook), kind);
+  Append(g, from, to, captured, static_cast<PieceCode>(g.side | Bishop), kind);
 }
 
-inline bool IsEnemy(PieceCode code) { return IsPieceOf(code, TypeMask, enemy); }
-
-inline void StartCall() {
-  bufferCount = 0;
-  side = sideToMove;
-  enemy = side ^ 1;
-  king = kingSquare[side];
-  seventhRank = side == White ? 7 : 2;
-}
-
-inline void HandOut(Move*& list, int& count) {
-  count = bufferCount;
-  if (bufferCount > 0) list = HandOutMoveList(moveBuffer, bufferCount);
+// Ends a call on the block: a list that ran full keeps its first MoveBlockCapacity moves; the
+// block is counted and handed out when it holds moves, else taken back; then the counters.
+void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
+  int n = static_cast<int>(g.next - block);
+  if (n > MoveBlockCapacity) n = MoveBlockCapacity;
+  Move* const filled = CommitMoveBlock(block, n);
+  count = n;
+  if (n > 0) list = filled;
   ++generatorCalls;
-  movesGenerated += static_cast<uint32_t>(bufferCount);
+  movesGenerated += static_cast<uint32_t>(n);
 }
 
 void ReportTimesInCheck() { std::printf("Error (times in check): %d\n", checkCount); }
 
 // The two captures of step 2 of the pawn moves, en passant included.
-inline void GeneratePawnCaptures(Square p, int pin) {
+ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, int pin, bool promotes) {
   for (int i = 0; i < 2; ++i) {
-    if (!MayMoveAlong(pin, pawnCaptureSteps[side][i])) continue;
-    const Square t = pawnCaptures[side][p][i];
-    if (t == enPassantSquare[gamePly]) {
+    if (!MayMoveAlong(pin, pawnCaptureSteps[g.side][i])) continue;
+    const Square t = pawnCaptures[g.side][p][i];  // 0, a border cell, off the board
+    const PieceCode victim = board[t];
+    const Square beside = static_cast<Square>(g.side == White ? t - 16 : t + 16);
+    // The enemy pawn must stand beside: "go" and "analyze" with startWithBlack hand the move to
+    // Black without touching the history, so the square may stem from Black's own advance.
+    if (t == g.enPassant && board[beside] == (g.enemy | Pawn)) {
       // Only a king on the pawns' rank can be exposed by lifting both of them.
-      const Square victim = static_cast<Square>(side == White ? t - 16 : t + 16);
-      if (RankOf(king) == (side == White ? 5 : 4) && EnPassantExposesKing(p, victim)) continue;
-      Append(p, t, static_cast<PieceCode>(enemy | Pawn), 0, EnPassant | Capture);
-    } else if (IsEnemy(board[t])) {
-      if (RankOf(p) == seventhRank)
-        AppendPromotions(p, t, board[t], Promotion | Capture);
-      else
-        Append(p, t, board[t], 0, Capture);
+      if (RankOf(g.king) == (g.side == White ? 5 : 4) && EnPassantExposesKing(p, beside)) continue;
+      Append(g, p, t, static_cast<PieceCode>(g.enemy | Pawn), 0, EnPassant | Capture);
+    } else if (promotes) {
+      if (IsEnemy(g, victim)) AppendPromotions(g, p, t, victim, Promotion | Capture);
+    } else {
+      AppendIf(g, IsEnemy(g, victim), p, t, victim, Capture);
     }
   }
 }
 
-void GeneratePawnMoves(Square p) {
+ORVANTI_STEP void GeneratePawnMoves(Generation& g, Square p) {
   const int pin = pinDirection[p];
+  const bool promotes = RankOf(p) == g.seventhRank;
   if (MayMoveAlong(pin, 16)) {
-    const PawnPush& push = pawnPushes[side][p];
-    if (board[push.one] == 0) {
-      if (RankOf(p) == seventhRank) {
-        AppendPromotions(p, push.one, 0, Promotion);
-      } else {
-        Append(p, push.one, 0, 0, 0);
-        if (board[push.two] == 0) Append(p, push.two, 0, 0, DoublePush);
-      }
+    const PawnPush& push = pawnPushes[g.side][p];
+    const bool oneFree = board[push.one] == 0;
+    if (promotes) {
+      if (oneFree) AppendPromotions(g, p, push.one, 0, Promotion);
+    } else {
+      AppendIf(g, oneFree, p, push.one, 0, 0);
+      // two is 0, a border cell, except on the start rank.
+      AppendIf(g, oneFree & (board[push.two] == 0), p, push.two, 0, DoublePush);
     }
   }
-  GeneratePawnCaptures(p, pin);
+  GeneratePawnCaptures(g, p, pin, promotes);
 }
 
-void GeneratePawnTacticals(Square p) {
+ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
   const int pin = pinDirection[p];
-  if (MayMoveAlong(pin, 16) && RankOf(p) == seventhRank) {
-    const Square one = pawnPushes[side][p].one;
-    if (board[one] == 0) AppendPromotions(p, one, 0, Promotion);
+  const bool promotes = RankOf(p) == g.seventhRank;
+  if (promotes && MayMoveAlong(pin, 16)) {
+    const Square one = pawnPushes[g.side][p].one;
+    if (board[one] == 0) AppendPromotions(g, p, one, 0, Promotion);
   }
-  GeneratePawnCaptures(p, pin);
+  GeneratePawnCaptures(g, p, pin, promotes);
 }
 
-inline void GenerateKnightMoves(Square from) {
-  for (const Square* t = knightTargets[from]; *t != 0; ++t) {
-    const PieceCode p = board[*t];
-    if (p == 0)
-      Append(from, *t, 0, 0, 0);
-    else if (IsEnemy(p))
-      Append(from, *t, p, 0, Capture);
+// The knight rows are padded with 0 (a border cell) to eight entries, so the eight steps need no
+// test for the end of the row.
+ORVANTI_STEP void GenerateKnightMoves(Generation& g, Square from) {
+  const Square* targets = knightTargets[from];
+  for (int i = 0; i < 8; ++i) AppendStep(g, from, targets[i], board[targets[i]]);
+}
+
+ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from) {
+  const Square* targets = knightTargets[from];
+  for (int i = 0; i < 8; ++i) {
+    const PieceCode p = board[targets[i]];
+    AppendIf(g, IsEnemy(g, p), from, targets[i], p, Capture);
   }
 }
 
+// Each ray ends with 0, a border cell, where the walk stops like on an own piece.
 template <int Capacity>
-inline void GenerateSliderMoves(const Square (&rays)[BoardCells][4][Capacity], const int16_t (&steps)[4],
-                                Square from, int pin) {
+ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardCells][4][Capacity],
+                                      const int16_t (&steps)[4], Square from, int pin) {
   for (int d = 0; d < 4; ++d) {
     if (!MayMoveAlong(pin, steps[d])) continue;
-    for (const Square* ray = rays[from][d]; *ray != 0; ++ray) {
-      const PieceCode p = board[*ray];
-      if (p == 0) {
-        Append(from, *ray, 0, 0, 0);
-        continue;
-      }
-      if (IsEnemy(p)) Append(from, *ray, p, 0, Capture);
-      break;
-    }
+    const Square* ray = rays[from][d];
+    for (; board[*ray] == 0; ++ray) Append(g, from, *ray, 0, 0, 0);
+    const PieceCode p = board[*ray];
+    AppendIf(g, IsEnemy(g, p), from, *ray, p, Capture);
   }
 }
 
 template <int Capacity>
-inline void GenerateSliderCaptures(const Square (&rays)[BoardCells][4][Capacity], const int16_t (&steps)[4],
-                                   Square from, int pin) {
+ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const Square (&rays)[BoardCells][4][Capacity],
+                                         const int16_t (&steps)[4], Square from, int pin) {
   for (int d = 0; d < 4; ++d) {
     if (!MayMoveAlong(pin, steps[d])) continue;
     const Square t = FirstOccupied(rays[from][d]);
-    if (t != 0 && IsEnemy(board[t])) Append(from, t, board[t], 0, Capture);
+    AppendIf(g, IsEnemy(g, board[t]), from, t, board[t], Capture);
   }
 }
 
-// One king step with the king lifted: the checker lines rule out some steps before any attack test.
-inline void GenerateKingStep(Square k, Square to, int step) {
-  if (to == 0) return;
-  const PieceCode p = board[to];
+// One king step with the king lifted: the checker lines rule out some steps before any attack
+// test. Returns the answer of the attack test, or -1 when the step was ruled out without one.
+ORVANTI_STEP int GenerateKingStep(Generation& g, Square k, Square to, int step) {
+  const PieceCode p = board[to];  // to is 0, a border cell, at the edge
   if (p == 0) {
-    if (!StepAlongCheckLine(step) && !IsAttacked(to, enemy)) Append(k, to, 0, 0, 0);
-  } else if (IsEnemy(p)) {
-    if (!StepAwayFromChecker(step) && !IsAttacked(to, enemy)) Append(k, to, p, 0, Capture);
+    if (StepAlongCheckLine(step)) return -1;
+  } else if (IsEnemy(g, p)) {
+    if (StepAwayFromChecker(step)) return -1;
+  } else {
+    return -1;
   }
+  const bool attacked = IsAttacked(to, g.enemy, enemySliders);
+  AppendIf(g, !attacked, k, to, p, p != 0 ? Capture : 0);
+  return attacked;
 }
 
-void GenerateKingMoves(Square k) {
+// An attack test already made by a king step, or a new one.
+ORVANTI_STEP bool Attacked(int known, Square square, uint8_t byColour) {
+  return known >= 0 ? known != 0 : IsAttacked(square, byColour, enemySliders);
+}
+
+ORVANTI_STEP void GenerateKingMoves(Generation& g, Square k) {
   board[k] = 0;
-  for (int d = 0; d < 4; ++d) GenerateKingStep(k, straightRays[k][d][0], straightSteps[d]);
-  for (int d = 0; d < 4; ++d) GenerateKingStep(k, diagonalRays[k][d][0], diagonalSteps[d]);
+  GenerateKingStep(g, k, straightRays[k][0][0], straightSteps[0]);
+  GenerateKingStep(g, k, straightRays[k][1][0], straightSteps[1]);
+  const int rightAttacked = GenerateKingStep(g, k, straightRays[k][2][0], straightSteps[2]);
+  const int leftAttacked = GenerateKingStep(g, k, straightRays[k][3][0], straightSteps[3]);
+  for (int d = 0; d < 4; ++d) GenerateKingStep(g, k, diagonalRays[k][d][0], diagonalSteps[d]);
   if (checkCount == 0) {
     const uint8_t rights = castlingRights[gamePly];
-    const int home = side == White ? 0 : 112;  // e1 = 37, e8 = 149
+    const int home = g.side == White ? 0 : 112;  // e1 = 37, e8 = 149
     const Square e = static_cast<Square>(37 + home);
-    if (rights & (side == White ? 1 : 4)) {
-      const Square f = static_cast<Square>(38 + home), g = static_cast<Square>(39 + home);
-      if (board[f] == 0 && board[g] == 0 && !IsAttacked(f, enemy) && !IsAttacked(g, enemy))
-        Append(e, g, 0, 0, CastleShort);
+    // With the king on e, the steps onto f and d have already tested those squares.
+    const bool atHome = k == e;
+    if (rights & (g.side == White ? 1 : 4)) {
+      const Square f = static_cast<Square>(38 + home), gSq = static_cast<Square>(39 + home);
+      if (board[f] == 0 && board[gSq] == 0 && !Attacked(atHome ? rightAttacked : -1, f, g.enemy) &&
+          !IsAttacked(gSq, g.enemy, enemySliders))
+        Append(g, e, gSq, 0, 0, CastleShort);
     }
-    if (rights & (side == White ? 2 : 8)) {
+    if (rights & (g.side == White ? 2 : 8)) {
       const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
                    b = static_cast<Square>(34 + home);
-      if (board[dSq] == 0 && board[c] == 0 && board[b] == 0 && !IsAttacked(dSq, enemy) && !IsAttacked(c, enemy))
-        Append(e, c, 0, 0, CastleLong);
+      if (board[dSq] == 0 && board[c] == 0 && board[b] == 0 && !Attacked(atHome ? leftAttacked : -1, dSq, g.enemy) &&
+          !IsAttacked(c, g.enemy, enemySliders))
+        Append(g, e, c, 0, 0, CastleLong);
     }
   }
-  board[k] = static_cast<PieceCode>(side | King);
+  board[k] = static_cast<PieceCode>(g.side | King);
 }
 
-void GenerateKingCaptures(Square k) {
+ORVANTI_STEP void GenerateKingCaptures(Generation& g, Square k) {
   board[k] = 0;
   for (int d = 0; d < 4; ++d) {
     const Square t = straightRays[k][d][0];
-    if (t != 0 && IsEnemy(board[t]) && !IsAttacked(t, enemy)) Append(k, t, board[t], 0, Capture);
+    if (IsEnemy(g, board[t]) && !IsAttacked(t, g.enemy)) Append(g, k, t, board[t], 0, Capture);
   }
   for (int d = 0; d < 4; ++d) {
     const Square t = diagonalRays[k][d][0];
-    if (t != 0 && IsEnemy(board[t]) && !IsAttacked(t, enemy)) Append(k, t, board[t], 0, Capture);
+    if (IsEnemy(g, board[t]) && !IsAttacked(t, g.enemy)) Append(g, k, t, board[t], 0, Capture);
   }
-  board[k] = static_cast<PieceCode>(side | King);
+  board[k] = static_cast<PieceCode>(g.side | King);
 }
 
 // The checker is a pawn that has just advanced two squares: own pawns beside it take it en passant.
-void GenerateEnPassantOfChecker(const Checker& checker) {
+ORVANTI_STEP void GenerateEnPassantOfChecker(Generation& g, const Checker& checker) {
   const Square c = checker.square;
-  const Square e = enPassantSquare[gamePly];
-  if (e != (side == White ? c + 16 : c - 16)) return;
-  const PieceCode ownPawn = static_cast<PieceCode>(side | Pawn);
+  const Square e = g.enPassant;
+  if (e != (g.side == White ? c + 16 : c - 16)) return;
+  const PieceCode ownPawn = static_cast<PieceCode>(g.side | Pawn);
   const Square beside[2] = {static_cast<Square>(c + 1), static_cast<Square>(c - 1)};
   for (const Square q : beside)
-    if (board[q] == ownPawn && MayMoveAlong(pinDirection[q], e - q)) Append(q, e, board[c], 0, EnPassant | Capture);
+    if (board[q] == ownPawn && MayMoveAlong(pinDirection[q], e - q))
+      Append(g, q, e, board[c], 0, EnPassant | Capture);
 }
 
 // Pawn captures of the checker from the capture direction i on, starting with the pawn on q.
-void GeneratePawnCapturesOfChecker(int i, Square q, const Checker& checker) {
+ORVANTI_STEP void GeneratePawnCapturesOfChecker(Generation& g, int i, Square q, const Checker& checker) {
   const Square c = checker.square;
-  const PieceCode ownPawn = static_cast<PieceCode>(side | Pawn);
+  const PieceCode ownPawn = static_cast<PieceCode>(g.side | Pawn);
   for (;;) {
     if (MayMoveAlong(pinDirection[q], c - q)) {
-      if (RankOf(q) == seventhRank)
-        AppendPromotions(q, c, board[c], Promotion | Capture);
+      if (RankOf(q) == g.seventhRank)
+        AppendPromotions(g, q, c, board[c], Promotion | Capture);
       else
-        Append(q, c, board[c], 0, Capture);
+        Append(g, q, c, board[c], 0, Capture);
     }
     do {
       ++i;
-    } while (i < 2 && (pawnCaptureSteps[enemy][i] == -checker.direction || board[pawnCaptures[enemy][c][i]] != ownPawn));
+    } while (i < 2 &&
+             (pawnCaptureSteps[g.enemy][i] == -checker.direction || board[pawnCaptures[g.enemy][c][i]] != ownPawn));
     if (i >= 2) break;
-    q = pawnCaptures[enemy][c][i];
+    q = pawnCaptures[g.enemy][c][i];
   }
-  GenerateEnPassantOfChecker(checker);
+  GenerateEnPassantOfChecker(g, checker);
 }
 
 // Own sliders that reach target along the rays from it, skipping the step skipStep.
 template <int Capacity>
-inline void GenerateSlidersOnto(const Square (&rays)[BoardCells][4][Capacity], const int16_t (&steps)[4],
-                                Square target, int skipStep, PieceCode sliders, PieceCode captured, uint8_t kind) {
+ORVANTI_STEP void GenerateSlidersOnto(Generation& g, const Square (&rays)[BoardCells][4][Capacity],
+                                      const int16_t (&steps)[4], Square target, int skipStep, PieceCode sliders,
+                                      PieceCode captured, uint8_t kind) {
   for (int d = 0; d < 4; ++d) {
     if (steps[d] == skipStep) continue;
     const Square q = FirstOccupied(rays[target][d]);
-    if (q != 0 && IsPieceOf(board[q], sliders, side) && MayMoveAlong(pinDirection[q], steps[d]))
-      Append(q, target, captured, 0, kind);
+    if (IsPieceOf(board[q], sliders, g.side) && MayMoveAlong(pinDirection[q], steps[d]))
+      Append(g, q, target, captured, 0, kind);
   }
 }
 
 // Own unpinned knights that reach target.
-inline void GenerateKnightsOnto(Square target, PieceCode captured, uint8_t kind) {
-  const PieceCode ownKnight = static_cast<PieceCode>(side | Knight);
+ORVANTI_STEP void GenerateKnightsOnto(Generation& g, Square target, PieceCode captured, uint8_t kind) {
+  const PieceCode ownKnight = static_cast<PieceCode>(g.side | Knight);
   for (const Square* t = knightTargets[target]; *t != 0; ++t)
-    if (board[*t] == ownKnight && pinDirection[*t] == 0) Append(*t, target, captured, 0, kind);
+    if (board[*t] == ownKnight && pinDirection[*t] == 0) Append(g, *t, target, captured, 0, kind);
 }
 
-void GenerateCheckerCaptures(const Checker& checker) {
+ORVANTI_STEP void GenerateCheckerCaptures(Generation& g, const Checker& checker) {
   const Square c = checker.square;
   const int dir = checker.direction;
   const PieceCode code = board[c];
-  const PieceCode ownPawn = static_cast<PieceCode>(side | Pawn);
+  const PieceCode ownPawn = static_cast<PieceCode>(g.side | Pawn);
   int i = 0;
   for (; i < 2; ++i) {
-    if (pawnCaptureSteps[enemy][i] == -dir) continue;
-    const Square q = pawnCaptures[enemy][c][i];
+    if (pawnCaptureSteps[g.enemy][i] == -dir) continue;
+    const Square q = pawnCaptures[g.enemy][c][i];
     if (board[q] == ownPawn) {
-      GeneratePawnCapturesOfChecker(i, q, checker);
+      GeneratePawnCapturesOfChecker(g, i, q, checker);
       break;
     }
   }
-  if (i == 2) GenerateEnPassantOfChecker(checker);
-  GenerateKnightsOnto(c, code, Capture);
-  GenerateSlidersOnto(diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, code, Capture);
-  GenerateSlidersOnto(straightRays, straightSteps, c, -dir, RookOrQueen, code, Capture);
+  if (i == 2) GenerateEnPassantOfChecker(g, checker);
+  GenerateKnightsOnto(g, c, code, Capture);
+  GenerateSlidersOnto(g, diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, code, Capture);
+  GenerateSlidersOnto(g, straightRays, straightSteps, c, -dir, RookOrQueen, code, Capture);
 }
 
 // A pawn step onto b, the single step or the two-square advance from the start rank.
-void GeneratePawnBlock(Square b) {
-  Square e = pawnPushes[enemy][b].one;
+ORVANTI_STEP void GeneratePawnBlock(Generation& g, Square b) {
+  Square e = pawnPushes[g.enemy][b].one;
   uint8_t kind = 0;
-  if (board[e] == 0 && RankOf(e) == (side == White ? 3 : 6)) {
-    e = pawnPushes[enemy][e].one;
+  if (board[e] == 0 && RankOf(e) == (g.side == White ? 3 : 6)) {
+    e = pawnPushes[g.enemy][e].one;
     kind = DoublePush;
   }
-  if (board[e] != (side | Pawn) || !MayMoveAlong(pinDirection[e], 16)) return;
-  if (RankOf(e) == seventhRank)
-    AppendPromotions(e, b, 0, Promotion);
+  if (board[e] != (g.side | Pawn) || !MayMoveAlong(pinDirection[e], 16)) return;
+  if (RankOf(e) == g.seventhRank)
+    AppendPromotions(g, e, b, 0, Promotion);
   else
-    Append(e, b, 0, 0, kind);
+    Append(g, e, b, 0, 0, kind);
 }
 
 // Moves onto b, an empty square between the king and a sliding checker.
-void GenerateBlocks(Square b) {
-  GeneratePawnBlock(b);
-  GenerateKnightsOnto(b, 0, 0);
-  GenerateSlidersOnto(diagonalRays, diagonalSteps, b, 0, BishopOrQueen, 0, 0);
-  GenerateSlidersOnto(straightRays, straightSteps, b, 0, RookOrQueen, 0, 0);
+ORVANTI_STEP void GenerateBlocks(Generation& g, Square b) {
+  GeneratePawnBlock(g, b);
+  GenerateKnightsOnto(g, b, 0, 0);
+  GenerateSlidersOnto(g, diagonalRays, diagonalSteps, b, 0, BishopOrQueen, 0, 0);
+  GenerateSlidersOnto(g, straightRays, straightSteps, b, 0, RookOrQueen, 0, 0);
 }
 
-// The moves out of check; false (after the report) when there are more checkers than a king can face.
-bool GenerateEvasions() {
+// The moves out of check, written from g.next on. Returns where the list ends, or nullptr (after
+// the report) when there are more checkers than a king can face. Takes the call state by value,
+// so the callers' copies stay in registers.
+Move* GenerateEvasions(Generation g) {
   if (checkCount == 1) {
-    const Checker& checker = checkers[0];
-    GenerateCheckerCaptures(checker);
+    const Checker checker = checkers[0];
+    GenerateCheckerCaptures(g, checker);
     const int dir = checker.direction;
     if (dir != 0)
-      for (int b = king + dir; b != checker.square && board[b] == 0; b += dir) GenerateBlocks(static_cast<Square>(b));
-    GenerateKingMoves(king);
-    return true;
+      for (int b = g.king + dir; b != checker.square && board[b] == 0 && !Full(g); b += dir)
+        GenerateBlocks(g, static_cast<Square>(b));
+    if (!Full(g)) GenerateKingMoves(g, g.king);
+    return g.next;
   }
   if (checkCount == 2) {
-    GenerateKingMoves(king);
-    return true;
+    GenerateKingMoves(g, g.king);
+    return g.next;
   }
   ReportTimesInCheck();
-  return false;
+  return nullptr;
 }
+
+#undef ORVANTI_STEP
 
 }  // namespace
 
 void GenerateMoves(Move*& list, int& count) {
   FindChecksAndPins();
-  StartCall();
+  Move* const block = AcquireMoveBlock();
+  Generation g = StartCall(block);
   if (checkCount == 0) {
-    const int n = pieceCount[side];
-    for (int i = 0; i < n; ++i) {
-      const Square from = pieceList[side][i].square;
-      const PieceCode piece = pieceList[side][i].piece;
-      const int pin = pinDirection[from];
-      if (piece & Pawn) GeneratePawnMoves(from);
-      if ((piece & Knight) && pin == 0) GenerateKnightMoves(from);
-      if (piece & King) GenerateKingMoves(from);
-      if (piece & BishopOrQueen) GenerateSliderMoves(diagonalRays, diagonalSteps, from, pin);
-      if (piece & RookOrQueen) GenerateSliderMoves(straightRays, straightSteps, from, pin);
+    const int n = pieceCount[g.side];
+    for (int i = 0; i < n && !Full(g); ++i) {
+      const Square from = pieceList[g.side][i].square;
+      const PieceCode piece = pieceList[g.side][i].piece;
+      // A piece carries exactly one type bit; a queen takes both slider steps.
+      if (piece & Pawn) {
+        GeneratePawnMoves(g, from);
+      } else if (piece & Knight) {
+        if (pinDirection[from] == 0) GenerateKnightMoves(g, from);
+      } else if (piece & King) {
+        GenerateKingMoves(g, from);
+      } else {
+        const int pin = pinDirection[from];
+        if (piece & BishopOrQueen) GenerateSliderMoves(g, diagonalRays, diagonalSteps, from, pin);
+        if (piece & RookOrQueen) GenerateSliderMoves(g, straightRays, straightSteps, from, pin);
+      }
     }
-  } else if (!GenerateEvasions()) {
-    count = 0;  // no list and no counting
-    return;
+  } else {
+    Move* const end = GenerateEvasions(g);
+    if (end == nullptr) {
+      CommitMoveBlock(block, 0);  // no list and no counting
+      count = 0;
+      return;
+    }
+    g.next = end;
   }
-  HandOut(list, count);
+  HandOut(block, g, list, count);
 }
 
 void GenerateTacticalMoves(Move*& list, int& count) {
-  StartCall();
+  Move* const block = AcquireMoveBlock();
+  Generation g = StartCall(block);
   if (checkCount != 0) {
-    GenerateEvasions();  // after a report the buffer stays empty
+    Move* const end = GenerateEvasions(g);
+    if (end != nullptr) g.next = end;  // after a report the list stays empty
   } else {
-    const int n = pieceCount[side];
-    for (int i = 0; i < n; ++i) {
-      const Square from = pieceList[side][i].square;
-      const PieceCode piece = pieceList[side][i].piece;
-      const int pin = pinDirection[from];
-      if (piece & Pawn) GeneratePawnTacticals(from);
-      if ((piece & Knight) && pin == 0)
-        for (const Square* t = knightTargets[from]; *t != 0; ++t)
-          if (IsEnemy(board[*t])) Append(from, *t, board[*t], 0, Capture);
-      if (piece & King) GenerateKingCaptures(from);
-      if (piece & BishopOrQueen) GenerateSliderCaptures(diagonalRays, diagonalSteps, from, pin);
-      if (piece & RookOrQueen) GenerateSliderCaptures(straightRays, straightSteps, from, pin);
+    const int n = pieceCount[g.side];
+    for (int i = 0; i < n && !Full(g); ++i) {
+      const Square from = pieceList[g.side][i].square;
+      const PieceCode piece = pieceList[g.side][i].piece;
+      if (piece & Pawn) {
+        GeneratePawnTacticals(g, from);
+      } else if (piece & Knight) {
+        if (pinDirection[from] == 0) GenerateKnightCaptures(g, from);
+      } else if (piece & King) {
+        GenerateKingCaptures(g, from);
+      } else {
+        const int pin = pinDirection[from];
+        if (piece & BishopOrQueen) GenerateSliderCaptures(g, diagonalRays, diagonalSteps, from, pin);
+        if (piece & RookOrQueen) GenerateSliderCaptures(g, straightRays, straightSteps, from, pin);
+      }
     }
   }
-  HandOut(list, count);
+  HandOut(block, g, list, count);
 }
 
 }  // namespace board

@@ -102,7 +102,10 @@ void HandleValue(const char* key, int32_t v) {
     }
   } else if (is("resign_score")) {
     if (v != 0 && rememberedUseResign != 0) {
-      driver::resignThreshold = 10 * v;
+      // 10 × v without overflow, kept within ±INT32_MAX so that the engine turn can negate it.
+      const int64_t threshold = int64_t{10} * v;
+      driver::resignThreshold =
+          static_cast<int32_t>(threshold > INT32_MAX ? INT32_MAX : threshold < -INT32_MAX ? -INT32_MAX : threshold);
       std::printf("\n[orvanti] resign score = -%d", v);
       PrintDefaultMark(v, 900);
     }

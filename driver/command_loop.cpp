@@ -227,7 +227,8 @@ void CommandAnalyze() {
 void CommandTime(const char* line) {
   const char* p = AfterFirstWord(line);
   ReadNumber(p, clockTime);
-  moveTimeBudget = ClampToInt32(int64_t{levelIncrement} * 1000 + int64_t{clockTime / (100 - timeAdjust)} * 10);
+  // The divisor in 64 bits: time_adjust may be any value below 100, however negative.
+  moveTimeBudget = ClampToInt32(int64_t{levelIncrement} * 1000 + clockTime / (int64_t{100} - timeAdjust) * 10);
 }
 
 void CommandLevel(const char* line) {

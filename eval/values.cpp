@@ -152,7 +152,9 @@ constexpr PieceValueSettings kDefaultValues{};
 // Returned for a code without a type bit; callers only read it.
 int16_t zeroTable[SquareLimit] = {};
 
-void SetBothColours(board::PieceCode type, int32_t value) {
+// The table keeps the low 16 bits. A setting near the 32-bit limit plus its bonus is summed in
+// 64 bits by the caller, so the sum cannot overflow.
+void SetBothColours(board::PieceCode type, int64_t value) {
   pieceValue[type | board::White] = static_cast<uint16_t>(value);
   pieceValue[type | board::Black] = static_cast<uint16_t>(value);
 }
@@ -192,8 +194,8 @@ void InitPieceValues() {
   std::memset(pieceValue, 0, sizeof pieceValue);
   SetBothColours(board::Pawn, v.pawn);
   SetBothColours(board::Knight, v.knight);
-  SetBothColours(board::Bishop, v.bishop + bishopExtra);
-  SetBothColours(board::Rook, v.rook + (rookBonus ? h : 0));
+  SetBothColours(board::Bishop, int64_t{v.bishop} + bishopExtra);
+  SetBothColours(board::Rook, int64_t{v.rook} + (rookBonus ? h : 0));
   SetBothColours(board::Queen, v.queen);
   SetBothColours(board::King, v.king);
 }

@@ -24,6 +24,7 @@ namespace search {
 
 bool stopSearch = false;
 int32_t depthCap = 80;
+int8_t depthLimit = 127;
 bool mateFound = false;
 int lastShownDepth = 0;
 int64_t searchDeadline = 0;
@@ -124,8 +125,8 @@ int16_t SearchRoot(int8_t depth, int16_t alpha, int16_t beta, int i) {
                                          &rootPaths[i]->next));
 }
 
-// One iteration over the root list; returns false when the search must end after it.
-bool SearchIteration(int d, board::Move* list, int count, int16_t& score) {
+// One iteration over the root list; leaves it early with stopSearch raised.
+void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
   const int16_t pawn = static_cast<int16_t>(eval::pieceValue[board::White | board::Pawn]);
   const int8_t childDepth = static_cast<int8_t>(d - 1);
   for (int i = 0; i < count; ++i) {
@@ -157,18 +158,17 @@ bool SearchIteration(int d, board::Move* list, int count, int16_t& score) {
     }
     board::UnmakeMove();
     if (DeadlinePassed()) stopSearch = true;
-    if (stopSearch) return false;
+    if (stopSearch) return;
     if (score == MateBase - d) {
       if (driver::analyzeMode) {
         mateFound = true;
       } else {
         if (driver::postThinking) std::printf("--> Shortest mate found, stop searching\n");
         stopSearch = true;
-        return false;
+        return;
       }
     }
   }
-  return true;
 }
 
 void AddRootHistory(const board::Move& front, int d) {
@@ -234,7 +234,8 @@ void Think(int8_t depth, board::Move& move, int16_t& score) {
   }
 
   board::startPly = board::gamePly;
-  const int8_t limit = static_cast<int8_t>(depth < depthCap ? depth : depthCap);
+  int8_t limit = static_cast<int8_t>(depth < depthCap ? depth : depthCap);
+  if (limit > depthLimit) limit = depthLimit;
   if (board::gamePly > MaxStartPly) {
     std::printf("Warning: startPly too big!\n");
     board::startPly = MaxStartPly;
@@ -271,10 +272,10 @@ void Think(int8_t depth, board::Move& move, int16_t& score) {
       if (d == 1) score = 0;
       break;
     }
-    const bool goOn = SearchIteration(d, list, count, score);
+    SearchIteration(d, list, count, score);
     elapsedSeconds = ClockSeconds() - searchStartSeconds;
     AddRootHistory(list[0], d);
-    if (!goOn) break;
+    // Also after an iteration cut short: a lost score is announced whatever stopped the search.
     if (!driver::analyzeMode && score <= -MateThreshold) {
       if (driver::postThinking) std::printf("--> Best value loses, stop searching\n");
       stopSearch = true;
@@ -297,6 +298,7 @@ void Think(int8_t depth, board::Move& move, int16_t& score) {
 void ResetSearchState() {
   stopSearch = false;
   depthCap = 80;
+  depthLimit = 127;
   mateFound = false;
   lastShownDepth = 0;
   searchDeadline = 0;

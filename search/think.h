@@ -8,6 +8,7 @@ namespace search {
 
 extern bool stopSearch;        // raised to end the running search
 extern int32_t depthCap;       // upper limit of the iteration depth; only ever lowered
+extern int8_t depthLimit;      // no search iterates deeper, whatever it is asked (127: no limit; fuzzing)
 extern bool mateFound;         // analysis found a shortest mate in this search
 extern int lastShownDepth;     // depth column shown for iterations beyond 31
 extern int64_t searchDeadline; // clock milliseconds

@@ -1,0 +1,51 @@
+// Fuzz target: the command loop fed an arbitrary byte stream as standard input.
+// Every input starts from program-start state and runs through the real loop, engine turns and
+// analysis included; the search's depth limit keeps every search within milliseconds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "board/move_list.h"
+#include "driver/command_loop.h"
+#include "driver/state.h"
+#include "fuzz_support.h"
+#include "search/pools.h"
+#include "search/think.h"
+
+namespace {
+
+constexpr int8_t FuzzDepthLimit = 2;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::PrepareProcess(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  fuzz::FreshEngine();
+  search::depthLimit = FuzzDepthLimit;
+  std::vector<uint8_t> bytes(data, data + size);
+  std::FILE* input = fmemopen(bytes.data(), bytes.size(), "r");
+  if (input == nullptr) return 0;
+  driver::inputStream = input;
+  int status = 0;
+  try {
+    driver::CommandLoop();
+  } catch (const fuzz::EngineExit& exit) {
+    status = exit.status;
+  }
+  std::fflush(stdout);
+  driver::inputStream = stdin;
+  std::fclose(input);
+  // Between two lines the engine holds no move list and no path node.
+  if (status == 0) {
+    FUZZ_CHECK(board::allocatedMoveLists == 0);
+    FUZZ_CHECK(search::allocatedPathMoves == 0);
+  }
+  if (driver::boardReady) fuzz::CheckBoardConsistency();
+  return 0;
+}

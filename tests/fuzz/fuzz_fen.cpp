@@ -1,0 +1,195 @@
+// Fuzz target: the FEN set-up on arbitrary text. A position it accepts must be consistent, its
+// legal moves must be legal and make/unmake must restore it exactly; then a shallow search runs on
+// it.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/fen.h"
+#include "board/make_move.h"
+#include "board/move_list.h"
+#include "board/movegen.h"
+#include "driver/state.h"
+#include "eval/evaluate.h"
+#include "fuzz_support.h"
+#include "hash/random.h"
+#include "hash/ttable.h"
+#include "search/pools.h"
+#include "search/think.h"
+
+namespace {
+
+using board::HashKey;
+
+void XorInto(HashKey& key, const HashKey& word) {
+  key.lo ^= word.lo;
+  key.hi ^= word.hi;
+}
+
+// The position key computed from nothing: pieces, castling rights, en-passant file, side to move.
+HashKey KeyFromScratch() {
+  HashKey key;
+  for (int colour = 0; colour < 2; ++colour)
+    for (int i = 0; i < board::pieceCount[colour]; ++i) {
+      const board::PieceSlot& slot = board::pieceList[colour][i];
+      XorInto(key, hash::GetHashTable(slot.piece)[slot.square]);
+    }
+  const uint8_t rights = board::castlingRights[board::gamePly];
+  if (rights & 1) XorInto(key, hash::castlingHashTable[board::White][0]);
+  if (rights & 2) XorInto(key, hash::castlingHashTable[board::White][1]);
+  if (rights & 4) XorInto(key, hash::castlingHashTable[board::Black][0]);
+  if (rights & 8) XorInto(key, hash::castlingHashTable[board::Black][1]);
+  const board::Square ep = board::enPassantSquare[board::gamePly];
+  if (ep != 1) XorInto(key, hash::enPassantHashTable[board::FileOf(ep)]);
+  if (board::sideToMove == board::Black) XorInto(key, hash::movedHash);
+  return key;
+}
+
+// What a make/unmake pair must give back exactly (piece-list order aside).
+struct Snapshot {
+  board::PieceCode cells[board::BoardCells];
+  uint8_t pieceCount[2];
+  board::Square kingSquare[2];
+  int32_t material[2];
+  int16_t positionalSum[2];
+  uint8_t sideToMove;
+  uint16_t gamePly;
+  HashKey key;
+  uint8_t rights;
+  board::Square enPassant;
+  uint16_t lastIrreversible;
+};
+
+Snapshot Take() {
+  Snapshot s;
+  std::memcpy(s.cells, board::board, sizeof s.cells);
+  for (int c = 0; c < 2; ++c) {
+    s.pieceCount[c] = board::pieceCount[c];
+    s.kingSquare[c] = board::kingSquare[c];
+    s.material[c] = board::material[c];
+    s.positionalSum[c] = board::positionalSum[c];
+  }
+  s.sideToMove = board::sideToMove;
+  s.gamePly = board::gamePly;
+  s.key = board::hashKeys[board::gamePly];
+  s.rights = board::castlingRights[board::gamePly];
+  s.enPassant = board::enPassantSquare[board::gamePly];
+  s.lastIrreversible = board::lastIrreversible[board::gamePly];
+  return s;
+}
+
+bool Same(const Snapshot& a, const Snapshot& b) {
+  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.pieceCount[0] == b.pieceCount[0] &&
+         a.pieceCount[1] == b.pieceCount[1] && a.kingSquare[0] == b.kingSquare[0] &&
+         a.kingSquare[1] == b.kingSquare[1] && a.material[0] == b.material[0] && a.material[1] == b.material[1] &&
+         a.positionalSum[0] == b.positionalSum[0] && a.positionalSum[1] == b.positionalSum[1] &&
+         a.sideToMove == b.sideToMove && a.gamePly == b.gamePly && a.key.lo == b.key.lo && a.key.hi == b.key.hi &&
+         a.rights == b.rights && a.enPassant == b.enPassant && a.lastIrreversible == b.lastIrreversible;
+}
+
+void CheckPosition() {
+  fuzz::CheckBoardConsistency();
+  const HashKey key = KeyFromScratch();
+  FUZZ_CHECK(key.lo == board::hashKeys[board::gamePly].lo && key.hi == board::hashKeys[board::gamePly].hi);
+}
+
+std::vector<board::Move> Generate() {
+  board::Move* list = nullptr;
+  int count = 0;
+  board::GenerateMoves(list, count);
+  std::vector<board::Move> moves(list, list + count);
+  if (count > 0) board::ReleaseMoveList(list);
+  return moves;
+}
+
+bool Contains(const std::vector<board::Move>& moves, const board::Move& m) {
+  for (const board::Move& other : moves)
+    if (board::SameMove(other, m)) return true;
+  return false;
+}
+
+// Tactical moves are legal moves: captures and promotions, or evasions when in check.
+void CheckTacticalMoves(const std::vector<board::Move>& moves) {
+  FUZZ_CHECK(board::HasNoLegalMove() == moves.empty());
+  const bool inCheck = board::checkCount != 0;
+  board::Move* list = nullptr;
+  int count = 0;
+  board::GenerateTacticalMoves(list, count);
+  for (int i = 0; i < count; ++i) {
+    FUZZ_CHECK(Contains(moves, list[i]));
+    if (!inCheck) FUZZ_CHECK((list[i].kind & (board::Capture | board::Promotion)) != 0);
+  }
+  if (count > 0) board::ReleaseMoveList(list);
+}
+
+// Every legal move down to the given depth: the mover's king is safe afterwards, the position
+// stays consistent, and unmaking restores it.
+void Walk(int depth) {
+  const std::vector<board::Move> moves = Generate();
+  CheckTacticalMoves(moves);
+  for (const board::Move& m : moves) {
+    const Snapshot before = Take();
+    const uint8_t mover = board::sideToMove;
+    board::MakeMove(m);
+    FUZZ_CHECK(!board::IsAttacked(board::kingSquare[mover], board::sideToMove));
+    CheckPosition();
+    if (depth > 1) Walk(depth - 1);
+    board::UnmakeMove();
+    FUZZ_CHECK(Same(before, Take()));
+    fuzz::CheckBoardConsistency();
+  }
+}
+
+void CheckKings() {
+  for (int colour = 0; colour < 2; ++colour)
+    FUZZ_CHECK(board::board[board::kingSquare[colour]] == (colour | board::King));
+}
+
+// The engine plays the side to move at depth 2; its move must be one of the legal moves.
+void Search(const std::vector<board::Move>& moves) {
+  hash::InitTranspositionTable();
+  driver::computerSide = board::sideToMove;
+  driver::forceMode = false;
+  driver::moveTimeBudget = 1000000;  // the depth ends every search, never the clock
+  eval::PreSearchEvaluation();
+  board::Move move;
+  int16_t score = 0;
+  search::Think(2, move, score);
+  FUZZ_CHECK(move.from == 0 ? moves.empty() : Contains(moves, move));
+  FUZZ_CHECK(board::allocatedMoveLists == 0);
+  FUZZ_CHECK(search::allocatedPathMoves == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::PrepareProcess(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::FreshEngine();
+  std::vector<char> text(data, data + size);
+  text.push_back('\0');
+  char error[160];
+  if (!board::SetupFromFen(text.data(), error, sizeof error)) {
+    FUZZ_CHECK(error[0] != '\0');
+    return 0;
+  }
+  eval::BuildEvalTables();
+  CheckPosition();
+  CheckKings();
+  const Snapshot start = Take();
+  Walk(2);
+  FUZZ_CHECK(Same(start, Take()));
+  FUZZ_CHECK(board::allocatedMoveLists == 0);
+  try {
+    Search(Generate());
+  } catch (const fuzz::EngineExit&) {
+    std::abort();  // a position of the set-up never ends the engine
+  }
+  return 0;
+}

@@ -1,0 +1,124 @@
+// Shared pieces of the fuzz targets: a quiet, isolated process and a fresh engine per input.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "board/board.h"
+#include "board/process_exit.h"
+#include "driver/process_state.h"
+#include "hash/random.h"
+#include "hash/ttable.h"
+
+namespace fuzz {
+
+// Thrown by the exit hook: "quit" and the error exits come back to the harness instead of
+// ending the fuzzer.
+struct EngineExit {
+  int status;
+};
+
+inline void ThrowExit(int status) { throw EngineExit{status}; }
+
+// Table bits of every game in a fuzz run: 2^12 entries (80 KB) instead of the default 10 MB, so that
+// a game set-up costs little and the table fills and collides early ("memory" still changes it).
+constexpr uint8_t FuzzTableBits = 12;
+
+// A fault the sanitizers cannot see: report it and abort, so that libFuzzer keeps the input.
+#define FUZZ_CHECK(condition)                                                                  \
+  do {                                                                                         \
+    if (!(condition)) {                                                                        \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);       \
+      std::abort();                                                                            \
+    }                                                                                          \
+  } while (0)
+
+// Paths on the command line made absolute (corpus directories, crash files, artifact prefix), since
+// PrepareProcess changes the working directory before libFuzzer reads its arguments.
+inline void MakePathArgumentsAbsolute(int* argc, char*** argv) {
+  static std::vector<std::string> words;
+  static std::vector<char*> pointers;
+  char buffer[4096];
+  if (getcwd(buffer, sizeof buffer) == nullptr) std::abort();
+  const std::string here = std::string(buffer) + "/";
+  auto absolute = [&here](const std::string& path) { return path.empty() || path[0] == '/' ? path : here + path; };
+  bool prefixGiven = false;
+  for (int i = 0; i < *argc; ++i) {
+    std::string word = (*argv)[i];
+    const size_t equals = word.find('=');
+    if (i == 0 || word.empty()) {
+    } else if (word[0] != '-') {
+      word = absolute(word);
+    } else if (equals != std::string::npos) {
+      const std::string flag = word.substr(0, equals + 1);
+      const std::string value = word.substr(equals + 1);
+      for (const char* name : {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-merge_control_file=",
+                               "-features_dir=", "-seed_inputs="})
+        if (flag == name) word = flag + absolute(value);
+      prefixGiven = prefixGiven || flag == "-artifact_prefix=";
+    }
+    words.push_back(word);
+  }
+  if (!prefixGiven) words.push_back("-artifact_prefix=" + here);
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  *argc = static_cast<int>(words.size());
+  *argv = pointers.data();
+}
+
+// Once per process: standard output to /dev/null (unless ORVANTI_FUZZ_VERBOSE is set) and a fresh
+// empty working directory of its own, so that the engine finds no orvanti.ini unless the harness
+// writes one, and parallel jobs never share one.
+inline void PrepareProcess(int* argc, char*** argv) {
+  MakePathArgumentsAbsolute(argc, argv);
+  if (std::getenv("ORVANTI_FUZZ_VERBOSE") == nullptr) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  }
+  static char directory[] = "/tmp/orvanti-fuzz-XXXXXX";
+  if (mkdtemp(directory) == nullptr || chdir(directory) != 0) std::abort();
+  std::atexit([] {
+    std::remove((std::string(directory) + "/orvanti.ini").c_str());
+    rmdir(directory);
+  });
+}
+
+// Program-start state, keys from a fixed seed (the same input always runs the same way), the
+// small table, and the exit hook.
+inline void FreshEngine() {
+  driver::ResetProcessState();
+  hash::useFixedSeed = true;
+  hash::fixedSeedValue = 12345;
+  hash::RequestTableBits(FuzzTableBits);
+  board::exitHook = ThrowExit;
+}
+
+// Piece lists, list slots and board cells agree.
+inline void CheckBoardConsistency() {
+  int listed = 0;
+  for (int colour = 0; colour < 2; ++colour) {
+    FUZZ_CHECK(board::pieceCount[colour] <= board::MaxPiecesPerColour);
+    for (int i = 0; i < board::pieceCount[colour]; ++i) {
+      const board::PieceSlot& slot = board::pieceList[colour][i];
+      FUZZ_CHECK(board::IsPlayingSquare(slot.square));
+      FUZZ_CHECK(board::board[slot.square] == slot.piece);
+      FUZZ_CHECK((slot.piece & 1) == colour);
+      FUZZ_CHECK(board::listSlot[slot.square] == i);
+      ++listed;
+    }
+  }
+  int occupied = 0;
+  for (int s = 0; s < board::BoardCells; ++s) {
+    if (!board::IsPlayingSquare(s)) {
+      FUZZ_CHECK(board::board[s] == board::OffBoard);
+    } else if (board::board[s] != 0) {
+      ++occupied;
+    }
+  }
+  FUZZ_CHECK(occupied == listed);
+}
+
+}  // namespace fuzz
