@@ -219,6 +219,7 @@ void CommandAnalyze() {
   forceMode = true;
   analyzeMode = true;
   if (startWithBlack) board::sideToMove = board::Black;
+  if (RefuseUnfitPosition()) return;
   eval::ScaleSourceTables();
   board::Move move;
   search::Think(maxSearchDepth, move, lastScore);  // the move is not played

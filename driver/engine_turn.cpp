@@ -4,6 +4,7 @@
 
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "board/position_check.h"
 #include "driver/move_text.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
@@ -57,8 +58,15 @@ void EndGame() {
 
 }  // namespace
 
+bool RefuseUnfitPosition() {
+  const char* problem = board::PositionProblem();
+  if (problem == nullptr) return false;
+  std::printf("ERROR: the position is not searched: %s\n", problem);
+  return true;
+}
+
 bool EngineTurn() {
-  if (GameHistoryFull()) {
+  if (GameHistoryFull() || RefuseUnfitPosition()) {
     forceMode = true;
     return false;
   }

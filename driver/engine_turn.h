@@ -6,4 +6,8 @@ namespace driver {
 // Returns true when the game ends the command loop (resignation, insufficient-material claim).
 bool EngineTurn();
 
+// Prints why the position on the board cannot be searched and returns true, or returns false
+// for a searchable position (edit mode accepts positions that no game can reach).
+bool RefuseUnfitPosition();
+
 }  // namespace driver

@@ -83,6 +83,8 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
     }
   }
   const board::Move tableMove = answer.found ? answer.move : board::Move{};
+  // The move loop skips the table move only when it is tried before the loop.
+  const board::Move triedTableMove = hash::ttSettings.ttMove ? tableMove : board::Move{};
 
   if (hash::ttSettings.ttValue && answer.found && depth <= answer.depth) {
     if (hash::ttSettings.keepMethod == hash::BigAll) {
@@ -210,7 +212,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   for (int j = count - 1; j >= 0; --j) {
     if (j > 0) SiftDown(list, 0, j);
     const board::Move m = list[0];
-    if (!board::SameMove(m, refutation) && !board::SameMove(m, tableMove)) {
+    if (!board::SameMove(m, refutation) && !board::SameMove(m, triedTableMove)) {
       board::MakeMove(m);
       bool better = false;
       PathMove* line = nullptr;
