@@ -8,7 +8,7 @@ namespace board {
 uint8_t checkCount = 0;
 Checker checkers[2];
 int16_t pinDirection[BoardCells];
-SliderSet enemySliders;
+AttackerSet enemyAttackers;
 
 namespace {
 
@@ -48,25 +48,34 @@ inline unsigned SliderRays(Square target, uint8_t colour) {
 }
 
 // The same from a gathered set.
-inline unsigned SliderRays(Square target, const SliderSet& sliders) {
+inline unsigned SliderRays(Square target, const AttackerSet& attackers) {
   unsigned rays = 0;
-  for (int i = 0; i < sliders.count; ++i) rays |= lines.raysTo[sliders.squares[i] - target + BoardCells] & sliders.rays[i];
+  for (int i = 0; i < attackers.count; ++i)
+    rays |= lines.raysTo[attackers.squares[i] - target + BoardCells] & attackers.rays[i];
   return rays;
 }
 
 // Knights, king and pawns stand on fixed squares around the target, so they are all looked at
 // without a branch per square: the knight rows are padded with 0, and cell 0 is a border cell.
-inline bool IsAttackedFromNearby(Square square, uint8_t byColour) {
-  const PieceCode knight = static_cast<PieceCode>(byColour | Knight);
-  const Square* jumps = knightTargets[square];
+// A kind the colour does not have (kinds) is not looked for.
+inline bool IsAttackedFromNearby(Square square, uint8_t byColour, PieceCode kinds) {
   bool attacked = false;
-  for (int i = 0; i < 8; ++i) attacked |= board[jumps[i]] == knight;
-  const PieceCode king = static_cast<PieceCode>(byColour | King);
-  for (int d = 0; d < 4; ++d)
-    attacked |= (board[diagonalRays[square][d][0]] == king) | (board[straightRays[square][d][0]] == king);
-  const PieceCode pawn = static_cast<PieceCode>(byColour | Pawn);
-  const Square* from = pawnCaptures[byColour ^ 1][square];
-  return attacked | (board[from[0]] == pawn) | (board[from[1]] == pawn);
+  if (kinds & Knight) {
+    const PieceCode knight = static_cast<PieceCode>(byColour | Knight);
+    const Square* jumps = knightTargets[square];
+    for (int i = 0; i < 8; ++i) attacked |= board[jumps[i]] == knight;
+  }
+  if (kinds & King) {
+    const PieceCode king = static_cast<PieceCode>(byColour | King);
+    for (int d = 0; d < 4; ++d)
+      attacked |= (board[diagonalRays[square][d][0]] == king) | (board[straightRays[square][d][0]] == king);
+  }
+  if (kinds & Pawn) {
+    const PieceCode pawn = static_cast<PieceCode>(byColour | Pawn);
+    const Square* from = pawnCaptures[byColour ^ 1][square];
+    attacked |= (board[from[0]] == pawn) | (board[from[1]] == pawn);
+  }
+  return attacked;
 }
 
 // The slider walks of IsAttacked, on the rays (LineTable bits) that can hold an attacker.
@@ -111,7 +120,7 @@ inline bool KingStepIsLegal(Square to, int step, uint8_t enemy) {
   } else {
     return false;
   }
-  return !IsAttacked(to, enemy);
+  return !IsAttacked(to, enemy, enemyAttackers);
 }
 
 // The king on k lifted: a legal straight step, or else a diagonal step or castling.
@@ -207,14 +216,30 @@ bool PieceCanMove(const PieceSlot& slot, uint8_t side) {
 
 // The tests of fixed squares come before the ray walks; the answer does not depend on the order.
 bool IsAttacked(Square square, uint8_t byColour) {
-  if (IsAttackedFromNearby(square, byColour)) return true;
+  if (IsAttackedFromNearby(square, byColour, Knight | King | Pawn)) return true;
   const unsigned rays = SliderRays(square, byColour);
   return rays != 0 && IsAttackedAlong(rays, square, byColour);
 }
 
-bool IsAttacked(Square square, uint8_t byColour, const SliderSet& sliders) {
-  if (IsAttackedFromNearby(square, byColour)) return true;
-  const unsigned rays = SliderRays(square, sliders);
+void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
+  int sliders = 0;
+  PieceCode kinds = 0;
+  const int n = pieceCount[colour];
+  for (int i = 0; i < n; ++i) {
+    const PieceSlot slot = pieceList[colour][i];
+    const uint8_t pieceRays = lines.raysOf[slot.piece];
+    kinds |= slot.piece;
+    attackers.squares[sliders] = slot.square;  // kept when the piece is a slider
+    attackers.rays[sliders] = pieceRays;
+    sliders += pieceRays != 0;
+  }
+  attackers.kinds = kinds;
+  attackers.count = sliders;
+}
+
+bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
+  if (IsAttackedFromNearby(square, byColour, attackers.kinds)) return true;
+  const unsigned rays = SliderRays(square, attackers);
   return rays != 0 && IsAttackedAlong(rays, square, byColour);
 }
 
@@ -222,20 +247,15 @@ void FindChecksAndPins() {
   const uint8_t side = sideToMove;
   const uint8_t enemy = side ^ 1;
   const Square k = kingSquare[side];
-  for (int i = 0; i < pieceCount[side]; ++i) pinDirection[pieceList[side][i].square] = 0;
+  const int own = pieceCount[side];
+  for (int i = 0; i < own; ++i) pinDirection[pieceList[side][i].square] = 0;
   checkers[0].direction = 0;
   checkers[1].direction = 0;
   int count = 0;
-  // Checkers and pinners are enemy sliders: gather them, then scan only the lines holding one.
-  int sliders = 0;
-  for (int i = 0; i < pieceCount[enemy]; ++i) {
-    const PieceSlot slot = pieceList[enemy][i];
-    enemySliders.squares[sliders] = slot.square;
-    enemySliders.rays[sliders] = lines.raysOf[slot.piece];
-    sliders += enemySliders.rays[sliders] != 0;
-  }
-  enemySliders.count = sliders;
-  const unsigned rays = SliderRays(k, enemySliders);
+  // Checkers and pinners are enemy sliders: gather the enemy pieces, then scan only the lines
+  // holding a slider.
+  GatherAttackers(enemy, enemyAttackers);
+  const unsigned rays = SliderRays(k, enemyAttackers);
   for (int d = 0; d < 4; ++d) {
     if (rays & (1u << d)) ScanLineFromKing(diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
     if (rays & (16u << d)) ScanLineFromKing(straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
@@ -349,12 +369,14 @@ bool KingHasDiagonalOrCastle() {
     const int home = side == White ? 0 : 112;  // e1 = 37, e8 = 149
     if (rights & (side == White ? 1 : 4)) {
       const Square f = static_cast<Square>(38 + home), g = static_cast<Square>(39 + home);
-      found = board[f] == 0 && board[g] == 0 && !IsAttacked(f, enemy) && !IsAttacked(g, enemy);
+      found = board[f] == 0 && board[g] == 0 && !IsAttacked(f, enemy, enemyAttackers) &&
+              !IsAttacked(g, enemy, enemyAttackers);
     }
     if (!found && (rights & (side == White ? 2 : 8))) {
       const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
                    b = static_cast<Square>(34 + home);
-      found = board[dSq] == 0 && board[c] == 0 && board[b] == 0 && !IsAttacked(dSq, enemy) && !IsAttacked(c, enemy);
+      found = board[dSq] == 0 && board[c] == 0 && board[b] == 0 && !IsAttacked(dSq, enemy, enemyAttackers) &&
+              !IsAttacked(c, enemy, enemyAttackers);
     }
   }
   board[k] = static_cast<PieceCode>(side | King);

@@ -20,15 +20,17 @@ extern Checker checkers[2];   // the first two checkers in the order found
 // of the side to move's pieces are reset; other entries are stale and never read.
 extern int16_t pinDirection[BoardCells];
 
-// The bishops, rooks and queens of one colour, each with the rays it moves along (bit d for the
-// direction d of diagonalRays, bit 4 + d for straightRays).
-struct SliderSet {
+// The pieces of one colour as the attack test needs them: the union of their codes (which
+// kinds are there at all), and the bishops, rooks and queens, each with the rays it moves along
+// (bit d for the direction d of diagonalRays, bit 4 + d for straightRays).
+struct AttackerSet {
+  PieceCode kinds;
   int count;
   Square squares[MaxPiecesPerColour];
   uint8_t rays[MaxPiecesPerColour];
 };
-// The opponent's sliders, gathered by FindChecksAndPins for attack tests on the same position.
-extern SliderSet enemySliders;
+// The opponent's pieces, gathered by FindChecksAndPins for attack tests on the same position.
+extern AttackerSet enemyAttackers;
 
 constexpr PieceCode BishopOrQueen = Bishop | Queen;
 constexpr PieceCode RookOrQueen = Rook | Queen;
@@ -63,10 +65,12 @@ inline bool StepAwayFromChecker(int step) {
 
 // Is the square attacked by a piece of byColour, as the board stands.
 bool IsAttacked(Square square, uint8_t byColour);
-// The same, with the sliders of byColour gathered beforehand (the position unchanged since).
-bool IsAttacked(Square square, uint8_t byColour, const SliderSet& sliders);
-// Fills checkCount, checkers and pinDirection for sideToMove.
+// IsAttacked with the pieces of byColour gathered beforehand.
+bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers);
+// Fills checkCount, checkers and pinDirection for sideToMove, and enemyAttackers.
 void FindChecksAndPins();
+// Gathers the pieces of colour, for a series of attack tests on an unchanged position.
+void GatherAttackers(uint8_t colour, AttackerSet& attackers);
 // True when the side to move has no legal move; leaves the check and pin information in place.
 bool HasNoLegalMove();
 // Can a piece other than the king move between the king and the sliding checker.
@@ -74,7 +78,7 @@ bool CanBlockCheck(const Checker& checker);
 // Has the pawn of the side to move on pawnSquare a legal capture, en passant included.
 bool PawnCanCapture(Square pawnSquare);
 // Has the king a legal diagonal step or castling. Expects the king lifted off the board by the
-// caller; puts it back.
+// caller; puts it back. Uses the analysis of FindChecksAndPins for this position.
 bool KingHasDiagonalOrCastle();
 // The first occupied square among the first n entries of a zero-terminated ray.
 bool FirstPieceOnRay(int n, const Square* ray, Square& square, PieceCode& piece);

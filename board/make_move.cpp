@@ -162,6 +162,9 @@ void MakeMove(const Move& move) {
     const PieceCode victim = board[m.to];
     material[o] -= eval::pieceValue[victim];
     RemoveFromList(o, m.to);
+    // Only an edited position lets a king be taken; the side then has no king square, so no
+    // attack test or evasion works from the square of the piece that took it.
+    if (victim & King) kingSquare[o] = 0;
     AddPositional(o, -(EvalTable(victim)[m.to] + eval::captureTerm));
     XorKey(key, KeyTable(victim)[m.to]);
   }
@@ -218,7 +221,10 @@ void UnmakeMove() {
   const uint16_t q = gamePly;
   const Move m = moveHistory[q];
   lastMoveTo = q > 0 ? moveHistory[q - 1].to : 0;
-  sideToMove = Opponent(sideToMove);
+  // The mover is the colour of the piece on the target square, not simply the other side: "go"
+  // and "analyze" with startWithBlack hand the move to Black without touching the history, so
+  // Black may have made two moves in a row.
+  sideToMove = board[m.to] & 1;
   const uint8_t b = sideToMove;
   const uint8_t o = Opponent(b);
 
@@ -259,6 +265,7 @@ void UnmakeMove() {
     material[o] += eval::pieceValue[m.captured];
     AppendToList(o, m.to, m.captured);
     board[m.to] = m.captured;
+    if (m.captured & King) kingSquare[o] = m.to;
     AddPositional(o, EvalTable(m.captured)[m.to] + eval::captureTerm);
   }
 

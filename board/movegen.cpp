@@ -154,18 +154,14 @@ ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
   GeneratePawnCaptures(g, p, pin, promotes);
 }
 
-// The knight rows are padded with 0 (a border cell) to eight entries, so the eight steps need no
-// test for the end of the row.
 ORVANTI_STEP void GenerateKnightMoves(Generation& g, Square from) {
-  const Square* targets = knightTargets[from];
-  for (int i = 0; i < 8; ++i) AppendStep(g, from, targets[i], board[targets[i]]);
+  for (const Square* t = knightTargets[from]; *t != 0; ++t) AppendStep(g, from, *t, board[*t]);
 }
 
 ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from) {
-  const Square* targets = knightTargets[from];
-  for (int i = 0; i < 8; ++i) {
-    const PieceCode p = board[targets[i]];
-    AppendIf(g, IsEnemy(g, p), from, targets[i], p, Capture);
+  for (const Square* t = knightTargets[from]; *t != 0; ++t) {
+    const PieceCode p = board[*t];
+    AppendIf(g, IsEnemy(g, p), from, *t, p, Capture);
   }
 }
 
@@ -203,14 +199,14 @@ ORVANTI_STEP int GenerateKingStep(Generation& g, Square k, Square to, int step) 
   } else {
     return -1;
   }
-  const bool attacked = IsAttacked(to, g.enemy, enemySliders);
+  const bool attacked = IsAttacked(to, g.enemy, enemyAttackers);
   AppendIf(g, !attacked, k, to, p, p != 0 ? Capture : 0);
   return attacked;
 }
 
 // An attack test already made by a king step, or a new one.
 ORVANTI_STEP bool Attacked(int known, Square square, uint8_t byColour) {
-  return known >= 0 ? known != 0 : IsAttacked(square, byColour, enemySliders);
+  return known >= 0 ? known != 0 : IsAttacked(square, byColour, enemyAttackers);
 }
 
 ORVANTI_STEP void GenerateKingMoves(Generation& g, Square k) {
@@ -229,14 +225,14 @@ ORVANTI_STEP void GenerateKingMoves(Generation& g, Square k) {
     if (rights & (g.side == White ? 1 : 4)) {
       const Square f = static_cast<Square>(38 + home), gSq = static_cast<Square>(39 + home);
       if (board[f] == 0 && board[gSq] == 0 && !Attacked(atHome ? rightAttacked : -1, f, g.enemy) &&
-          !IsAttacked(gSq, g.enemy, enemySliders))
+          !IsAttacked(gSq, g.enemy, enemyAttackers))
         Append(g, e, gSq, 0, 0, CastleShort);
     }
     if (rights & (g.side == White ? 2 : 8)) {
       const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
                    b = static_cast<Square>(34 + home);
       if (board[dSq] == 0 && board[c] == 0 && board[b] == 0 && !Attacked(atHome ? leftAttacked : -1, dSq, g.enemy) &&
-          !IsAttacked(c, g.enemy, enemySliders))
+          !IsAttacked(c, g.enemy, enemyAttackers))
         Append(g, e, c, 0, 0, CastleLong);
     }
   }

@@ -4,7 +4,9 @@
 
 namespace board {
 
-// Capacity of the generators' buffer: more than the 218 moves a position can have.
+// Capacity of a generated list (the moves are written straight into a pool block of this size):
+// more than the 218 moves a position can have. A list that would be longer keeps its first
+// MoveBufferSize moves.
 constexpr int MoveBufferSize = 256;
 
 // Every legal move. Runs FindChecksAndPins first. With count > 0, list receives a block the caller
