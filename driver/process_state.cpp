@@ -59,6 +59,7 @@ void ResetBoard() {
   checkCount = 0;
   std::memset(static_cast<void*>(checkers), 0, sizeof checkers);
   std::memset(pinDirection, 0, sizeof pinDirection);
+  enemyAttackers = AttackerSet{};
 }
 
 void ResetCounters() {

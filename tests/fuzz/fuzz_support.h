@@ -37,8 +37,9 @@ constexpr uint8_t FuzzTableBits = 12;
     }                                                                                          \
   } while (0)
 
-// Paths on the command line made absolute (corpus directories, crash files, artifact prefix), since
-// PrepareProcess changes the working directory before libFuzzer reads its arguments.
+// Paths on the command line made absolute (corpus directories, crash files, artifact prefix,
+// dictionary), since PrepareProcess changes the working directory before libFuzzer reads its
+// arguments. -seed_inputs is left alone: fork mode passes it as "@file" with an absolute path.
 inline void MakePathArgumentsAbsolute(int* argc, char*** argv) {
   static std::vector<std::string> words;
   static std::vector<char*> pointers;
@@ -57,7 +58,7 @@ inline void MakePathArgumentsAbsolute(int* argc, char*** argv) {
       const std::string flag = word.substr(0, equals + 1);
       const std::string value = word.substr(equals + 1);
       for (const char* name : {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-merge_control_file=",
-                               "-features_dir=", "-seed_inputs="})
+                               "-features_dir="})
         if (flag == name) word = flag + absolute(value);
       prefixGiven = prefixGiven || flag == "-artifact_prefix=";
     }

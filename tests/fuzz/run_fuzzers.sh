@@ -45,7 +45,7 @@ for target in "${targets[@]}"; do
   if "$build/fuzz_$target" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
        -dict="$root/tests/fuzz/$target.dict" -artifact_prefix="$work/artifacts/" ${FUZZ_FLAGS:-} \
        "$work/corpus" >"$log" 2>&1; then
-    grep -E '^#[0-9]+ +DONE|^stat::(number_of_executed_units|peak_rss_mb)' "$log" || tail -n 3 "$log"
+    grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec)' "$log" || tail -n 3 "$log"
   else
     failed=$((failed + 1))
     echo "fuzz_$target FAILED; last lines of $log:"
