@@ -148,11 +148,17 @@ void CheckKings() {
     FUZZ_CHECK(board::board[board::kingSquare[colour]] == (colour | board::King));
 }
 
-// No more pieces of a kind than a side starts with (promoted pieces aside). The capture search has
-// no depth limit, and with extra queens, rooks or bishops capturing with check it can take seconds
-// even behind a two-ply search (a million nodes and more); such a position is only set up, checked
-// and walked, not searched.
+// No more pieces of a kind than a side starts with (promoted pieces aside), and no pawn one step
+// from promoting. The capture search has no depth limit: with extra queens, rooks or bishops
+// capturing with check, or with several pawns promoting with capture on both sides, it can take
+// seconds to a minute even behind a two-ply search; such a position is only set up, checked and
+// walked, not searched.
 bool SearchableMaterial() {
+  for (int colour = 0; colour < 2; ++colour)
+    for (int i = 0; i < board::pieceCount[colour]; ++i) {
+      const board::PieceSlot& slot = board::pieceList[colour][i];
+      if ((slot.piece & board::Pawn) && board::RankOf(slot.square) == (colour == board::White ? 7 : 2)) return false;
+    }
   constexpr board::PieceCode kinds[4] = {board::Queen, board::Rook, board::Bishop, board::Knight};
   constexpr int startCount[4] = {1, 2, 2, 2};
   for (int colour = 0; colour < 2; ++colour) {
