@@ -10,14 +10,7 @@
 
 // Under the address sanitizer a free block and the unused tail of a list are poisoned, so a list
 // read past its count or used after its release is still reported although it lives in the pool.
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define ORVANTI_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
-#define ORVANTI_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
-#else
-#define ORVANTI_POISON(address, size) ((void)(address), (void)(size))
-#define ORVANTI_UNPOISON(address, size) ((void)(address), (void)(size))
-#endif
+#include "board/pool_poison.h"
 
 namespace board {
 

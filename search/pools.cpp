@@ -8,14 +8,7 @@
 
 // Under the address sanitizer the text and move of a free node are poisoned, so a node used after
 // FreePath is still reported although it stays in the pool (the link serves the free list).
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define ORVANTI_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
-#define ORVANTI_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
-#else
-#define ORVANTI_POISON(address, size) ((void)(address), (void)(size))
-#define ORVANTI_UNPOISON(address, size) ((void)(address), (void)(size))
-#endif
+#include "board/pool_poison.h"
 
 namespace search {
 

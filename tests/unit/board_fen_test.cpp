@@ -11,10 +11,8 @@
 #include "driver/state.h"
 #include "eval/values.h"
 #include "hash/random.h"
+#include "test_support.h"
 
-namespace board::test {
-HashKey RecomputedKey();  // board_make_move_test.cpp
-}  // namespace board::test
 
 namespace {
 
