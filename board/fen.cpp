@@ -309,7 +309,12 @@ bool SetupFromFen(const char* fen, char* error, size_t errorSize) {
   sideToMove = parsed.side;
   castlingRights[0] = parsed.rights;
   enPassantSquare[0] = parsed.enPassant;
-  lastIrreversible[0] = 0;
+  // The half-move clock counts toward the hundred-ply rule; beyond 100 it means the same as 100.
+  int halfmoveClock = 0;
+  if (count > 4)
+    for (int i = 0; i < fields[4].length && halfmoveClock < 100; ++i)
+      halfmoveClock = halfmoveClock * 10 + (fields[4].text[i] - '0');
+  lastIrreversible[0] = static_cast<int16_t>(-(halfmoveClock < 100 ? halfmoveClock : 100));
   HashKey& key = hashKeys[0];
   for (int colour : {White, Black})
     for (int side = 0; side < 2; ++side)

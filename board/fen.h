@@ -12,7 +12,8 @@ constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w 
 void PrepareEmptyBoard();
 
 // Sets up the position of a FEN: placement, side to move, castling, en passant, and optionally the
-// halfmove clock and fullmove number (read and checked, not kept: the history starts at ply 0).
+// halfmove clock (kept for the hundred-ply rule, as a last irreversible ply before ply 0) and the
+// fullmove number (read and checked, not kept: the history starts at ply 0).
 // Pieces are placed White first, then Black; per colour knights, bishops, rooks, queens, king,
 // pawns, each type from the colour's own back rank forwards and from the a-file to the h-file, so
 // the start position gets the same piece lists as SetupInitialPosition.

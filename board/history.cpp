@@ -8,7 +8,7 @@ uint16_t storedPlies = 0;
 HashKey hashKeys[HistoryPlies];
 uint8_t castlingRights[HistoryPlies];
 Square enPassantSquare[HistoryPlies] = {1};
-uint16_t lastIrreversible[HistoryPlies];
+int16_t lastIrreversible[HistoryPlies];
 Move moveHistory[HistoryPlies];
 MoveText moveText[HistoryPlies];
 Square lastMoveTo = 0;

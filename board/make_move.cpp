@@ -127,7 +127,7 @@ void MakeMove(const Move& move) {
   uint8_t rights = castlingRights[n - 1];
   lastIrreversible[n] = lastIrreversible[n - 1];
 
-  if ((p & Pawn) || m.captured != 0) lastIrreversible[n] = n;
+  if ((p & Pawn) || m.captured != 0) lastIrreversible[n] = static_cast<int16_t>(n);
 
   const int16_t* moverTable = EvalTable(p);
   AddPositional(b, moverTable[m.to] - moverTable[m.from]);
@@ -278,7 +278,8 @@ int IsRepetitionOrFifty() {
   const int m = lastIrreversible[p];
   if (p - m >= 100) return 1;
   const HashKey& current = hashKeys[p];
-  for (int i = p - 2; i >= m; i -= 2)
+  const int first = m > 0 ? m : 0;  // the history starts at ply 0 whatever the half-move clock
+  for (int i = p - 2; i >= first; i -= 2)
     if (hashKeys[i].lo == current.lo && hashKeys[i].hi == current.hi) return 1;
   return 0;
 }

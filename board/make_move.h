@@ -19,7 +19,9 @@ extern uint16_t storedPlies;
 extern HashKey hashKeys[HistoryPlies];
 extern uint8_t castlingRights[HistoryPlies];  // 1 White short, 2 White long, 4 Black short, 8 Black long
 extern Square enPassantSquare[HistoryPlies];  // 1 = none
-extern uint16_t lastIrreversible[HistoryPlies];
+// Ply of the last capture or pawn move; negative before the first one when a set-up position
+// brings a half-move clock (ply 0 then lies that many plies after it).
+extern int16_t lastIrreversible[HistoryPlies];
 extern Move moveHistory[HistoryPlies];
 extern MoveText moveText[HistoryPlies];
 extern Square lastMoveTo;

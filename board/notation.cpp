@@ -18,6 +18,17 @@ char PromotionLetter(PieceCode promotion) {
 }
 }  // namespace
 
+bool coordinateNotation = false;
+
+void WriteCoordinateText(const Move& m, char* out) {
+  out[0] = static_cast<char>(FileOf(m.from) + 96);
+  out[1] = static_cast<char>(RankOf(m.from) + '0');
+  out[2] = static_cast<char>(FileOf(m.to) + 96);
+  out[3] = static_cast<char>(RankOf(m.to) + '0');
+  out[4] = m.promotion != 0 ? PromotionLetter(m.promotion) : '\0';
+  out[5] = '\0';
+}
+
 char ComputeCaptureMark() {
   captureMark = (driver::computerSide == sideToMove && !driver::forceMode) ? 'x' : '-';
   return captureMark;

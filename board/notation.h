@@ -11,6 +11,12 @@ namespace board {
 // lower-case letter of the new piece (" e7-e8q").
 void WriteMoveText(const Move& m, char* out);
 
+// The protocol's standard coordinate form, chosen by -coord for the engine's own output (move
+// lines, principal variations): "e2e4", a promotion with its lower-case letter "e7e8n", castling
+// as the king's two-square move "e1g1". Needs only the move, not the board.
+extern bool coordinateNotation;
+void WriteCoordinateText(const Move& m, char* out);
+
 // "x" when the engine is to move and force mode is off, else "-" (also stored in captureMark).
 char ComputeCaptureMark();
 

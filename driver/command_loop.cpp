@@ -8,6 +8,9 @@
 #include <initializer_list>
 
 #include "board/board.h"
+#include "board/fen.h"
+#include "board/notation.h"
+#include "board/position_check.h"
 #include "board/process_exit.h"
 #include "config/new_game.h"
 #include "driver/edit_mode.h"
@@ -118,6 +121,7 @@ void CommandGo() {
 
 void CommandNew() {
   initDone = true;
+  positionRefused = false;
   config::NewGameSetup();
   forceMode = false;
   computerSide = board::Black;
@@ -144,12 +148,15 @@ void CommandProtover() {
   std::printf("feature draw=1\n");
   std::printf("feature random=0\n");
   std::printf("feature variants=\"normal\"\n");
-  std::printf("feature setboard=0\n");
-  std::printf("feature ping=0\n");
+  // Coordinate mode also offers the protocol's setboard, ping and usermove.
+  const bool coord = board::coordinateNotation;
+  std::printf("feature setboard=%d\n", coord ? 1 : 0);
+  std::printf("feature ping=%d\n", coord ? 1 : 0);
   std::printf("feature ics=1\n");
   std::printf("feature memory=1\n");
   std::printf("feature name=1\n");
   std::printf("feature analyze=1\n");
+  if (coord) std::printf("feature usermove=1\n");
   std::printf("feature done=1\n");
 }
 
@@ -243,6 +250,37 @@ bool IsOneOf(const char* w, std::initializer_list<const char*> words) {
   return false;
 }
 
+// A word taken as the opponent's move: refused while the last set-up position stands refused,
+// otherwise played or reported by the parser (the word buffer has room for its normalisation).
+void PlayOpponentMove(char* move) {
+  if (positionRefused && move[0] != '\0') {
+    std::printf("Illegal move: %s\n", move);
+    return;
+  }
+  // A move before any new game or edit first sets up the start position.
+  if (move[0] != '\0') EnsureGameSetUp();
+  ParseAndPlayMove(move);
+}
+
+void CommandUsermove(const char* line) {
+  ReadWordArgument(line, word);
+  PlayOpponentMove(word);
+}
+
+// Sets up the position of a FEN as edit mode sets up its pieces (tables re-initialised, position
+// marked as edited), keeping the FEN's side to move, castling rights, en-passant square and
+// half-move clock. A position the engine cannot play is refused, and every move with it, until
+// the next new, edit or setboard.
+void CommandSetboard(const char* line) {
+  positionEdited = true;
+  config::InitGameTables();
+  boardReady = true;
+  char reason[128];
+  positionRefused = !board::SetupFromFen(AfterFirstWord(line), reason, sizeof reason) ||
+                    board::PositionProblem() != nullptr;
+  if (positionRefused) std::printf("tellusererror Illegal position\n");
+}
+
 // Runs the command the word names; false when the word is no command (here and now).
 bool ExecuteCommand(const char* w, const char* line) {
   auto is = [w](const char* name) { return std::strcmp(w, name) == 0; };
@@ -297,6 +335,8 @@ bool ExecuteCommand(const char* w, const char* line) {
     xboardMode = true;
     std::printf("feature done=0\n");
   }
+  else if (is("usermove") && board::coordinateNotation) CommandUsermove(line);
+  else if (is("setboard") && board::coordinateNotation) CommandSetboard(line);
   else return false;
   return true;
 }
@@ -310,13 +350,11 @@ bool ReadInputLine(char* line) { return std::fgets(line, LineBufferSize, inputSt
 
 void ExecuteLine(char* line) {
   if (std::strcmp(line, "\n") == 0) return;
-  if (!xboardMode) std::printf("\n> ");
+  if (!xboardMode && !board::coordinateNotation) std::printf("\n> ");
   TakeFirstWord(line, word);
   if (ExecuteCommand(word, line)) return;
   if (LooksLikeMove(line)) {
-    // A move before any new game or edit first sets up the start position.
-    if (word[0] != '\0') EnsureGameSetUp();
-    ParseAndPlayMove(word);
+    PlayOpponentMove(word);
   } else if (moveCount != 0) {
     std::printf("Error (unknown command): %s\n", word);
   }

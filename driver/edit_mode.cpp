@@ -19,6 +19,7 @@ bool IsPieceLine(const char* line) {
 
 void EditMode() {
   positionEdited = true;
+  positionRefused = false;
   config::InitGameTables();
   boardReady = true;
   bool white = true;

@@ -59,7 +59,7 @@ void EndGame() {
 }  // namespace
 
 bool RefuseUnfitPosition() {
-  const char* problem = board::PositionProblem();
+  const char* problem = positionRefused ? "the set-up position was refused" : board::PositionProblem();
   if (problem == nullptr) return false;
   std::printf("ERROR: the position is not searched: %s\n", problem);
   return true;
@@ -90,7 +90,8 @@ bool EngineTurn() {
     return true;
   }
   board::MoveText text;
-  board::WriteMoveText(move, text);
+  if (board::coordinateNotation) board::WriteCoordinateText(move, text);
+  else board::WriteMoveText(move, text);
   std::printf("move %s\n", text);
   if (icsMode) std::printf("tellics whisper kibitz %s\n", text);
   std::printf("\nbest move score = %0.2f\n", lastScore / 100.0);

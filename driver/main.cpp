@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/move_list.h"
+#include "board/notation.h"
 #include "driver/command_loop.h"
 #include "driver/state.h"
 #include "hash/table_size.h"
@@ -16,8 +17,14 @@ namespace {
 // Interrupts are harmless: the handler only installs itself again.
 void IgnoreInterrupt(int) { std::signal(SIGINT, IgnoreInterrupt); }
 
-void ApplyTableSizeOptions(int argc, char** argv) {
+// The table-size options, and -coord for the protocol's standard move notation.
+void ApplyOptions(int argc, char** argv) {
   for (int i = 1; i < argc;) {
+    if (std::strcmp(argv[i], "-coord") == 0) {
+      board::coordinateNotation = true;  // skips nothing
+      ++i;
+      continue;
+    }
     bool recognised = false;
     for (int size : hash::tableSizeOptions) {
       if (std::string("-hash-") + std::to_string(size) == argv[i]) {
@@ -45,7 +52,7 @@ void PrintStartupNotice() {
   std::printf("\nIt must be loaded into a Winboard compatible\n");
   std::printf("\nchess gui interface.\n\n");
   std::printf("Type 'quit' to terminate\n\n");
-  std::printf("\n> ");
+  if (!board::coordinateNotation) std::printf("\n> ");  // no prompt ever in coordinate mode
 }
 
 }  // namespace
@@ -55,7 +62,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::signal(SIGINT, IgnoreInterrupt);
-  ApplyTableSizeOptions(argc, argv);
+  ApplyOptions(argc, argv);
   PrintBanner();
   PrintStartupNotice();
   driver::CommandLoop();

@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
+#include "board/notation.h"
 #include "config/settings.h"
 #include "driver/command_loop.h"
 #include "driver/state.h"
@@ -54,6 +55,7 @@ void ResetBoard() {
   std::memset(moveText, 0, sizeof moveText);
   lastMoveTo = 0;
   captureMark = '-';
+  coordinateNotation = false;
   startPly = 0;
 
   checkCount = 0;

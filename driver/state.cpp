@@ -22,6 +22,7 @@ bool useBookthinker = false;
 bool suppressEmptyMoveError = false;
 bool positionEdited = false;
 bool boardReady = false;
+bool positionRefused = false;
 
 bool endgameReached = false;
 bool resignEnabled = false;
@@ -57,6 +58,7 @@ void ResetDriverState() {
   suppressEmptyMoveError = false;
   positionEdited = false;
   boardReady = false;
+  positionRefused = false;
   endgameReached = false;
   resignEnabled = false;
   resignThreshold = 900;

@@ -27,6 +27,7 @@ extern bool useBookthinker;         // swaps "white" and "black"
 extern bool suppressEmptyMoveError; // the first empty move after a new game is silent
 extern bool positionEdited;         // set once by edit mode; enables the mate note
 extern bool boardReady;             // a position has been set up (new game or edit)
+extern bool positionRefused;        // the last setboard position was refused: no move, no search
 
 // Engine turn and game-end policy.
 extern bool endgameReached;

@@ -2,9 +2,19 @@
 
 #include <cstdio>
 
+#include "board/notation.h"
+
 namespace search {
 
 void PrintPath(const PathMove* head) {
+  if (board::coordinateNotation) {
+    for (const PathMove* node = head; node != nullptr; node = node->next) {
+      board::MoveText text;
+      board::WriteCoordinateText(node->move, text);
+      std::printf(node == head ? "%s" : " %s", text);
+    }
+    return;
+  }
   int count = 0;
   for (const PathMove* node = head; node != nullptr; node = node->next, ++count) {
     if (count > 0 && count % 6 == 0) std::printf("\n                     ");

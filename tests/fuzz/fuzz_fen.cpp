@@ -60,7 +60,7 @@ struct Snapshot {
   HashKey key;
   uint8_t rights;
   board::Square enPassant;
-  uint16_t lastIrreversible;
+  int16_t lastIrreversible;
 };
 
 Snapshot Take() {

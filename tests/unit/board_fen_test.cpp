@@ -69,10 +69,11 @@ TEST_F(FenTest, GoodFensSetEveryField) {
     uint8_t rights;
     Square enPassant;
     int pieces[2];  // Black, White
+    int halfmoveClock = 0;
   };
   const Case cases[] = {
       {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", White, 15, 1, {16, 16}},
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b Qk - 3 20", Black, 6, 1, {16, 16}},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b Qk - 3 20", Black, 6, 1, {16, 16}, 3},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", Black, 15, Sq("e3"), {16, 16}},
       {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6", White, 15, Sq("d6"), {16, 16}},
       {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", White, 0, 1, {5, 5}},
@@ -87,7 +88,7 @@ TEST_F(FenTest, GoodFensSetEveryField) {
     EXPECT_EQ(castlingRights[0], c.rights);
     EXPECT_EQ(enPassantSquare[0], c.enPassant);
     EXPECT_EQ(gamePly, 0);
-    EXPECT_EQ(lastIrreversible[0], 0);
+    EXPECT_EQ(lastIrreversible[0], -c.halfmoveClock);
     EXPECT_EQ(pieceCount[Black], c.pieces[0]);
     EXPECT_EQ(pieceCount[White], c.pieces[1]);
     const HashKey expected = test::RecomputedKey();
@@ -104,6 +105,33 @@ TEST_F(FenTest, GoodFensSetEveryField) {
   EXPECT_EQ(material[White], eval::pieceValue[White | King] + eval::pieceValue[White | Rook]);
   EXPECT_EQ(kingSquare[White], Sq("e1"));
   EXPECT_EQ(kingSquare[Black], Sq("e8"));
+}
+
+// The half-move clock of a set-up position counts toward the hundred-ply rule; a pawn move or a
+// capture starts it again, and the repetition test never looks before ply 0.
+TEST_F(FenTest, HalfmoveClockCountsTowardTheHundredPlyRule) {
+  auto quiet = [](const char* from, const char* to) {
+    board::Move m;
+    m.from = Sq(from);
+    m.to = Sq(to);
+    MakeMove(m);
+  };
+  ASSERT_TRUE(SetupFromFen("4k3/8/8/8/8/8/4P3/R3K3 w - - 98 70", nullptr, 0));
+  EXPECT_EQ(IsRepetitionOrFifty(), 0);
+  quiet("a1", "a2");
+  EXPECT_EQ(IsRepetitionOrFifty(), 0);
+  quiet("e8", "d8");
+  EXPECT_EQ(IsRepetitionOrFifty(), 1);
+  UnmakeMove();
+  UnmakeMove();
+  quiet("e2", "e3");
+  quiet("e8", "d8");
+  EXPECT_EQ(IsRepetitionOrFifty(), 0);
+
+  // Beyond 100 the clock means the same as 100.
+  ASSERT_TRUE(SetupFromFen("4k3/8/8/8/8/8/4P3/R3K3 w - - 999999999 70", nullptr, 0));
+  EXPECT_EQ(lastIrreversible[0], -100);
+  EXPECT_EQ(IsRepetitionOrFifty(), 1);
 }
 
 TEST_F(FenTest, MalformedFensAreRefused) {
