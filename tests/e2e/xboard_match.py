@@ -2,6 +2,7 @@
 """Play a short match between orvanti and a Debian xboard engine, refereed by XBoard.
 
 Usage: xboard_match.py --engine PATH [--opponent fairymax|phalanx] [--games 2]
+                       [--engine-args ARGS] [--fen FEN | --fen-file FILE]
                        [--tc 0:15] [--inc 0.2] [--workdir DIR] [--keep]
 
 XBoard runs headless on a private Xvfb display with an empty HOME and plays
@@ -10,6 +11,17 @@ announces reuse=0, and XBoard restarts the second engine cleanly before every
 game. Both engines run in one fresh empty directory, so no orvanti.ini is
 seen and orvanti neither resigns nor offers draws. Games still open after
 ADJUDICATE_MOVES moves are adjudicated drawn, which bounds the run time.
+
+--engine-args appends arguments to orvanti's command line. With -coord among
+them orvanti must announce usermove, setboard and ping, and the debug log must
+show it: every move orvanti sends is a plain coordinate move ("move e7e8q"),
+every thinking line ends in coordinate moves separated by single blanks, XBoard
+sends orvanti its moves as "usermove ...", and every ping gets its pong.
+
+--fen (or the first line of --fen-file) is a start position: XBoard loads it
+(-lpf) at the start of every game. Every game in the PGN must carry it in its
+SetUp/FEN tags, and with -coord XBoard must have sent it to orvanti by setboard
+once per game.
 
 Afterwards the saved PGN and XBoard's debug log are checked. The run fails
 (exit 1) on fewer finished games than requested, an unfinished game, a
@@ -57,6 +69,11 @@ TIME_LOSS = re.compile(r"(loses|forfeits|lost) on time|flag fell|ran out of time
 CRASH_TEXT = re.compile(r"exited unexpectedly|Error (writing to|reading from) .*chess program"
                         r"|chess program .*(died|crashed)|Failed to start", re.IGNORECASE)
 LOG_LINE = re.compile(r"^\d+ ([<>])(first |second): ?(.*)$")
+COORD = r"[a-h][1-8][a-h][1-8][qrbn]?"
+COORD_MOVE_LINE = re.compile(r"move " + COORD)
+# Thinking output: depth, score, time, nodes, then the principal variation.
+THINKING_LINE = re.compile(r"\s*\d+\s+-?\d+\s+\d+\s+\d+\s(.*)")
+COORD_PV = re.compile(COORD + "( " + COORD + ")*")
 
 
 def find_program(name, package):
@@ -133,7 +150,8 @@ def stop(proc):
 
 def xboard_command(xboard, opponent_cmd, engine, folder, args):
     engine_dir = os.path.join(folder, "engines")
-    return [xboard,
+    position = ["-lpf", args.position_file, "-lpi", "1"] if args.position_file else []
+    return [xboard] + position + [
             "-fcp", opponent_cmd, "-scp", engine,
             "-fd", engine_dir, "-sd", engine_dir,
             "-mg", str(args.games), "-tc", args.tc, "-inc", str(args.inc),
@@ -165,7 +183,7 @@ def run_match(tools, args, folder):
     failure = None
     with open(os.path.join(folder, "xboard.out"), "wb") as out:
         proc = subprocess.Popen(xboard_command(tools["xboard"], tools["opponent"],
-                                               args.engine, folder, args),
+                                               args.engine_command, folder, args),
                                 cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                 stdout=out, stderr=subprocess.STDOUT,
                                 start_new_session=True)
@@ -209,16 +227,22 @@ def describe(tags, body):
     return result, termination.strip(), len(tokens)
 
 
-def engine_lines(log_path, slot):
-    """Lines the engine in the given slot sent to XBoard, in order."""
+def engine_lines(log_path, slot, direction="<"):
+    """Lines the engine in the given slot sent to XBoard ("<") or got from it
+    (">"), in order."""
     lines = []
     if not os.path.exists(log_path):
         return lines
     with open(log_path, encoding="utf-8", errors="replace") as handle:
         for line in handle:
             match = LOG_LINE.match(line.rstrip("\n"))
-            if match and match.group(1) == "<" and match.group(2).strip() == slot:
-                lines.append(match.group(3))
+            if match and match.group(1) == direction and match.group(2).strip() == slot:
+                # XBoard writes "usermove " and the move separately, so the log
+                # shows "usermove 723 >second: e2e4": drop the inner prefix.
+                text = match.group(3)
+                if direction == ">":
+                    text = re.sub(r"\d+ >(first |second): ", "", text)
+                lines.append(text)
     return lines
 
 
@@ -257,6 +281,73 @@ def names_from_log(log_path):
                 if found:
                     names.setdefault(match.group(2).strip(), found.group(1))
     return names
+
+
+def same_position(fen_a, fen_b):
+    """Placement, side to move, castling rights and en-passant square agree."""
+    return fen_a.split()[:4] == fen_b.split()[:4]
+
+
+def check_coordinates(log_path):
+    """Failure texts when XBoard and orvanti did not talk in coordinate moves."""
+    failures = []
+    sent = engine_lines(log_path, ORVANTI, "<")
+    received = engine_lines(log_path, ORVANTI, ">")
+    features = " ".join(line for line in sent if line.startswith("feature "))
+    for feature in ("usermove=1", "setboard=1", "ping=1"):
+        if feature not in features.split():
+            failures.append("orvanti did not announce feature %s" % feature)
+    moves = [line for line in sent if line.startswith("move")]
+    if not moves:
+        failures.append("orvanti sent no move line")
+    for line in moves:
+        if not COORD_MOVE_LINE.fullmatch(line):
+            failures.append("orvanti move line is not a plain coordinate move: %r" % line)
+            break
+    for line in sent:
+        thinking = THINKING_LINE.fullmatch(line)
+        if thinking and not COORD_PV.fullmatch(thinking.group(1)):
+            failures.append("orvanti thinking line is not coordinate moves "
+                            "separated by single blanks: %r" % line)
+            break
+    usermoves = [line for line in received if line.startswith("usermove ")]
+    if not usermoves:
+        failures.append("XBoard sent orvanti no usermove line")
+    for line in usermoves:
+        if not re.fullmatch("usermove " + COORD, line):
+            failures.append("XBoard sent orvanti an odd usermove line: %r" % line)
+            break
+    for line in received:
+        if re.fullmatch(COORD, line):
+            failures.append("XBoard sent orvanti a bare move %r despite usermove=1" % line)
+            break
+    pongs = set(line for line in sent if line.startswith("pong "))
+    for line in received:
+        if line.startswith("ping ") and "pong " + line[5:].strip() not in pongs:
+            failures.append("orvanti never answered %r" % line)
+            break
+    return failures
+
+
+def check_start_position(games, log_path, args):
+    """Failure texts when the games did not start from the given position."""
+    failures = []
+    for number, (tags, _) in enumerate(games, 1):
+        if tags.get("SetUp") != "1" or not same_position(tags.get("FEN", "-"), args.fen):
+            failures.append("game %d: PGN has SetUp %r FEN %r, not the start position %r"
+                            % (number, tags.get("SetUp"), tags.get("FEN"), args.fen))
+    if args.coord:
+        boards = [line[len("setboard "):] for line in engine_lines(log_path, ORVANTI, ">")
+                  if line.startswith("setboard ")]
+        if len(boards) < args.games:
+            failures.append("XBoard sent orvanti %d setboard lines for %d games"
+                            % (len(boards), args.games))
+        for board in boards:
+            if not same_position(board, args.fen):
+                failures.append("XBoard sent orvanti setboard %s, not the start position"
+                                % board)
+                break
+    return failures
 
 
 def check(folder, args):
@@ -306,19 +397,45 @@ def check(folder, args):
         if reason and line not in seen:
             seen.add(line)
             failures.append("orvanti printed %r: %s" % (line, reason))
+    if args.coord:
+        failures.extend(check_coordinates(log_path))
+    if args.fen:
+        failures.extend(check_start_position(games, log_path, args))
     return summary, list(dict.fromkeys(failures))
 
 
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--engine", required=True, help="orvanti binary")
+    parser.add_argument("--engine-args", default="",
+                        help="arguments appended to orvanti's command line, e.g. -coord")
+    start = parser.add_mutually_exclusive_group()
+    start.add_argument("--fen", help="start every game from this position")
+    start.add_argument("--fen-file", help="start every game from the first FEN in this file")
     parser.add_argument("--opponent", choices=sorted(OPPONENTS), default="fairymax")
     parser.add_argument("--games", type=int, default=2)
     parser.add_argument("--tc", default="0:15", help="XBoard time control, minutes:seconds")
     parser.add_argument("--inc", type=float, default=0.2, help="increment in seconds")
     parser.add_argument("--workdir", help="keep all files of the run in this directory")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
-    return parser.parse_args()
+    # argparse takes a value that starts with '-' for an option: glue it on.
+    argv = sys.argv[1:]
+    for index in range(len(argv) - 1):
+        if argv[index] == "--engine-args":
+            argv[index:index + 2] = ["--engine-args=" + argv[index + 1]]
+            break
+    return parser.parse_args(argv)
+
+
+def read_fen(args):
+    """The start position of --fen or --fen-file, or None; exits on a bad one."""
+    fen = args.fen
+    if args.fen_file:
+        with open(args.fen_file, encoding="utf-8") as handle:
+            fen = next((line.strip() for line in handle if line.strip()), "")
+    if fen is not None and len(fen.split()) < 4:
+        sys.exit("FAIL: not a FEN: %r" % fen)
+    return fen
 
 
 def find_tools(opponent):
@@ -348,6 +465,10 @@ def main():
         print("FAIL: XBoard splits engine commands at blanks; path %r has one" % engine)
         return 1
     args.engine = engine
+    extra = args.engine_args.split()
+    args.coord = "-coord" in extra
+    args.engine_command = " ".join([engine] + extra)
+    args.fen = read_fen(args)
     tools, missing = find_tools(args.opponent)
     if missing:
         print("SKIP: not installed: %s (apt-get install %s)" % (", ".join(missing),
@@ -355,8 +476,15 @@ def main():
         return SKIP
     folder = os.path.abspath(args.workdir) if args.workdir else tempfile.mkdtemp(prefix="xboard_match_")
     os.makedirs(folder, exist_ok=True)
-    print("XBoard match: %s (first) against %s (second), %d games, %s + %gs"
-          % (tools["opponent"], engine, args.games, args.tc, args.inc))
+    args.position_file = None
+    if args.fen:
+        # XBoard reads the position file again before every game of the match.
+        args.position_file = os.path.join(folder, "start.fen")
+        with open(args.position_file, "w", encoding="utf-8") as handle:
+            handle.write(args.fen + "\n")
+    print("XBoard match: %s (first) against %s (second), %d games, %s + %gs%s"
+          % (tools["opponent"], args.engine_command, args.games, args.tc, args.inc,
+             ", from " + args.fen if args.fen else ""))
     failure = run_match(tools, args, folder)
     summary, failures = check(folder, args)
     if failure:

@@ -13,6 +13,9 @@ CASE is a path prefix P; the case consists of these files:
   P.ini      copied as orvanti.ini into the engine's working directory
   P.args     command-line arguments, one per line
   P.status   expected exit status (default 0)
+  P.select   a regular expression: only the output lines it matches (from
+             their start) are compared, so a case shows just the lines of
+             the behaviour it is about
 
 The engine always runs in a fresh empty temporary directory, so only the
 case's own P.ini can be picked up as orvanti.ini. Standard error is shown on
@@ -190,6 +193,11 @@ def main(argv):
     if result is None:
         return 1
     status, actual, errors = result
+    select = read_optional(case + ".select")
+    if select is not None:
+        chosen = re.compile(select.decode("utf-8").strip("\n"))
+        actual = b"".join(line for line in split_lines(actual)
+                          if chosen.match(line.decode("utf-8", "surrogateescape")))
 
     if update:
         with open(case + ".out", "wb") as f:

@@ -36,6 +36,10 @@ CASES = [
     ("use_hashsize 22 gives 20 bits", [], "* use_hashsize 22\n", "new\n", [20]),
     ("use_hashsize disables memory", [], "* use_hashsize 3\n", "new\nmemory 100\nnew\n", [16, 16]),
     ("memory applies at edit too", [], None, "memory 6\nedit\n.\n", [17]),
+    ("-coord skips no argument", ["-coord", "-hash-6"], None, "new\n", [17]),
+    ("-coord after an option is skipped", ["-hash-3", "-coord", "-hash-6"], None, "new\n", [17]),
+    ("setboard sets up a table", ["-coord", "-hash-12"], None,
+     "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\n", [18]),
 ]
 
 BITS = re.compile(r"^Choosing default nrTtBits (\d+)$", re.M)
