@@ -1,12 +1,16 @@
 // Fuzz target: the command loop fed an arbitrary byte stream as standard input.
 // Every input starts from program-start state and runs through the real loop, engine turns and
 // analysis included; the search's depth limit keeps every search within milliseconds.
+// An input whose first line is "-coord" runs as with that command-line option (coordinate
+// notation, setboard, usermove); the line itself is not fed to the loop.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "board/move_list.h"
+#include "board/notation.h"
 #include "driver/command_loop.h"
 #include "driver/state.h"
 #include "fuzz_support.h"
@@ -16,6 +20,8 @@
 namespace {
 
 constexpr int8_t FuzzDepthLimit = 2;
+constexpr char CoordOption[] = "-coord\n";
+constexpr size_t CoordOptionLength = sizeof CoordOption - 1;
 
 }  // namespace
 
@@ -28,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz::FreshEngine();
   search::depthLimit = FuzzDepthLimit;
+  if (size >= CoordOptionLength && std::memcmp(data, CoordOption, CoordOptionLength) == 0) {
+    board::coordinateNotation = true;
+    data += CoordOptionLength;
+    size -= CoordOptionLength;
+    if (size == 0) return 0;
+  }
   std::vector<uint8_t> bytes(data, data + size);
   std::FILE* input = fmemopen(bytes.data(), bytes.size(), "r");
   if (input == nullptr) return 0;
