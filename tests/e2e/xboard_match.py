@@ -18,10 +18,10 @@ show it: every move orvanti sends is a plain coordinate move ("move e7e8q"),
 every thinking line ends in coordinate moves separated by single blanks, XBoard
 sends orvanti its moves as "usermove ...", and every ping gets its pong.
 
---fen (or the first line of --fen-file) is a start position: XBoard loads it
-(-lpf) at the start of every game. Every game in the PGN must carry it in its
-SetUp/FEN tags, and with -coord XBoard must have sent it to orvanti by setboard
-once per game.
+--fen (or the first non-blank line of --fen-file) is a start position: XBoard
+loads it (-lpf) at the start of every game. Every game in the PGN must carry
+it in its SetUp/FEN tags, and with -coord XBoard must have sent it to orvanti
+by setboard once per game.
 
 Afterwards the saved PGN and XBoard's debug log are checked. The run fails
 (exit 1) on fewer finished games than requested, an unfinished game, a
@@ -32,8 +32,8 @@ Exit 77 (CTest's skip code) when Xvfb, xboard or the opponent is missing;
 install them with `apt-get install xvfb xboard fairymax phalanx`.
 
 The working directory (a temporary one unless --workdir is given) holds
-games.pgn, xboard.debug, xboard.out and xvfb.out; it is kept with --keep,
-with --workdir, or when the run fails.
+games.pgn, xboard.debug, xboard.out, xvfb.out and, with --fen or --fen-file,
+start.fen; it is kept with --keep, with --workdir, or when the run fails.
 """
 
 import argparse
