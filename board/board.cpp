@@ -99,13 +99,38 @@ void SetupInitialPosition() {
     for (int file = 1; file <= 8; ++file)
       PlacePiece(static_cast<PieceCode>(colour | Pawn), SquareAt(file, pawnRank));
   }
-  castlingRights[gamePly] = 15;
+  SetCastlingRights(15);
+}
+
+void SetCastlingRights(uint8_t rights) {
   HashKey& key = hashKeys[gamePly];
+  const uint8_t changed = castlingRights[gamePly] ^ rights;
   for (int colour : {White, Black})
-    for (int side = 0; side < 2; ++side) {
-      key.lo ^= hash::castlingHashTable[colour][side].lo;
-      key.hi ^= hash::castlingHashTable[colour][side].hi;
-    }
+    for (int side = 0; side < 2; ++side)
+      if (changed & (1 << (2 * (colour == Black) + side))) {
+        key.lo ^= hash::castlingHashTable[colour][side].lo;
+        key.hi ^= hash::castlingHashTable[colour][side].hi;
+      }
+  castlingRights[gamePly] = rights;
+}
+
+uint8_t HomeSquareCastlingRights() {
+  uint8_t rights = 0;
+  for (int colour : {White, Black}) {
+    const int home = colour == White ? 1 : 8;
+    const uint8_t shortBit = colour == White ? 1 : 4;
+    if (board[SquareAt(5, home)] != (colour | King)) continue;
+    if (board[SquareAt(8, home)] == (colour | Rook)) rights |= shortBit;
+    if (board[SquareAt(1, home)] == (colour | Rook)) rights |= static_cast<uint8_t>(shortBit << 1);
+  }
+  return rights;
+}
+
+void SetSideToMove(uint8_t colour) {
+  if (sideToMove == colour) return;
+  sideToMove = colour;
+  hashKeys[gamePly].lo ^= hash::movedHash.lo;
+  hashKeys[gamePly].hi ^= hash::movedHash.hi;
 }
 
 void PlacePiece(PieceCode code, Square square) {

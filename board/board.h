@@ -46,6 +46,14 @@ extern char pieceGlyph[256];
 void ClearBoard();
 void BuildStepTables();
 void SetupInitialPosition();
+// Gives the position at the current ply these castling rights (bits as castlingRights), the key
+// changed to match.
+void SetCastlingRights(uint8_t rights);
+// The rights the pieces on their home squares allow: a king on e1 with a rook on h1 (short) or
+// a1 (long), a king on e8 with a rook on h8 or a8.
+uint8_t HomeSquareCastlingRights();
+// Makes colour the side to move at the current ply, the key changed to match.
+void SetSideToMove(uint8_t colour);
 void PlacePiece(PieceCode code, Square square);
 void PlacePieceFromText(const char* text);
 void InitPieceGlyphs();

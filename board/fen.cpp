@@ -306,8 +306,8 @@ bool SetupFromFen(const char* fen, char* error, size_t errorSize) {
 
   PrepareEmptyBoard();
   PlacePieces(parsed);
-  sideToMove = parsed.side;
-  castlingRights[0] = parsed.rights;
+  SetSideToMove(parsed.side);
+  SetCastlingRights(parsed.rights);
   enPassantSquare[0] = parsed.enPassant;
   // The half-move clock counts toward the hundred-ply rule; beyond 100 it means the same as 100.
   int halfmoveClock = 0;
@@ -315,12 +315,7 @@ bool SetupFromFen(const char* fen, char* error, size_t errorSize) {
     for (int i = 0; i < fields[4].length && halfmoveClock < 100; ++i)
       halfmoveClock = halfmoveClock * 10 + (fields[4].text[i] - '0');
   lastIrreversible[0] = static_cast<int16_t>(-(halfmoveClock < 100 ? halfmoveClock : 100));
-  HashKey& key = hashKeys[0];
-  for (int colour : {White, Black})
-    for (int side = 0; side < 2; ++side)
-      if (parsed.rights & (1 << (2 * (colour == Black) + side))) XorInto(key, hash::castlingHashTable[colour][side]);
-  if (parsed.enPassant != 1) XorInto(key, hash::enPassantHashTable[FileOf(parsed.enPassant)]);
-  if (parsed.side == Black) XorInto(key, hash::movedHash);
+  if (parsed.enPassant != 1) XorInto(hashKeys[0], hash::enPassantHashTable[FileOf(parsed.enPassant)]);
 
   // The side that has just moved must not be left in check.
   const uint8_t waiting = Opponent(parsed.side);

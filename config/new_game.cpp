@@ -34,6 +34,8 @@ void NewGameSetup() {
   driver::maxSearchDepth = 80;
   driver::moveCount = 0;
   driver::moveTimeBudget = 0;
+  driver::budgetGiven = false;
+  driver::fixedMoveTime = false;
   driver::boardReady = true;
 }
 

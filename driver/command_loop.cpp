@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/fen.h"
+#include "board/make_move.h"
 #include "board/notation.h"
 #include "board/position_check.h"
 #include "board/process_exit.h"
@@ -24,7 +25,6 @@
 
 namespace driver {
 
-std::FILE* inputStream = stdin;
 
 namespace {
 
@@ -93,10 +93,25 @@ void PrintTellics(const char* text) {
   if (icsMode) std::printf("tellics say %s\n", text);
 }
 
+// The set-up that a first move, "go" or "analyze" runs when no position exists yet: the start
+// position, keeping what the interface has already set (force mode and the depth and time
+// limits; post, level, time, easy/hard and ICS mode are not touched by the set-up at all), with
+// Black to move after "a2a3".
 void EnsureGameSetUp() {
   if (boardReady) return;
+  const bool force = forceMode;
+  const int8_t depth = maxSearchDepth;
+  const int32_t budget = moveTimeBudget;
+  const bool given = budgetGiven;
+  const bool fixed = fixedMoveTime;
   config::NewGameSetup();
+  forceMode = force;
+  maxSearchDepth = depth;
+  moveTimeBudget = budget;
+  budgetGiven = given;
+  fixedMoveTime = fixed;
   initDone = true;
+  if (startWithBlack) board::SetSideToMove(board::Black);
 }
 
 void CommandQuit() {
@@ -105,28 +120,37 @@ void CommandQuit() {
   board::ExitEngine(0);
 }
 
+// The engine plays the side to move (a position set up before stays; Black is to move after
+// "a2a3" because that word made it so at once).
 void CommandGo() {
-  if (!initDone) {
-    config::NewGameSetup();
-    initDone = true;
-  }
-  if (startWithBlack) board::sideToMove = board::Black;
+  EnsureGameSetUp();
   computerSide = board::sideToMove;
   forceMode = false;
   if (moveCount > 0) {
     moveCount /= 2;
-    moveTimeBudget = ClampToInt32(int64_t{moveTimeBudget} + 2 * int64_t{levelMoves} - 6 * int64_t{moveCount});
+    if (!fixedMoveTime)
+      moveTimeBudget = ClampToInt32(int64_t{moveTimeBudget} + 2 * int64_t{levelMoves} - 6 * int64_t{moveCount});
   }
 }
 
 void CommandNew() {
   initDone = true;
   positionRefused = false;
+  startWithBlack = false;
   config::NewGameSetup();
-  forceMode = false;
+  // In analyze mode the analysis goes on in the new game, so force mode stays.
+  forceMode = analyzeMode;
+  analysisDue = analyzeMode;
   computerSide = board::Black;
   moveCount = 0;
   PrintTellics("Thanks for playing me!");
+}
+
+// "a2a3" as the first word: Black is to move in the position that follows, at once when one is
+// set up and nothing has been played yet.
+void CommandStartWithBlack() {
+  startWithBlack = true;
+  if (boardReady && board::gamePly == 0) board::SetSideToMove(board::Black);
 }
 
 void CommandSd(const char* line) {
@@ -134,6 +158,7 @@ void CommandSd(const char* line) {
   if (!ReadNumberArgument(line, depth)) return;
   maxSearchDepth = static_cast<int8_t>(depth);
   moveTimeBudget = 33554432;
+  budgetGiven = true;
   std::printf("\ndepth set to %d\n", depth);
 }
 
@@ -194,16 +219,20 @@ void CommandDraw() {
   PrintTellics("still optimistic about my chances");
 }
 
+// A fixed time per move: "time" no longer changes it until the next "level" or "new".
 void CommandSt(const char* line) {
   int32_t seconds;
   if (!ReadNumberArgument(line, seconds)) return;
   moveTimeBudget = ClampToInt32(int64_t{seconds} * 1000);
+  budgetGiven = true;
+  fixedMoveTime = true;
 }
 
 void CommandUndo(const char* line) {
   char count[LineBufferSize];
   if (!ReadWordArgument(line, count)) count[0] = '\0';
   TakeBack(count);
+  analysisDue = analyzeMode;
 }
 
 void CommandPing(const char* line) {
@@ -219,29 +248,86 @@ void CommandName(const char* line) {
   if (icsMode) std::printf("tellics say Orvanti is playing %s\n", name);
 }
 
-void CommandAnalyze() {
+// One analysis of the position on the board; it runs until its limits or until a command that
+// ends it arrives (analysisDue then asks for the next one).
+void Analyse() {
   EnsureGameSetUp();
   moveTimeBudget = 10000000;
   maxSearchDepth = 96;
   forceMode = true;
   analyzeMode = true;
-  if (startWithBlack) board::sideToMove = board::Black;
+  analysisDue = false;
   if (RefuseUnfitPosition()) return;
   eval::ScaleSourceTables();
   board::Move move;
+  WatchInputDuringSearch();
   search::Think(maxSearchDepth, move, lastScore);  // the move is not played
 }
 
 void CommandTime(const char* line) {
   const char* p = AfterFirstWord(line);
   ReadNumber(p, clockTime);
-  // The divisor in 64 bits: time_adjust may be any value below 100, however negative.
-  moveTimeBudget = ClampToInt32(int64_t{levelIncrement} * 1000 + clockTime / (int64_t{100} - timeAdjust) * 10);
+  budgetGiven = true;
+  if (!fixedMoveTime) moveTimeBudget = TimeRuleBudget(clockTime);
 }
 
+// Digits as an unsigned number, clamped; false when there is none.
+bool ReadDigits(const char*& p, int64_t& out) {
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  out = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+    if (out < INT32_MAX) out = out * 10 + (*p - '0');
+  return true;
+}
+
+// The base of "level": minutes, or minutes:seconds; in centiseconds.
+bool ReadLevelBase(const char*& p, int32_t& centiseconds) {
+  int32_t minutes;
+  if (!ReadNumber(p, minutes)) return false;
+  int64_t total = int64_t{minutes} * 6000;
+  int64_t seconds = 0;
+  if (*p == ':') {
+    ++p;
+    if (ReadDigits(p, seconds)) total += (minutes < 0 ? -seconds : seconds) * 100;
+  }
+  centiseconds = ClampToInt32(total);
+  return true;
+}
+
+// The increment of "level": seconds with an optional fraction; in milliseconds.
+bool ReadLevelIncrement(const char*& p, int32_t& milliseconds) {
+  while (*p != '\0' && IsBlank(*p)) ++p;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  int64_t seconds = 0;
+  const bool whole = ReadDigits(p, seconds);
+  int64_t fraction = 0;
+  bool fractional = false;
+  if (*p == '.') {
+    ++p;
+    for (int scale = 100; std::isdigit(static_cast<unsigned char>(*p)); ++p, scale /= 10) {
+      fraction += (*p - '0') * scale;
+      fractional = true;
+    }
+  }
+  if (!whole && !fractional) return false;
+  const int64_t total = seconds * 1000 + fraction;
+  milliseconds = ClampToInt32(negative ? -total : total);
+  return true;
+}
+
+// "level MOVES BASE INCREMENT"; a field that cannot be read keeps its value and ends the
+// reading. A positive base gives the time rule's budget with the clock at that base until the
+// first "time"; "level" also ends a fixed time per move.
 void CommandLevel(const char* line) {
   const char* p = AfterFirstWord(line);
-  if (ReadNumber(p, levelMoves) && ReadNumber(p, clockTime)) ReadNumber(p, levelIncrement);
+  fixedMoveTime = false;
+  if (!ReadNumber(p, levelMoves) || !ReadLevelBase(p, clockTime)) return;
+  ReadLevelIncrement(p, levelIncrement);
+  if (clockTime > 0) {
+    budgetGiven = true;
+    moveTimeBudget = TimeRuleBudget(clockTime);
+  }
 }
 
 bool IsOneOf(const char* w, std::initializer_list<const char*> words) {
@@ -260,6 +346,7 @@ void PlayOpponentMove(char* move) {
   // A move before any new game or edit first sets up the start position.
   if (move[0] != '\0') EnsureGameSetUp();
   ParseAndPlayMove(move);
+  analysisDue = analyzeMode;
 }
 
 void CommandUsermove(const char* line) {
@@ -279,13 +366,15 @@ void CommandSetboard(const char* line) {
   positionRefused = !board::SetupFromFen(AfterFirstWord(line), reason, sizeof reason) ||
                     board::PositionProblem() != nullptr;
   if (positionRefused) std::printf("tellusererror Illegal position\n");
+  analysisDue = analyzeMode;
 }
 
 // Runs the command the word names; false when the word is no command (here and now).
 bool ExecuteCommand(const char* w, const char* line) {
   auto is = [w](const char* name) { return std::strcmp(w, name) == 0; };
   if (is("quit")) CommandQuit();
-  else if (is("exit") && analyzeMode) analyzeMode = false;
+  else if (is("exit") && analyzeMode) analyzeMode = analysisDue = false;
+  else if (is(".") && analyzeMode) analysisDue = true;  // a status request: the analysis goes on
   else if (is("go")) CommandGo();
   else if (is("new")) CommandNew();
   else if (is("sd")) CommandSd(line);
@@ -295,13 +384,16 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (is("ics")) icsMode = !(std::strlen(line) > 4 && line[4] == '-');
   else if (is("told")) CommandTold(line);
   else if (IsOneOf(w, {"whispered", "heardkibitz", "heardshout", "heardsshout", "rating"})) {}
-  else if (is("edit")) EditMode();
+  else if (is("edit")) {
+    EditMode();
+    analysisDue = analyzeMode;
+  }
   else if (is("white")) computerSide = useBookthinker ? board::White : board::Black;
   else if (is("black")) {
     computerSide = useBookthinker ? board::Black : board::White;
     ++moveCount;
   }
-  else if (is("a2a3") && moveCount == 0) startWithBlack = true;
+  else if (is("a2a3") && moveCount == 0) CommandStartWithBlack();
   else if (is("force")) {
     computerSide = board::Black;
     forceMode = true;
@@ -310,10 +402,13 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (is("result")) computerSide = board::Black;
   else if (is("st")) CommandSt(line);
   else if (is("undo")) CommandUndo(line);
-  else if (is("remove")) TakeBack("2");
+  else if (is("remove")) {
+    TakeBack("2");
+    analysisDue = analyzeMode;
+  }
   else if (is("ping")) CommandPing(line);
   else if (is("name")) CommandName(line);
-  else if (is("analyze")) CommandAnalyze();
+  else if (is("analyze")) Analyse();
   else if (is("time")) CommandTime(line);
   else if (is("level")) CommandLevel(line);
   else if (IsOneOf(w, {"easy", "hard", "accepted"})) {}
@@ -344,9 +439,59 @@ bool ExecuteCommand(const char* w, const char* line) {
 // A line holding none of these characters is read as a move.
 bool LooksLikeMove(const char* line) { return std::strpbrk(line, "ijklmopstuvwxyz90") == nullptr; }
 
+// Lines of the queue already looked at during the running search.
+int examinedLines = 0;
+
+bool IsMoveLine(const char* w, const char* line) {
+  if (w[0] == '\0' || !LooksLikeMove(line)) return false;
+  return !IsOneOf(w, {"?", "hard"}) && !(std::strcmp(w, "a2a3") == 0 && moveCount == 0);
+}
+
+bool EndsAnalysis(const char* w, const char* line) {
+  return IsOneOf(w, {"exit", ".", "usermove", "undo", "remove", "new", "edit", "setboard"}) || IsMoveLine(w, line);
+}
+
+// The search's look at the input: true when it must stop now.
+bool WatchInput() {
+  PollInput();
+  char w[LineBufferSize];
+  for (int i = examinedLines; i < QueuedLines(); ++i) {
+    TakeFirstWord(LineAt(i), w);
+    if (std::strcmp(w, "quit") == 0) CommandQuit();
+    if (!analyzeMode) {
+      if (std::strcmp(w, "?") != 0) continue;
+      DropLine(i);  // it has done its work: it must not stop the next search too
+      examinedLines = i;
+      return true;
+    }
+    if (i == 0 && std::strcmp(w, "ping") == 0) {
+      CommandPing(LineAt(0));
+      DropLine(0);
+      --i;
+      continue;
+    }
+    if (EndsAnalysis(w, LineAt(i))) {
+      examinedLines = i;
+      return true;
+    }
+  }
+  examinedLines = QueuedLines();
+  return analyzeMode && InputEnded();
+}
+
 }  // namespace
 
-bool ReadInputLine(char* line) { return std::fgets(line, LineBufferSize, inputStream) != nullptr; }
+void WatchInputDuringSearch() {
+  // Lines queued before a search for a move wait for their turn as before; an analysis looks at
+  // all of them.
+  examinedLines = analyzeMode ? 0 : QueuedLines();
+  search::inputWatcher = WatchInput;
+}
+
+int32_t TimeRuleBudget(int64_t clockCentiseconds) {
+  // The divisor in 64 bits: time_adjust may be any value below 100, however negative.
+  return ClampToInt32(int64_t{levelIncrement} + clockCentiseconds / (int64_t{100} - timeAdjust) * 10);
+}
 
 void ExecuteLine(char* line) {
   if (std::strcmp(line, "\n") == 0) return;
@@ -367,6 +512,15 @@ void CommandLoop() {
     if (computerSide == board::sideToMove && !forceMode) {
       if (EngineTurn()) return;
       continue;
+    }
+    // In analyze mode a changed position is analysed again once no command is waiting, and
+    // never after the input has ended.
+    if (analyzeMode && analysisDue) {
+      if (QueuedLines() == 0) PollInput();
+      if (QueuedLines() == 0 && !InputEnded()) {
+        Analyse();
+        continue;
+      }
     }
     if (!ReadInputLine(line)) return;
     ExecuteLine(line);

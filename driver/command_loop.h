@@ -1,21 +1,25 @@
 // The command loop: reads the protocol line by line and keeps the game going.
 #pragma once
-#include <cstdio>
+#include <cstdint>
+
+#include "driver/input.h"
 
 namespace driver {
-
-constexpr int LineBufferSize = 256;  // a longer line is read in pieces of 255 characters
-
-// Where protocol lines come from (standard input unless a harness points it elsewhere).
-extern std::FILE* inputStream;
-
-// Reads one line (or one 255-character piece of a longer line); false at end of input.
-bool ReadInputLine(char* line);
 
 // Runs until end of input or until the engine's turn ends the game.
 void CommandLoop();
 
-// Runs one input line as a command or a move (the loop's steps c to g).
+// Called right before a search: from now on the search looks at the input that arrives. In play
+// "?" stops the search and "quit" ends the process; in analysis also a move, "usermove", "undo",
+// "remove", "new", "edit", "setboard", "exit" and "." end the search (the command is then
+// carried out), a "ping" with nothing before it is answered at once, and end of input ends it.
+// Every other line waits for its turn after the search.
+void WatchInputDuringSearch();
+
+// The time rule: the increment plus the clock (centiseconds) divided by 100 - time_adjust.
+int32_t TimeRuleBudget(int64_t clockCentiseconds);
+
+// Runs one input line as a command or a move (nothing for a bare line end).
 void ExecuteLine(char* line);
 
 }  // namespace driver

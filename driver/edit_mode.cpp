@@ -17,7 +17,10 @@ bool IsPieceLine(const char* line) {
 }
 }  // namespace
 
+// The side to move stays as it was (Black after "a2a3"); a king and a rook on their home squares
+// may castle; en passant is not possible.
 void EditMode() {
+  const uint8_t side = boardReady ? board::sideToMove : (startWithBlack ? board::Black : board::White);
   positionEdited = true;
   positionRefused = false;
   config::InitGameTables();
@@ -33,6 +36,8 @@ void EditMode() {
       board::PlacePieceFromText(text);
     }
   }
+  board::SetCastlingRights(board::HomeSquareCastlingRights());
+  board::SetSideToMove(side);
 }
 
 }  // namespace driver

@@ -5,6 +5,7 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "board/position_check.h"
+#include "driver/command_loop.h"
 #include "driver/move_text.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
@@ -13,6 +14,8 @@
 namespace driver {
 
 namespace {
+
+constexpr int32_t DefaultClock = 30000;  // centiseconds: five minutes
 
 void PrintWithIcsTwin(const char* line, const char* icsLine) {
   std::printf("%s", line);
@@ -75,7 +78,11 @@ bool EngineTurn() {
   // A depth limit of 0 would find no move and leave the engine to move for ever: the engine's
   // own turn searches at least one ply.
   const int8_t depth = maxSearchDepth == 0 ? 1 : maxSearchDepth;
+  // Without any clock or limit from the interface the engine thinks as it would at 40 moves in
+  // 5 minutes with the whole clock left.
+  if (!budgetGiven) moveTimeBudget = TimeRuleBudget(DefaultClock);
   board::Move move;
+  WatchInputDuringSearch();
   search::Think(depth, move, lastScore);
   if (move.from == 0) return false;
 

@@ -10,6 +10,7 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "driver/command_loop.h"
 #include "driver/state.h"
 
 namespace driver {
@@ -80,6 +81,8 @@ void ParseAndPlayMove(char* word) {
     std::printf("Error: (move required)\n");
     return;
   }
+  char typed[LineBufferSize];
+  std::snprintf(typed, sizeof typed, "%s", word);
   Normalise(word);
   if (GameHistoryFull()) return;
   board::Move* list = nullptr;
@@ -99,7 +102,8 @@ void ParseAndPlayMove(char* word) {
     }
   }
   if (count > 0) board::ReleaseMoveList(list);
-  std::printf("Error (ambiguous move): %s\n", word);
+  // The protocol's refusal, with the word as it came, so that the interface takes the move back.
+  std::printf("Illegal move: %s\n", typed);
 }
 
 void TakeBack(const char* text) {

@@ -10,6 +10,7 @@
 #include "board/notation.h"
 #include "config/settings.h"
 #include "driver/command_loop.h"
+#include "driver/input.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
@@ -76,6 +77,7 @@ void ResetCounters() {
 void ResetProcessState() {
   ResetDriverState();
   inputStream = stdin;
+  ResetInput();
   config::ResetSettings();
   eval::ResetEvalValues();
   eval::ResetEvaluation();

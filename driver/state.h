@@ -21,7 +21,10 @@ extern int8_t maxSearchDepth;
 extern int32_t moveTimeBudget;      // milliseconds
 extern int32_t clockTime;           // centiseconds, from "time"
 extern int32_t levelMoves;
-extern int32_t levelIncrement;      // seconds
+extern int32_t levelIncrement;      // milliseconds (the protocol gives seconds, with a fraction)
+extern bool budgetGiven;            // a time, st, sd or level with a positive base since the new game
+extern bool fixedMoveTime;          // st: time no longer changes the budget until level or new
+extern bool analysisDue;            // analyze mode: the position changed, a new analysis starts
 extern int32_t timeAdjust;          // the "time" budget divides the clock by 100 - timeAdjust
 extern bool useBookthinker;         // swaps "white" and "black"
 extern bool suppressEmptyMoveError; // the first empty move after a new game is silent

@@ -200,8 +200,10 @@ bool StoredMoveIsPlausible(const board::Move& m) {
 void ReportImplausibleMove(const board::Move& m, bool atRoot) {
   board::MoveText text;
   board::WriteMoveText(m, text);
-  std::printf("Illegal move: %s\n", text);
-  if (!atRoot) std::printf("Error (Illegal move): %s\n", text);
+  // Printed as protocol comments: an interface reads a line starting "Illegal move" as the engine
+  // refusing the move it last sent.
+  std::printf("# Illegal move: %s\n", text);
+  if (!atRoot) std::printf("# Error (Illegal move): %s\n", text);
   ++ttSettings.ttIllegalMoves;
 }
 

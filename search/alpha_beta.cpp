@@ -65,6 +65,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   int depth = depthArgument;
   const uint32_t nodesAtEntry = nodeCount;
   const int16_t alpha0 = alpha;
+  CountNodeForChecks();
 
   if (board::IsRepetitionOrFifty()) {
     ++leafCount;

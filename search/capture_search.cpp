@@ -10,6 +10,7 @@
 #include "hash/ttable.h"
 #include "search/alpha_beta.h"
 #include "search/ordering.h"
+#include "search/think.h"
 
 namespace search {
 
@@ -56,6 +57,7 @@ int16_t EvaluateLeaf(const LeafTableAnswer& handedIn) {
 }
 
 int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer& answer) {
+  CountNodeForChecks();
   const int16_t stand = EvaluateLeaf(answer);
   // A line of checks and evasions stops before the game history runs out: the node then
   // counts its stand-pat value, or the static evaluation when in check.
@@ -79,6 +81,11 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
     board::MakeMove(refutation);
     const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &(*slot)->next, LeafTableAnswer{}));
     board::UnmakeMove();
+    // A stopped search unwinds at once; the value is not used above.
+    if (stopSearch) {
+      board::ReleaseMoveList(list);
+      return best;
+    }
     if (v <= stand) {
       ClearSlot(slot);
     } else {
@@ -103,6 +110,10 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
       PathMove* line = nullptr;
       const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &line, LeafTableAnswer{}));
       board::UnmakeMove();
+      if (stopSearch) {
+        FreePath(line);
+        break;
+      }
       if (v > best) {
         best = v;
         FreePath(*slot);

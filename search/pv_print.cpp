@@ -8,7 +8,8 @@ namespace search {
 
 void PrintPath(const PathMove* head) {
   if (board::coordinateNotation) {
-    for (const PathMove* node = head; node != nullptr; node = node->next) {
+    // A node a stopped search left unfilled ends the line.
+    for (const PathMove* node = head; node != nullptr && node->move.from != 0; node = node->next) {
       board::MoveText text;
       board::WriteCoordinateText(node->move, text);
       std::printf(node == head ? "%s" : " %s", text);

@@ -27,7 +27,10 @@ int32_t depthCap = 80;
 int8_t depthLimit = 127;
 bool mateFound = false;
 int lastShownDepth = 0;
-int64_t searchDeadline = 0;
+int64_t searchDeadline = NoDeadline;
+bool (*inputWatcher)() = nullptr;
+uint32_t checkMask = CheckInterval - 1;
+uint32_t checkCounter = 0;
 
 namespace {
 
@@ -43,6 +46,12 @@ double ClockSeconds() { return static_cast<double>(ClockMs()) / 1000.0; }
 int CentisecondsSinceStart() { return static_cast<int>(100.0 * (ClockSeconds() - searchStartSeconds)); }
 
 bool DeadlinePassed() { return ClockMs() >= searchDeadline; }
+
+// The checks between root moves: the deadline, then the input.
+void CheckBetweenRootMoves() {
+  if (DeadlinePassed()) stopSearch = true;
+  if (!stopSearch && inputWatcher != nullptr && inputWatcher()) stopSearch = true;
+}
 
 int ShownDepth(int d) {
   if (d >= 1 && d <= 31) lastShownDepth = d;
@@ -139,12 +148,12 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
         // The interrupted search's value means nothing; the line shows the score so far.
         if (d == 1) score = 0;
         PrintThinkingLine(d, score);
-      } else if (v >= beta) {
+      } else if (v >= beta || v <= alpha) {
         PrintThinkingLine(d, v);
-        score = SearchRoot(childDepth, v, ScoreInfinity, 0);
-      } else if (v <= alpha) {
-        PrintThinkingLine(d, v);
-        score = SearchRoot(childDepth, -ScoreInfinity, v, 0);
+        const int16_t again = v >= beta ? SearchRoot(childDepth, v, ScoreInfinity, 0)
+                                        : SearchRoot(childDepth, -ScoreInfinity, v, 0);
+        // A re-search cut short by a stop keeps the bound the first search gave.
+        score = stopSearch ? v : again;
       } else {
         score = v;
         PrintThinkingLine(d, v);
@@ -152,12 +161,13 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
     } else {
       const int16_t v = SearchRoot(childDepth, score, static_cast<int16_t>(score + 1), i);
       if (v > score && !stopSearch) {
-        score = SearchRoot(childDepth, v, ScoreInfinity, i);
+        const int16_t again = SearchRoot(childDepth, v, ScoreInfinity, i);
+        score = stopSearch ? v : again;  // the move did beat the score: it leads with its bound
         MoveRootMoveToFront(list, i);
       }
     }
     board::UnmakeMove();
-    if (DeadlinePassed()) stopSearch = true;
+    CheckBetweenRootMoves();
     if (stopSearch) return;
     if (score == MateBase - d) {
       if (driver::analyzeMode) {
@@ -208,9 +218,15 @@ void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int stor
 
 }  // namespace
 
+void CheckStopConditions() {
+  if (stopSearch) return;
+  if (ClockMs() >= searchDeadline || (inputWatcher != nullptr && inputWatcher())) stopSearch = true;
+}
+
 int64_t ClockMs() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  // A monotonic clock: setting the system clock during a game moves no deadline.
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void Think(int8_t depth, board::Move& move, int16_t& score) {
@@ -301,7 +317,10 @@ void ResetSearchState() {
   depthLimit = 127;
   mateFound = false;
   lastShownDepth = 0;
-  searchDeadline = 0;
+  searchDeadline = NoDeadline;
+  inputWatcher = nullptr;
+  checkMask = CheckInterval - 1;
+  checkCounter = 0;
 }
 
 }  // namespace search

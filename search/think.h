@@ -11,9 +11,26 @@ extern int32_t depthCap;       // upper limit of the iteration depth; only ever 
 extern int8_t depthLimit;      // no search iterates deeper, whatever it is asked (127: no limit; fuzzing)
 extern bool mateFound;         // analysis found a shortest mate in this search
 extern int lastShownDepth;     // depth column shown for iterations beyond 31
-extern int64_t searchDeadline; // clock milliseconds
+constexpr int64_t NoDeadline = INT64_MAX;
+extern int64_t searchDeadline; // clock milliseconds; each search sets its own
 
-// Wall clock in milliseconds since the epoch (64-bit: no wrap-around).
+// Looked at every CheckInterval nodes of the tree and between root moves: the deadline, and the
+// input watcher the driver hands down (it reads input that arrives while the engine thinks and
+// answers true when the search must stop now). Neither changes the tree a search builds unless
+// it stops it.
+constexpr uint32_t CheckInterval = 1024;
+extern bool (*inputWatcher)();
+extern uint32_t checkMask;     // CheckInterval - 1; fuzzing checks more often
+extern uint32_t checkCounter;  // nodes counted for the checks
+
+// Counts a node and, at every interval, raises stopSearch when the deadline has passed or the
+// input watcher asks for it.
+void CheckStopConditions();
+inline void CountNodeForChecks() {
+  if ((++checkCounter & checkMask) == 0) CheckStopConditions();
+}
+
+// Monotonic clock in milliseconds (64-bit: no wrap-around).
 int64_t ClockMs();
 
 // Searches the position on the board to the given depth within the time budget; move.from == 0

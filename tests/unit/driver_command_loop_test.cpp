@@ -55,12 +55,47 @@ TEST_F(CommandLoop, TimeBudgetFromLevelAndTime) {
   }
 }
 
-TEST_F(CommandLoop, LevelWithMinutesAndSecondsKeepsTheIncrement) {
-  driver::levelIncrement = 3;
-  RunLines({"level 40 5:30 1"});
-  EXPECT_EQ(driver::levelMoves, 40);
-  EXPECT_EQ(driver::clockTime, 5);
-  EXPECT_EQ(driver::levelIncrement, 3);
+// The base of "level" is minutes or minutes:seconds, the increment seconds with a fraction; a
+// field that cannot be read keeps its value and ends the reading.
+TEST_F(CommandLoop, LevelReadsMinutesSecondsAndFractions) {
+  struct Case {
+    const char* line;
+    int moves, clock, increment;  // clock in centiseconds, increment in milliseconds
+  };
+  const Case cases[] = {
+      {"level 40 5 0", 40, 30000, 0},     {"level 40 5:30 1", 40, 33000, 1000},
+      {"level 0 0:05 0.05", 0, 500, 50},  {"level 40 0:30 0", 40, 3000, 0},
+      {"level 0 2 12", 0, 12000, 12000},  {"level 0 1 .5", 0, 6000, 500},
+      {"level 40 x 3", 40, 7, 9},         {"level 40 5 y", 40, 30000, 9},
+  };
+  for (const Case& c : cases) {
+    driver::clockTime = 7;
+    driver::levelIncrement = 9;
+    RunLines({c.line});
+    EXPECT_EQ(driver::levelMoves, c.moves) << c.line;
+    EXPECT_EQ(driver::clockTime, c.clock) << c.line;
+    EXPECT_EQ(driver::levelIncrement, c.increment) << c.line;
+  }
+}
+
+// "st" fixes the time per move: "time" leaves it until the next "level". A level with a positive
+// base gives a budget before any "time"; "level 40 0 0" gives none.
+TEST_F(CommandLoop, StIsFixedUntilTheNextLevel) {
+  const BudgetCase cases[] = {
+      {0, {"st 1", "time 100"}, 1000},
+      {0, {"st 1", "time 100", "level 40 5 0"}, 3000},
+      {0, {"st 1", "level 40 5 0", "time 1000"}, 100},
+      {0, {"level 0 0:05 0.05"}, 50 + 50},
+      {0, {"level 40 0 0"}, 0},
+  };
+  for (const BudgetCase& c : cases) {
+    testing_support::ResetEngine();
+    driver::xboardMode = true;
+    driver::timeAdjust = c.timeAdjust;
+    RunLines(c.lines);
+    EXPECT_EQ(driver::moveTimeBudget, c.budget) << *c.lines.begin();
+    EXPECT_EQ(driver::budgetGiven, c.budget != 0) << *c.lines.begin();
+  }
 }
 
 TEST_F(CommandLoop, SdStoresAnEightBitDepthAndPrintsTheNumberRead) {
@@ -167,6 +202,7 @@ TEST_F(CommandLoop, PromptUnlessXboardModeAndNotForEmptyLines) {
 TEST_F(CommandLoop, GoHalvesMoveCountIntoTheBudget) {
   testing_support::StartPosition();
   driver::initDone = true;
+  driver::boardReady = true;
   driver::xboardMode = true;
   driver::moveCount = 5;
   driver::moveTimeBudget = 1000;

@@ -346,11 +346,11 @@ TEST(TranspositionTable, ImplausibleMoveIsReportedOnceWithTheErrorLineOnlyAtANod
   ::testing::internal::CaptureStdout();
   hash::ReportImplausibleMove(m, false);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Illegal move: " + moveText + "\nError (Illegal move): " + moveText + "\n");
+            "# Illegal move: " + moveText + "\n# Error (Illegal move): " + moveText + "\n");
   EXPECT_EQ(ttSettings.ttIllegalMoves, 1u);
   ::testing::internal::CaptureStdout();
   hash::ReportImplausibleMove(m, true);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Illegal move: " + moveText + "\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "# Illegal move: " + moveText + "\n");
   EXPECT_EQ(ttSettings.ttIllegalMoves, 2u);
 }
 

@@ -374,7 +374,7 @@ TEST_F(ThinkTest, GameOverAtTheRootReturnsNoMoveAndStopsTheNextSearch) {
 
 TEST_F(ThinkTest, EndOfSearchReportComesInItsOrder) {
   const std::string positions = "re:\\[\\d+ positions remaining in transposition table\\]";
-  const std::string illegal = "re:Illegal move: .{7}";
+  const std::string illegal = "re:# Illegal move: .{7}";
   const std::string nodes = R"(re:\d+ nodes \(int:\d+, leaf:\d+, quies:\d+\), \d+ n/s)";
   const std::string filled = R"(re:\d+ filled \( *\d+\.\d\d%\), \d+ reads, \d+ hits \( *\d+\.\d\d%\) \d+ writes)";
   const std::string collisions = R"(re:\d+ collisions, \d+ expected)";
