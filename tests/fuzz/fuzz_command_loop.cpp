@@ -34,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz::FreshEngine();
   search::depthLimit = FuzzDepthLimit;
+  // The search looks at its input every 16 nodes instead of every 1024, so that lines arrive
+  // during searches ("?", "quit", moves and "exit" in analysis) even within two plies; a memory
+  // stream hands out one line per look.
+  search::checkMask = 15;
   if (size >= CoordOptionLength && std::memcmp(data, CoordOption, CoordOptionLength) == 0) {
     board::coordinateNotation = true;
     data += CoordOptionLength;
@@ -44,17 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::FILE* input = fmemopen(bytes.data(), bytes.size(), "r");
   if (input == nullptr) return 0;
   driver::inputStream = input;
-  int status = 0;
+  bool exited = false;
   try {
     driver::CommandLoop();
-  } catch (const fuzz::EngineExit& exit) {
-    status = exit.status;
+  } catch (const fuzz::EngineExit&) {
+    exited = true;  // "quit" may end the process in the middle of a search
   }
   std::fflush(stdout);
   driver::inputStream = stdin;
   std::fclose(input);
   // Between two lines the engine holds no move list and no path node.
-  if (status == 0) {
+  if (!exited) {
     FUZZ_CHECK(board::allocatedMoveLists == 0);
     FUZZ_CHECK(search::allocatedPathMoves == 0);
   }

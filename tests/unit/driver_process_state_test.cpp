@@ -31,10 +31,10 @@ void ResetWithFixedKeys() {
   hash::fixedSeedValue = 4711;
 }
 
-// Prompts (no "xboard"), the set-up by the first move, an instant reply, a two-ply search,
-// take-back, a stopped analysis and a second game.
+// Prompts (no "xboard"), the set-up by the first move (force mode kept), a two-ply search,
+// take-back, a stopped analysis and a second game with an instant reply.
 constexpr const char* session =
-    "nopost\ne2e4\nsd 2\ngo\nundo\nremove\nb1c3\n?\nanalyze\nexit\nnew\nd2d4\n";
+    "nopost\ne2e4\nsd 2\ngo\nundo\nremove\nb1c3\n?\nanalyze\nexit\nnew\nst 0\nd2d4\n";
 
 // Changes what the session depends on: protocol switches, table size, colours, limits, clocks,
 // the position, a pending stop.

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Protocol behaviour in time: lines written to a running engine with real pauses.
+
+Each case starts the engine in an empty temporary directory, writes lines to it with pauses and
+reads its output as it comes. Bounds are generous (they show the behaviour, and hold for the
+sanitizer build on a busy machine); exact figures belong to tools/clock_budget_bench.py.
+Usage: timed_cases.py BINARY
+"""
+import os
+import queue
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SLACK = 10.0  # seconds: the most any answer may take here
+
+
+class Engine:
+    def __init__(self, binary, args, workdir):
+        self.proc = subprocess.Popen([binary] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, cwd=workdir)
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            self.lines.put((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
+        self.lines.put((time.monotonic(), None))
+
+    def send(self, *lines):
+        self.proc.stdin.write("".join(line + "\n" for line in lines).encode())
+        self.proc.stdin.flush()
+
+    def close_input(self):
+        self.proc.stdin.close()
+
+    def wait_for(self, pattern, timeout=SLACK):
+        """The first line matching pattern (from its start) and when it came; None on timeout."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None, None
+            try:
+                when, line = self.lines.get(timeout=left)
+            except queue.Empty:
+                return None, None
+            if line is None:
+                self.lines.put((when, None))
+                return None, None
+            self.seen.append(line)
+            if re.match(pattern, line):
+                return line, when
+
+    def collect(self, seconds):
+        """Every line that comes within the next seconds."""
+        got = []
+        deadline = time.monotonic() + seconds
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return got
+            try:
+                when, line = self.lines.get(timeout=left)
+            except queue.Empty:
+                return got
+            if line is None:
+                self.lines.put((when, None))
+                return got
+            self.seen.append(line)
+            got.append(line)
+
+    def exit_status(self, timeout=SLACK):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+MOVE = r"move "
+THINKING = r" ?\d+ -?\d+ \d+ \d+ "
+
+
+def black_first(line):
+    """A thinking line whose principal variation starts with a move from rank 7 or 8."""
+    match = re.match(THINKING + r"\s*([a-h])([1-8])", line)
+    return match is not None and match.group(2) in "78"
+
+
+def move_now(engine):
+    engine.send("xboard", "new", "st 30", "go")
+    time.sleep(1.0)
+    asked = time.monotonic()
+    engine.send("?")
+    line, when = engine.wait_for(MOVE)
+    assert line is not None, "no move after ?"
+    assert when - asked < SLACK, "the move came %.1f s after ?" % (when - asked)
+    engine.send("ping 1")
+    assert engine.wait_for(r"pong 1")[0] is not None, "no pong after the move"
+    engine.send("quit")
+
+
+def quit_during_search(engine):
+    engine.send("xboard", "new", "st 30", "go")
+    time.sleep(1.0)
+    asked = time.monotonic()
+    engine.send("quit")
+    status = engine.exit_status()
+    assert status == 0, "status %r after quit during a search" % status
+    assert time.monotonic() - asked < SLACK
+    assert not any(line.startswith(MOVE) for line in engine.seen + engine.collect(0.2)), "a move was played"
+
+
+def input_closed_during_analysis(engine):
+    engine.send("xboard", "new", "analyze")
+    time.sleep(1.0)
+    closed = time.monotonic()
+    engine.close_input()
+    status = engine.exit_status()
+    assert status == 0, "status %r after the input closed during an analysis" % status
+    assert time.monotonic() - closed < SLACK
+    rest = engine.collect(0.5)
+    assert "Allocated move lists: 0" in engine.seen + rest, "no statistics at the end"
+
+
+def analysis_follows_the_game(engine):
+    engine.send("xboard", "new", "post", "analyze")
+    assert engine.wait_for(THINKING)[0] is not None, "no thinking lines in analysis"
+    engine.send("e2e4")
+    line, _ = engine.wait_for(THINKING + r"\s*[a-h][78]")
+    assert line is not None and black_first(line), "the analysis did not follow e2e4"
+    engine.send("ping 4")
+    assert engine.wait_for(r"pong 4", timeout=2 * SLACK)[0] is not None, "no pong during the analysis"
+    engine.send("exit")
+    time.sleep(1.0)
+    engine.collect(0.5)
+    later = engine.collect(2.0)
+    assert not any(re.match(THINKING, line) for line in later), "thinking lines after exit: %r" % later
+    engine.send("quit")
+
+
+def coordinate_analysis_and_ping(engine):
+    engine.send("xboard", "protover 2", "new", "force", "post", "analyze")
+    assert engine.wait_for(THINKING)[0] is not None, "no thinking lines in analysis"
+    asked = time.monotonic()
+    engine.send("ping 9")
+    line, when = engine.wait_for(r"pong 9")
+    assert line is not None and when - asked < SLACK, "ping not answered during the analysis"
+    engine.send("usermove e2e4")
+    line, _ = engine.wait_for(THINKING + r"[a-h][78]")
+    assert line is not None, "the analysis did not follow usermove e2e4"
+    engine.send("undo", "exit", "quit")
+    assert engine.exit_status() == 0
+
+
+def fixed_time_despite_time(engine):
+    engine.send("xboard", "new", "st 1", "time 100", "otim 100")
+    asked = time.monotonic()
+    engine.send("go")
+    line, when = engine.wait_for(MOVE)
+    assert line is not None, "no move"
+    took = when - asked
+    assert 0.8 <= took < SLACK, "the move took %.2f s under st 1 with time 100" % took
+    engine.send("quit")
+
+
+def force_before_any_new(engine):
+    engine.send("xboard", "force", "c2c4")
+    early = engine.collect(1.0)
+    assert not any(line.startswith(MOVE) for line in early), "a move before go: %r" % early
+    engine.send("go")
+    line, _ = engine.wait_for(MOVE)
+    assert line is not None and re.match(r"move +[a-h][78]", line), "not one move for Black: %r" % line
+    more = engine.collect(1.0)
+    assert not any(line.startswith(MOVE) for line in more), "a second move: %r" % more
+    engine.send("quit")
+
+
+CASES = [
+    ("? during a 30-second search is answered at once", [], move_now),
+    ("quit during a search ends the process", [], quit_during_search),
+    ("input closed during an analysis ends the process", [], input_closed_during_analysis),
+    ("the analysis follows a move, answers ping and stops on exit", [], analysis_follows_the_game),
+    ("coordinate mode: ping answered at once in analysis, usermove followed", ["-coord"],
+     coordinate_analysis_and_ping),
+    ("st 1 then time 100 still thinks about a second", [], fixed_time_despite_time),
+    ("force before any new: one move for the side to move after go", [], force_before_any_new),
+]
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    failures = 0
+    for name, args, case in CASES:
+        with tempfile.TemporaryDirectory(prefix="orvanti-timed-") as workdir:
+            engine = Engine(binary, args, workdir)
+            started = time.monotonic()
+            try:
+                case(engine)
+                print("ok   %s (%.1f s)" % (name, time.monotonic() - started))
+            except AssertionError as failure:
+                failures += 1
+                print("FAIL %s: %s" % (name, failure))
+                print("  last lines: %r" % engine.seen[-8:])
+            finally:
+                engine.kill()
+    print("%d of %d cases passed" % (len(CASES) - failures, len(CASES)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
