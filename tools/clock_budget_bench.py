@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""How far beyond its time budget a move can run, under hostile and ordinary clocks.
+"""How far beyond its time budget a move can run, and how fast "?" and "quit" are answered.
 
 For each case the engine gets a clock set-up and "go" from a few positions; the script measures
 the time from "go" to the "move" line and compares it with the budget the clock gives
-(10 x (time div (100 - time_adjust)) + 1000 x increment milliseconds, or st x 1000).
-The clock is read between root moves only, so a move may run past its budget by up to one root
-move's search. A benchmark, not a test. Usage: clock_budget_bench.py ORVANTI
+(10 x (time div (100 - time_adjust)) + the increment in milliseconds, st x 1000, or 3 s when no
+clock was given). The deadline is checked inside the tree every 1024 nodes, so a move should end
+within a few milliseconds of its budget. Then "?" during a 30-second search and "quit" during a
+search are timed. A benchmark, not a test. Usage: clock_budget_bench.py ORVANTI
 """
 import os
 import subprocess
@@ -14,10 +15,12 @@ import tempfile
 import threading
 import time
 
+# A position is a list of moves from the start, or a FEN (set up through -coord and setboard).
 POSITIONS = {
     "start": [],
     "open game": ["e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"],
     "queen's gambit": ["d2d4", "d7d5", "c2c4", "e7e6", "b1c3", "g8f6", "c1g5", "f8e7"],
+    "captures galore": "r3k2r/ppPp1ppp/1bn3bN/n6P/BBP1P3/q4N2/PppP2PP/R1Q2RK1 w kq - 0 1",
 }
 
 # (name, clock commands, budget in ms or None when the budget is not from the clock)
@@ -32,19 +35,30 @@ CASES = [
     ("st 0", ["st 0"], 0),
     ("st -3", ["st -3"], -3000),
     ("level 0 0 0", ["level 0 0 0", "time 100", "otim 100"], 10),
+    ("level 0:05+0.05", ["level 0 0:05 0.05", "time 500", "otim 500"], 100),
+    ("st 1, time 100", ["st 1", "time 100", "otim 100"], 1000),
+    ("no clock", [], 3000),
 ]
 
 HUGE_CAP_S = 30  # a huge clock is stopped with "?"-less timeout; it only shows the engine answers
 
 
+def start(engine, position, work):
+    """The engine and the lines that set up the position."""
+    fen = isinstance(position, str)
+    proc = subprocess.Popen([engine] + (["-coord"] if fen else []), stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, cwd=work, stderr=subprocess.DEVNULL, text=True,
+                            bufsize=1)
+    return proc, ["xboard", "new", "force"] + (["setboard " + position] if fen else position)
+
+
 def timed_move(engine, lines, moves, timeout):
     with tempfile.TemporaryDirectory() as work:
-        proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=work,
-                                stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        script = ["xboard", "new", "force"] + moves + lines
+        proc, setup = start(engine, moves, work)
+        script = setup + lines
         proc.stdin.write("\n".join(script) + "\n")
         proc.stdin.flush()
-        start = time.perf_counter()
+        begun = time.perf_counter()
         proc.stdin.write("go\n")
         proc.stdin.flush()
         found = {}
@@ -52,7 +66,7 @@ def timed_move(engine, lines, moves, timeout):
         def reader():
             for line in proc.stdout:
                 if line.startswith("move "):
-                    found["t"] = time.perf_counter() - start
+                    found["t"] = time.perf_counter() - begun
                     return
 
         thread = threading.Thread(target=reader, daemon=True)
@@ -70,7 +84,8 @@ def main():
     for name, lines, base_budget in CASES:
         for position, moves in POSITIONS.items():
             budget = base_budget
-            if budget is not None and moves:
+            fixed = any(l.startswith("st") for l in lines) or not lines
+            if budget is not None and isinstance(moves, list) and moves and not fixed:
                 # "go" after moves adds 2 x levelMoves - 6 x (moves accepted, halved).
                 level_moves = next((int(l.split()[1]) for l in lines if l.startswith("level")), 40)
                 budget = budget + 2 * level_moves - 6 * (len(moves) // 2)
@@ -85,7 +100,52 @@ def main():
                 worst = (over, f"{name} / {position}")
             print(f"{name:18} {position:16} {str(budget):>10} {took * 1000:>9.0f} {over:>8.0f}")
     print(f"worst overrun: {worst[0]:.0f} ms ({worst[1]})")
+    for position, moves in POSITIONS.items():
+        now, gone = answer_times(engine, moves)
+        print(f"{position:16} '?' answered in {fmt(now)} ms, 'quit' in {fmt(gone)} ms")
     return 0
+
+
+def fmt(seconds):
+    return "no answer" if seconds is None else f"{seconds * 1000:.0f}"
+
+
+def answer_times(engine, moves):
+    """Milliseconds from "?" to the move line, and from "quit" to the end of the process, each
+    sent a second into a 30-second search."""
+    results = []
+    for command in ("?", "quit"):
+        with tempfile.TemporaryDirectory() as work:
+            proc, setup = start(engine, moves, work)
+            proc.stdin.write("\n".join(setup + ["st 30", "go"]) + "\n")
+            proc.stdin.flush()
+            time.sleep(1.0)
+            found = {}
+
+            def reader():
+                for line in proc.stdout:
+                    if line.startswith("move ") and "t" not in found:
+                        found["t"] = time.perf_counter() - sent
+                        if command == "?":
+                            return
+
+            sent = time.perf_counter()
+            proc.stdin.write(command + "\n")
+            proc.stdin.flush()
+            thread = threading.Thread(target=reader, daemon=True)
+            thread.start()
+            if command == "quit":
+                try:
+                    proc.wait(timeout=40)
+                    results.append(time.perf_counter() - sent)
+                except subprocess.TimeoutExpired:
+                    results.append(None)
+            else:
+                thread.join(40)
+                results.append(found.get("t"))
+            proc.kill()
+            proc.wait()
+    return results
 
 
 if __name__ == "__main__":
