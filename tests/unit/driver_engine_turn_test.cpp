@@ -82,6 +82,7 @@ class EngineTurnTest : public ::testing::Test {
     driver::computerSide = board::sideToMove;
     driver::postThinking = false;
     driver::moveTimeBudget = 33554432;
+    driver::budgetGiven = true;  // as after "sd"
     driver::maxSearchDepth = KeepScore;
   }
 
@@ -102,6 +103,22 @@ class EngineTurnTest : public ::testing::Test {
     driver::resignCount = count;
   }
 };
+
+// Without any clock or limit since the new game the engine thinks as for 40 moves in 5 minutes
+// with the whole clock left (3 s at time_adjust 0); a budget the interface gave stays.
+TEST_F(EngineTurnTest, NoClockMeansTheBudgetOfFiveMinutesForFortyMoves) {
+  for (int adjust : {0, 70}) {
+    Start(board::StartFen);
+    driver::timeAdjust = adjust;
+    driver::budgetGiven = false;
+    driver::moveTimeBudget = 0;
+    Turn(0);
+    EXPECT_EQ(driver::moveTimeBudget, adjust == 0 ? 3000 : 10000);
+  }
+  Start(board::StartFen);
+  Turn(0);
+  EXPECT_EQ(driver::moveTimeBudget, 33554432);
+}
 
 TEST_F(EngineTurnTest, ResignsAfterTheCountOfConsecutiveBadScores) {
   struct Case {
