@@ -448,7 +448,8 @@ bool IsMoveLine(const char* w, const char* line) {
 }
 
 bool EndsAnalysis(const char* w, const char* line) {
-  return IsOneOf(w, {"exit", ".", "usermove", "undo", "remove", "new", "edit", "setboard"}) || IsMoveLine(w, line);
+  if (board::coordinateNotation && IsOneOf(w, {"usermove", "setboard"})) return true;
+  return IsOneOf(w, {"exit", ".", "undo", "remove", "new", "edit"}) || IsMoveLine(w, line);
 }
 
 // The search's look at the input: true when it must stop now.

@@ -48,7 +48,8 @@ int ReadDescriptor(bool wait) {
     pollfd ready{0, POLLIN, 0};
     if (poll(&ready, 1, 0) <= 0) return 0;
   }
-  char bytes[4096];
+  // Large reads: a script written at once arrives at once, before any search looks at it.
+  static char bytes[65536];
   ssize_t got;
   do {
     got = read(0, bytes, sizeof bytes);
