@@ -519,6 +519,9 @@ void CommandLoop() {
     if (analyzeMode && analysisDue) {
       if (QueuedLines() == 0) PollInput();
       if (QueuedLines() == 0 && !InputEnded()) {
+        // A mate or stalemate announced by the last analysis asks the next search to stop at
+        // once; a new position deserves its analysis.
+        stopNextSearch = false;
         Analyse();
         continue;
       }
