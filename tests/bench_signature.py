@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Runs `orvanti-bench bench DEPTH` twice and checks that both runs give the same signature.
+"""Runs `orvanti-bench bench DEPTH` twice and checks that both runs give the same signature, and
+that it is the one pinned in bench_signature.txt for that depth.
 
 Usage: bench_signature.py BENCH_BINARY [DEPTH]
 
 The signature is the total node count of a fixed set of searches with fixed keys; two runs of
 the same build must agree, or the search depends on something it should not (time, memory
-left over from an earlier search, uninitialised state).
+left over from an earlier search, uninitialised state). A different pinned value means the tree
+changed: a change that means to do so edits bench_signature.txt with it.
 """
 
+import os
 import re
 import subprocess
 import sys
+
+PINNED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bench_signature.txt")
 
 TIMEOUT_SECONDS = 300
 
@@ -36,7 +41,11 @@ def main():
         sys.exit("signatures differ: %d, then %d" % (first, second))
     if first == 0:
         sys.exit("signature 0: nothing was searched")
-    print("Bench signature %d on both runs" % first)
+    with open(PINNED) as handle:
+        pinned = dict(line.split() for line in handle if line.strip() and not line.startswith("#"))
+    if depth in pinned and int(pinned[depth]) != first:
+        sys.exit("signature %d at depth %s, pinned %s in %s" % (first, depth, pinned[depth], PINNED))
+    print("Bench signature %d on both runs%s" % (first, ", as pinned" if depth in pinned else ""))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 
 Usage: xboard_match.py --engine PATH [--opponent fairymax|phalanx] [--games 2]
                        [--engine-args ARGS] [--fen FEN | --fen-file FILE]
-                       [--tc 0:15] [--inc 0.2] [--workdir DIR] [--keep]
+                       [--tc 0:15] [--inc 0.2 | --st SECONDS] [--workdir DIR] [--keep]
 
 XBoard runs headless on a private Xvfb display with an empty HOME and plays
 --games games with alternating colours. orvanti is the second engine: it
@@ -22,6 +22,14 @@ sends orvanti its moves as "usermove ...", and every ping gets its pong.
 loads it (-lpf) at the start of every game. Every game in the PGN must carry
 it in its SetUp/FEN tags, and with -coord XBoard must have sent it to orvanti
 by setboard once per game.
+
+--st gives both engines a fixed time per move (XBoard's -st) instead of the
+clock of --tc and --inc. XBoard then sends "st SECONDS" and sets each engine's
+clock to SECONDS before every move, so an engine that takes longer loses on
+time. The debug log must also show that orvanti took about that time for its
+moves, counted from the "go" or opponent's move XBoard sent it to its "move"
+line: the median between 0.7 * SECONDS and SECONDS + 1.5, none above
+SECONDS + 4 (generous, for sanitizer builds on a busy machine).
 
 Afterwards the saved PGN and XBoard's debug log are checked. The run fails
 (exit 1) on fewer finished games than requested, an unfinished game, a
@@ -42,6 +50,7 @@ import re
 import select
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -151,10 +160,14 @@ def stop(proc):
 def xboard_command(xboard, opponent_cmd, engine, folder, args):
     engine_dir = os.path.join(folder, "engines")
     position = ["-lpf", args.position_file, "-lpi", "1"] if args.position_file else []
-    return [xboard] + position + [
+    if args.st:                 # XBoard reads -st as minutes[:seconds]
+        clock = ["-st", "%d:%02d" % divmod(args.st, 60)]
+    else:
+        clock = ["-tc", args.tc, "-inc", str(args.inc)]
+    return [xboard] + position + clock + [
             "-fcp", opponent_cmd, "-scp", engine,
             "-fd", engine_dir, "-sd", engine_dir,
-            "-mg", str(args.games), "-tc", args.tc, "-inc", str(args.inc),
+            "-mg", str(args.games),
             "-sgf", os.path.join(folder, "games.pgn"),
             "-debug", "-nameOfDebugFile", os.path.join(folder, "xboard.debug"),
             "-autoCallFlag", "true", "-matchPause", "500",
@@ -178,8 +191,11 @@ def run_match(tools, args, folder):
         return "Xvfb did not start (see xvfb.out)"
     env = dict(os.environ, HOME=os.path.join(folder, "home"), DISPLAY=":" + display)
     env.pop("XAUTHORITY", None)
-    limit = args.games * (2 * (seconds_of(args.tc) + args.inc * ADJUDICATE_MOVES)
-                          + START_SECONDS)
+    if args.st:                 # both sides taking up to half as long again per move
+        game_seconds = 2 * 1.5 * args.st * ADJUDICATE_MOVES
+    else:
+        game_seconds = 2 * (seconds_of(args.tc) + args.inc * ADJUDICATE_MOVES)
+    limit = args.games * (game_seconds + START_SECONDS)
     failure = None
     with open(os.path.join(folder, "xboard.out"), "wb") as out:
         proc = subprocess.Popen(xboard_command(tools["xboard"], tools["opponent"],
@@ -227,23 +243,61 @@ def describe(tags, body):
     return result, termination.strip(), len(tokens)
 
 
-def engine_lines(log_path, slot, direction="<"):
-    """Lines the engine in the given slot sent to XBoard ("<") or got from it
-    (">"), in order."""
-    lines = []
+def log_entries(log_path):
+    """Engine traffic of the debug log as (milliseconds, direction, slot, text):
+    direction "<" for lines the engine sent, ">" for lines it got."""
+    entries = []
     if not os.path.exists(log_path):
-        return lines
+        return entries
     with open(log_path, encoding="utf-8", errors="replace") as handle:
         for line in handle:
             match = LOG_LINE.match(line.rstrip("\n"))
-            if match and match.group(1) == direction and match.group(2).strip() == slot:
+            if match:
                 # XBoard writes "usermove " and the move separately, so the log
                 # shows "usermove 723 >second: e2e4": drop the inner prefix.
                 text = match.group(3)
-                if direction == ">":
+                if match.group(1) == ">":
                     text = re.sub(r"\d+ >(first |second): ", "", text)
-                lines.append(text)
-    return lines
+                entries.append((int(line.split()[0]), match.group(1),
+                                match.group(2).strip(), text))
+    return entries
+
+
+def engine_lines(log_path, slot, direction="<"):
+    """Lines the engine in the given slot sent to XBoard ("<") or got from it
+    (">"), in order."""
+    return [text for _, way, who, text in log_entries(log_path)
+            if way == direction and who == slot]
+
+
+def move_times(log_path, slot):
+    """Seconds the engine in the slot took for each of its moves: from the last
+    "go" or move XBoard sent it to its "move" line."""
+    times, start = [], None
+    for ms, way, who, text in log_entries(log_path):
+        if who != slot:
+            continue
+        if way == ">" and (text == "go" or re.fullmatch("(usermove )?" + COORD, text)):
+            start = ms
+        elif way == "<" and text.startswith("move ") and start is not None:
+            times.append((ms - start) / 1000.0)
+            start = None
+    return times
+
+
+def check_move_times(times, seconds):
+    """Failure texts when orvanti's moves did not take about the fixed time."""
+    failures = []
+    median = statistics.median(times)
+    low, high, most = 0.7 * seconds, seconds + 1.5, seconds + 4
+    if not low <= median <= high:
+        failures.append("orvanti's median time per move is %.2f s under st %d, not "
+                        "between %.2f s and %.2f s" % (median, seconds, low, high))
+    slow = [t for t in times if t > most]
+    if slow:
+        failures.append("%d of orvanti's moves took more than %d s under st %d, "
+                        "the longest %.2f s" % (len(slow), most, seconds, max(slow)))
+    return failures
 
 
 def misreadable(line):
@@ -372,6 +426,7 @@ def check(folder, args):
         for text in FORFEIT_TEXTS:
             if text in termination or text in body:
                 failures.append("game %d: forfeit: %s" % (number, termination))
+        # Under --st XBoard's clock holds the time for one move.
         if lost and TIME_LOSS.search(termination):
             failures.append("game %d: orvanti lost on time: %s" % (number, termination))
         if CRASH_TEXT.search(termination):
@@ -401,6 +456,14 @@ def check(folder, args):
         failures.extend(check_coordinates(log_path))
     if args.fen:
         failures.extend(check_start_position(games, log_path, args))
+    if args.st:
+        times = move_times(log_path, ORVANTI)
+        if times:
+            summary.append("orvanti's time per move: median %.2f s, longest %.2f s, "
+                           "%d moves" % (statistics.median(times), max(times), len(times)))
+            failures.extend(check_move_times(times, args.st))
+        elif not failures:      # a game lost before orvanti's first move says enough
+            failures.append("no timed move of orvanti in the debug log")
     return summary, list(dict.fromkeys(failures))
 
 
@@ -415,7 +478,10 @@ def parse_args():
     parser.add_argument("--opponent", choices=sorted(OPPONENTS), default="fairymax")
     parser.add_argument("--games", type=int, default=2)
     parser.add_argument("--tc", default="0:15", help="XBoard time control, minutes:seconds")
-    parser.add_argument("--inc", type=float, default=0.2, help="increment in seconds")
+    clock = parser.add_mutually_exclusive_group()
+    clock.add_argument("--inc", type=float, default=0.2, help="increment in seconds")
+    clock.add_argument("--st", type=int, help="fixed time per move in seconds, instead of "
+                       "--tc and --inc")
     parser.add_argument("--workdir", help="keep all files of the run in this directory")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     # argparse takes a value that starts with '-' for an option: glue it on.
@@ -424,7 +490,10 @@ def parse_args():
         if argv[index] == "--engine-args":
             argv[index:index + 2] = ["--engine-args=" + argv[index + 1]]
             break
-    return parser.parse_args(argv)
+    args = parser.parse_args(argv)
+    if args.st is not None and args.st < 1:
+        parser.error("--st must be at least 1 second")
+    return args
 
 
 def read_fen(args):
@@ -482,8 +551,9 @@ def main():
         args.position_file = os.path.join(folder, "start.fen")
         with open(args.position_file, "w", encoding="utf-8") as handle:
             handle.write(args.fen + "\n")
-    print("XBoard match: %s (first) against %s (second), %d games, %s + %gs%s"
-          % (tools["opponent"], args.engine_command, args.games, args.tc, args.inc,
+    clock = "st %d s" % args.st if args.st else "%s + %gs" % (args.tc, args.inc)
+    print("XBoard match: %s (first) against %s (second), %d games, %s%s"
+          % (tools["opponent"], args.engine_command, args.games, clock,
              ", from " + args.fen if args.fen else ""))
     failure = run_match(tools, args, folder)
     summary, failures = check(folder, args)

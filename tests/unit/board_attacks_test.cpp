@@ -12,6 +12,7 @@
 #include "board/move_list.h"
 #include "eval/values.h"
 #include "hash/random.h"
+#include "test_support.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using board::Black;
 using board::Square;
 using board::White;
 
-constexpr Square Sq(const char* name) { return board::SquareAt(name[0] - 'a' + 1, name[1] - '0'); }
+using testing_support::Sq;
 
 // Places the pieces, written as in the editor ("wKe1 bRe8 we2"), on a fresh board.
 void SetUpPosition(const char* pieces, uint8_t side = White, uint8_t rights = 0, const char* enPassant = nullptr) {

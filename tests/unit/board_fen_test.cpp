@@ -18,7 +18,7 @@ namespace {
 
 using namespace board;
 
-constexpr Square Sq(const char* name) { return SquareAt(name[0] - 'a' + 1, name[1] - '0'); }
+using testing_support::Sq;
 
 class FenTest : public ::testing::Test {
  protected:

@@ -23,7 +23,7 @@ namespace {
 using namespace board;
 using board::test::RecomputedKey;
 
-constexpr Square Sq(const char* name) { return SquareAt(name[0] - 'a' + 1, name[1] - '0'); }
+using testing_support::Sq;
 
 bool SameKey(const HashKey& a, const HashKey& b) { return a.lo == b.lo && a.hi == b.hi; }
 

@@ -8,13 +8,14 @@
 #include "board/types.h"
 #include "search/pools.h"
 #include "search/pv_print.h"
+#include "test_support.h"
 
 namespace {
 
 using board::Move;
 using board::SquareAt;
 
-constexpr board::Square Sq(const char* name) { return SquareAt(name[0] - 'a' + 1, name[1] - '0'); }
+using testing_support::Sq;
 
 Move MakeTestMove(const char* from, const char* to, board::PieceCode promotion = 0, uint8_t kind = 0) {
   Move m;

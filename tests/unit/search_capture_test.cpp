@@ -30,7 +30,7 @@ using search::PathMove;
 
 constexpr int16_t Inf = search::ScoreInfinity;
 
-board::Square Sq(const char* name) { return board::SquareAt(name[0] - 'a' + 1, name[1] - '0'); }
+using testing_support::Sq;
 
 std::vector<Move> LegalMoves() {
   Move* list = nullptr;

@@ -30,7 +30,7 @@ using board::Move;
 
 constexpr int32_t NoTimeLimit = 33554432;  // the budget "sd" sets
 
-board::Square Sq(const char* name) { return board::SquareAt(name[0] - 'a' + 1, name[1] - '0'); }
+using testing_support::Sq;
 
 // The legal move from-to in the position on the board.
 Move FindMove(const char* from, const char* to) {

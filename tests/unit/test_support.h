@@ -16,6 +16,9 @@
 
 namespace testing_support {
 
+// A square by its name, "e4".
+constexpr board::Square Sq(const char* name) { return board::SquareAt(name[0] - 'a' + 1, name[1] - '0'); }
+
 // Every process-wide value back to program start, keys drawn from a fixed seed.
 inline void ResetEngine(uint32_t seed = 12345) {
   driver::ResetDriverState();
