@@ -259,9 +259,10 @@ void Analyse() {
   analysisDue = false;
   if (RefuseUnfitPosition()) return;
   eval::ScaleSourceTables();
+  computerSide = board::sideToMove;
   board::Move move;
   WatchInputDuringSearch();
-  search::Think(maxSearchDepth, move, lastScore);  // the move is not played
+  if (search::Think(SearchRequest(maxSearchDepth), move, lastScore)) EndThinking();  // the move is not played
 }
 
 void CommandTime(const char* line) {
@@ -413,7 +414,7 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (is("level")) CommandLevel(line);
   else if (IsOneOf(w, {"easy", "hard", "accepted"})) {}
   else if (is("?")) {
-    stopNextSearch = true;
+    search::stopNextSearch = true;
     search::stopSearch = true;
   }
   else if (IsOneOf(w, {"computer", "otim"})) {}
@@ -489,6 +490,22 @@ void WatchInputDuringSearch() {
   search::inputWatcher = WatchInput;
 }
 
+search::Request SearchRequest(int8_t depth) {
+  search::Request request;
+  request.depth = depth;
+  request.budgetMs = moveTimeBudget;
+  request.analysis = analyzeMode;
+  request.post = postThinking;
+  request.ics = icsMode;
+  request.markMates = positionEdited;
+  return request;
+}
+
+void EndThinking() {
+  computerSide = board::Black;
+  forceMode = true;
+}
+
 int32_t TimeRuleBudget(int64_t clockCentiseconds) {
   // The divisor in 64 bits: time_adjust may be any value below 100, however negative.
   return ClampToInt32(int64_t{levelIncrement} + clockCentiseconds / (int64_t{100} - timeAdjust) * 10);
@@ -521,7 +538,7 @@ void CommandLoop() {
       if (QueuedLines() == 0 && !InputEnded()) {
         // A mate or stalemate announced by the last analysis asks the next search to stop at
         // once; a new position deserves its analysis.
-        stopNextSearch = false;
+        search::stopNextSearch = false;
         Analyse();
         continue;
       }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "driver/input.h"
+#include "search/think.h"
 
 namespace driver {
 
@@ -15,6 +16,12 @@ void CommandLoop();
 // carried out), a "ping" with nothing before it is answered at once, and end of input ends it.
 // Every other line waits for its turn after the search.
 void WatchInputDuringSearch();
+
+// What the engine's turn and the analysis ask of the search, from the game's state.
+search::Request SearchRequest(int8_t depth);
+
+// After a search announced mate or stalemate: the engine plays Black and thinks no more.
+void EndThinking();
 
 // The time rule: the increment plus the clock (centiseconds) divided by 100 - time_adjust.
 int32_t TimeRuleBudget(int64_t clockCentiseconds);

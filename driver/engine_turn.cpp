@@ -83,7 +83,7 @@ bool EngineTurn() {
   if (!budgetGiven) moveTimeBudget = TimeRuleBudget(DefaultClock);
   board::Move move;
   WatchInputDuringSearch();
-  search::Think(depth, move, lastScore);
+  if (search::Think(SearchRequest(depth), move, lastScore)) EndThinking();
   if (move.from == 0) return false;
 
   if (ResignsAfterBadScore()) {

@@ -10,7 +10,6 @@ bool icsMode = false;
 bool initDone = false;
 bool startWithBlack = false;
 int32_t moveCount = 0;
-bool stopNextSearch = false;
 bool postThinking = true;
 int8_t maxSearchDepth = 96;
 int32_t moveTimeBudget = 0;
@@ -49,7 +48,6 @@ void ResetDriverState() {
   initDone = false;
   startWithBlack = false;
   moveCount = 0;
-  stopNextSearch = false;
   postThinking = true;
   maxSearchDepth = 96;
   moveTimeBudget = 0;

@@ -15,7 +15,6 @@ extern bool icsMode;                // "tellics" lines are written
 extern bool initDone;               // the new-game set-up has run
 extern bool startWithBlack;         // set by the first-move word "a2a3"
 extern int32_t moveCount;           // opponent moves accepted, plus one per "black"
-extern bool stopNextSearch;         // "?" asks the next search to stop at once
 extern bool postThinking;
 extern int8_t maxSearchDepth;
 extern int32_t moveTimeBudget;      // milliseconds

@@ -8,7 +8,6 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "driver/state.h"
 #include "hash/ttable.h"
 #include "search/capture_search.h"
 #include "search/ordering.h"
@@ -205,7 +204,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
     return 0;
   }
 
-  if (driver::moveTimeBudget > 3000 && board::checkCount != 0) ++depth;
+  if (searchBudget > 3000 && board::checkCount != 0) ++depth;
   if (best < -1000) depthCap = 10;
 
   if (count > 3)

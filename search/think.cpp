@@ -9,7 +9,6 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "driver/state.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
 #include "hash/ttable.h"
@@ -23,6 +22,8 @@
 namespace search {
 
 bool stopSearch = false;
+bool stopNextSearch = false;
+int32_t searchBudget = 0;
 int32_t depthCap = 80;
 int8_t depthLimit = 127;
 bool mateFound = false;
@@ -35,6 +36,8 @@ uint32_t checkCounter = 0;
 namespace {
 
 constexpr int MaxStartPly = 455;
+
+Request asked;  // the running search's request
 
 double searchStartSeconds = 0;
 double elapsedSeconds = 0;  // measured at the end of every iteration
@@ -59,15 +62,15 @@ int ShownDepth(int d) {
 }
 
 void PrintThinkingLine(int d, int16_t value) {
-  if (!driver::postThinking) return;
+  if (!asked.post) return;
   std::printf("%2d ", ShownDepth(d));
   std::printf("%d ", value);
   std::printf("%d ", CentisecondsSinceStart());
   std::printf("%lu ", static_cast<unsigned long>(nodeCount));
   PrintPath(rootPaths[0]);
-  if (driver::positionEdited && mateFound) std::printf(" (%s)", "--> Shortest mate found!");
+  if (asked.markMates && mateFound) std::printf(" (%s)", "--> Shortest mate found!");
   std::printf("\n");
-  if (!driver::icsMode) return;
+  if (!asked.ics) return;
   std::printf("tellics whisper kibitz %2d ", ShownDepth(d));
   std::printf("tellics whisper kibitz %d ", value);
   std::printf("tellics whisper kibitz %d ", CentisecondsSinceStart());
@@ -92,7 +95,7 @@ void ApplyDepthCap() {
   if (eval::bareKing[side] || eval::kingAndPawnsOnly[side]) depthCap = 10;
 }
 
-// A mated or stalemated root: announce it and stop thinking until told otherwise.
+// A mated or stalemated root: announce it; the next search stops at once.
 void AnnounceGameOver() {
   if (board::IsAttacked(board::kingSquare[board::sideToMove], board::Opponent(board::sideToMove))) {
     std::printf("[Orvanti] Mate\n");
@@ -101,9 +104,7 @@ void AnnounceGameOver() {
     std::printf("[Orvanti] Stalemate\n");
     std::printf("game is a draw\n");
   }
-  driver::computerSide = 0;
-  driver::stopNextSearch = true;
-  driver::forceMode = true;
+  stopNextSearch = true;
 }
 
 void BringTableMoveToFront(board::Move* list, int count) {
@@ -170,10 +171,10 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
     CheckBetweenRootMoves();
     if (stopSearch) return;
     if (score == MateBase - d) {
-      if (driver::analyzeMode) {
+      if (asked.analysis) {
         mateFound = true;
       } else {
-        if (driver::postThinking) std::printf("--> Shortest mate found, stop searching\n");
+        if (asked.post) std::printf("--> Shortest mate found, stop searching\n");
         stopSearch = true;
         return;
       }
@@ -229,14 +230,16 @@ int64_t ClockMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void Think(int8_t depth, board::Move& move, int16_t& score) {
-  searchDeadline = ClockMs() + driver::moveTimeBudget;
-  stopSearch = driver::stopNextSearch;
-  driver::stopNextSearch = false;
+bool Think(const Request& request, board::Move& move, int16_t& score) {
+  asked = request;
+  const int8_t depth = request.depth;
+  searchBudget = request.budgetMs;
+  searchDeadline = ClockMs() + request.budgetMs;
+  stopSearch = stopNextSearch;
+  stopNextSearch = false;
   ResetSearchCounters();
   searchStartSeconds = ClockSeconds();
   elapsedSeconds = 0;
-  driver::computerSide = board::sideToMove;
   for (PathMove*& path : rootPaths) path = nullptr;
   ApplyDepthCap();
   move = board::Move{};
@@ -246,7 +249,7 @@ void Think(int8_t depth, board::Move& move, int16_t& score) {
     CaptureSearch(-ScoreInfinity, ScoreInfinity, &rootPaths[0], LeafTableAnswer{});
     FreePath(rootPaths[0]);
     rootPaths[0] = nullptr;
-    return;
+    return false;
   }
 
   board::startPly = board::gamePly;
@@ -269,7 +272,7 @@ void Think(int8_t depth, board::Move& move, int16_t& score) {
   board::GenerateMoves(list, count);
   if (count == 0) {
     AnnounceGameOver();
-    return;
+    return true;
   }
   SortMoveList(list, count);
   BringTableMoveToFront(list, count);
@@ -292,8 +295,8 @@ void Think(int8_t depth, board::Move& move, int16_t& score) {
     elapsedSeconds = ClockSeconds() - searchStartSeconds;
     AddRootHistory(list[0], d);
     // Also after an iteration cut short: a lost score is announced whatever stopped the search.
-    if (!driver::analyzeMode && score <= -MateThreshold) {
-      if (driver::postThinking) std::printf("--> Best value loses, stop searching\n");
+    if (!asked.analysis && score <= -MateThreshold) {
+      if (asked.post) std::printf("--> Best value loses, stop searching\n");
       stopSearch = true;
       break;
     }
@@ -309,10 +312,14 @@ void Think(int8_t depth, board::Move& move, int16_t& score) {
   }
   nodeCount -= hash::ttSettings.creditedNodes;
   PrintEndOfSearchStatistics(move, score, d - 1);
+  return false;
 }
 
 void ResetSearchState() {
   stopSearch = false;
+  stopNextSearch = false;
+  searchBudget = 0;
+  asked = Request{};
   depthCap = 80;
   depthLimit = 127;
   mateFound = false;

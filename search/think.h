@@ -6,7 +6,19 @@
 
 namespace search {
 
+// What the driver asks of a search.
+struct Request {
+  int8_t depth = 0;
+  int32_t budgetMs = 0;    // time the search may take
+  bool analysis = false;   // analyze mode: neither a shortest mate nor a lost score stops it
+  bool post = false;       // thinking lines are printed
+  bool ics = false;        // ... each with its whisper twin
+  bool markMates = false;  // a shortest mate found in analysis carries the note (set-up positions)
+};
+
 extern bool stopSearch;        // raised to end the running search
+extern bool stopNextSearch;    // "?" outside a search: the next search stops at once
+extern int32_t searchBudget;   // the running search's budget in milliseconds
 extern int32_t depthCap;       // upper limit of the iteration depth; only ever lowered
 extern int8_t depthLimit;      // no search iterates deeper, whatever it is asked (127: no limit; fuzzing)
 extern bool mateFound;         // analysis found a shortest mate in this search
@@ -33,9 +45,10 @@ inline void CountNodeForChecks() {
 // Monotonic clock in milliseconds (64-bit: no wrap-around).
 int64_t ClockMs();
 
-// Searches the position on the board to the given depth within the time budget; move.from == 0
-// means no move. score holds the running score (the previous one on entry).
-void Think(int8_t depth, board::Move& move, int16_t& score);
+// Searches the position on the board as asked; move.from == 0 means no move. score holds the
+// running score (the previous one on entry). True when the side to move has no legal move: mate
+// or stalemate has been announced, and the next search is asked to stop at once.
+bool Think(const Request& request, board::Move& move, int16_t& score);
 
 // Program-start values of the driver's state (tests and fuzzing).
 void ResetSearchState();

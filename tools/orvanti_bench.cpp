@@ -373,7 +373,10 @@ int RunBench(const Arguments& args) {
     board::Move move{};
     int16_t score = 0;
     const auto start = std::chrono::steady_clock::now();
-    search::Think(static_cast<int8_t>(depth), move, score);
+    search::Request request;
+    request.depth = static_cast<int8_t>(depth);
+    request.budgetMs = 33554432;  // as "sd": no time limit
+    search::Think(request, move, score);
     searching += std::chrono::steady_clock::now() - start;
     if (move.from == 0) {
       std::printf("position %d has no move to search: %s\n", number, fen);

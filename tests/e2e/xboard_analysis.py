@@ -14,10 +14,12 @@ orvanti "quit"); it must exit, and orvanti, which XBoard is told not to kill
 
 XBoard's debug log must show: XBoard sent orvanti "analyze" and every move of
 the game in order; after "analyze" and after every move sent during the
-analysis orvanti printed thinking lines, and every thinking line up to XBoard's
-next command is about the position on the board, its first move being one of
-the side to move (from a square holding a piece of that side to one that does
-not). orvanti never sends a move, nor anything XBoard may misread (see
+analysis orvanti printed thinking lines about the new position, their first
+move being one of the side to move (from a square holding a piece of that side
+to one that does not); once one has come, every thinking line up to XBoard's
+next command must be. Lines about the previous position before the first one
+are the last words of the interrupted search; they are counted in the summary.
+orvanti never sends a move, nor anything XBoard may misread (see
 xboard_match.misreadable). With -coord among --engine-args XBoard must send
 the moves as "usermove ..." and every principal variation must be coordinate
 moves separated by single blanks.
@@ -47,7 +49,7 @@ GAME = ("e2e4 g8f6 e4e5 d7d5 e5d6 e7d6 d2d4 f8e7 b1c3 e8g8 "
         "c1e3 b8c6 d1d2 c8f5 e1c1 d8d7 g1f3").split()
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR"
 # First move of a principal variation: from and to square, or castling.
-PV_MOVE = re.compile(r"([a-h][1-8])[-x]?([a-h][1-8])|[0O]-[0O](-[0O])?")
+PV_MOVE = re.compile(r"[KQRBN]?([a-h][1-8])[-x]?([a-h][1-8])|[0O]-[0O](-[0O])?")
 QUIT_SECONDS = 15                   # for XBoard and then orvanti to exit
 MAX_REPORTED = 5                    # bad thinking lines quoted in full
 
@@ -102,7 +104,8 @@ def check_log(log_path, coord):
     """Summary lines and failure texts of the analysis session."""
     failures, bad = [], []
     board, white = start_board(), True
-    sent, segments = [], []         # segments: [what XBoard sent, thinking lines]
+    sent = []
+    segments = []       # [what XBoard sent, lines about the position, lines before them]
     current, analysing, usermoves = None, False, 0
     for _, way, who, text in xm.log_entries(log_path):
         if who != SLOT:
@@ -120,7 +123,7 @@ def check_log(log_path, coord):
                 white = not white
             if move or text == "analyze":
                 analysing = analysing or text == "analyze"
-                current = [text, 0] if analysing else None
+                current = [text, 0, 0] if analysing else None
                 if current:
                     segments.append(current)
             elif text != ".":       # "." only asks for a status line
@@ -131,8 +134,11 @@ def check_log(log_path, coord):
             failures.append("orvanti sent %r while analysing" % text)
         thinking = xm.THINKING_LINE.fullmatch(text)
         if thinking and current:
-            current[1] += 1
-            if not fits(thinking.group(1), board, white):
+            if fits(thinking.group(1), board, white):
+                current[1] += 1
+            elif not current[1]:
+                current[2] += 1
+            else:
                 bad.append("after %r (%s to move) orvanti printed %r"
                            % (current[0], "White" if white else "Black", text.strip()))
             if coord and not xm.COORD_PV.fullmatch(thinking.group(1)):
@@ -143,8 +149,8 @@ def check_log(log_path, coord):
     elif len(sent) < len(GAME):
         failures.append("XBoard sent orvanti %d of the game's %d moves"
                         % (len(sent), len(GAME)))
-    failures.extend("no thinking line from orvanti after XBoard sent %r" % what
-                    for what, count in segments if not count)
+    failures.extend("no thinking line about the position after XBoard sent %r" % what
+                    for what, count, _ in segments if not count)
     failures.extend("not a line about the position: " + line for line in bad[:MAX_REPORTED])
     if len(bad) > MAX_REPORTED:
         failures.append("%d more thinking lines not about the position"
@@ -162,8 +168,9 @@ def check_log(log_path, coord):
         with open(log_path, encoding="utf-8", errors="replace") as handle:
             failures.extend("xboard.debug: " + line.strip() for line in handle
                             if not xm.LOG_LINE.match(line) and xm.CRASH_TEXT.search(line))
-    summary = ["%d positions analysed, %d thinking lines"
-               % (len(segments), sum(count for _, count in segments))]
+    summary = ["%d positions analysed, %d thinking lines about them; %d lines of an "
+               "interrupted search came after XBoard's next command"
+               % (len(segments), sum(s[1] for s in segments), sum(s[2] for s in segments))]
     return summary, failures
 
 

@@ -179,7 +179,7 @@ TEST_F(CommandLoop, FirstMoveWordA2a3OnlyBeforeAnyMove) {
 
 TEST_F(CommandLoop, MoveNowRequestRaisesBothFlags) {
   RunLines({"?"});
-  EXPECT_TRUE(driver::stopNextSearch);
+  EXPECT_TRUE(search::stopNextSearch);
   EXPECT_TRUE(search::stopSearch);
   search::stopSearch = false;
 }

@@ -376,7 +376,7 @@ TEST_F(AlphaBetaTest, CheckExtensionOnlyWithMoreThanThreeSecondsPerMove) {
   };
   for (const Case& c : cases) {
     Position("4k3/8/8/8/8/8/r7/4K3 b - - 0 1");
-    driver::moveTimeBudget = c.budget;
+    search::searchBudget = c.budget;
     Play(c.rootMove);
     PathMove* slot = nullptr;
     AlphaBeta(1, -Inf, Inf, &slot);
@@ -466,7 +466,7 @@ TEST_F(AlphaBetaTest, CountersAddUpAndListsComeBackAlsoWhenStopped) {
       Position(fen);
       if (table) TableOn(hash::BigAll);
       ttSettings.ref = 1;
-      driver::moveTimeBudget = 5000;
+      search::searchBudget = 5000;
       board::MakeMove(LegalMoves().front());
       PathMove* slot = nullptr;
       for (int depth = 1; depth <= 3; ++depth) {
@@ -506,7 +506,7 @@ int16_t Reference(int depth) {
   const std::vector<Move> moves = LegalMoves();
   if (moves.empty())
     return board::checkCount != 0 ? static_cast<int16_t>((board::gamePly - board::startPly) - search::MateBase) : 0;
-  if (driver::moveTimeBudget > 3000 && board::checkCount != 0) ++depth;
+  if (search::searchBudget > 3000 && board::checkCount != 0) ++depth;
   int best = -Inf;
   for (const Move& m : moves) {
     board::MakeMove(m);
@@ -547,7 +547,7 @@ TEST_F(AlphaBetaTest, EveryWindowAgreesWithPlainMinimax) {
     for (const auto& [budget, ref] : {std::pair<int32_t, uint8_t>{0, 0}, {0, 1}, {5000, 0}}) {
       {
         Position(fen);
-        driver::moveTimeBudget = budget;
+        search::searchBudget = budget;
         for (const Move& root : LegalMoves()) {
           char rootText[8];
           board::WriteMoveText(root, rootText);

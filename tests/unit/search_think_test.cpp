@@ -12,6 +12,7 @@
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
+#include "driver/command_loop.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
@@ -113,7 +114,9 @@ class ThinkTest : public ::testing::Test {
   static Outcome Run(int depth, int16_t score = 0) {
     Outcome result{Move{}, score, ""};
     ::testing::internal::CaptureStdout();
-    search::Think(static_cast<int8_t>(depth), result.move, result.score);
+    driver::computerSide = board::sideToMove;
+    if (search::Think(driver::SearchRequest(static_cast<int8_t>(depth)), result.move, result.score))
+      driver::EndThinking();
     result.out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(board::allocatedMoveLists, 0);
     EXPECT_EQ(search::allocatedPathMoves, 0);
@@ -357,7 +360,7 @@ TEST_F(ThinkTest, GameOverAtTheRootReturnsNoMoveAndStopsTheNextSearch) {
     EXPECT_EQ(r.score, 42);
     EXPECT_TRUE(driver::forceMode);
     EXPECT_EQ(driver::computerSide, 0);
-    EXPECT_TRUE(driver::stopNextSearch);
+    EXPECT_TRUE(search::stopNextSearch);
 
     hash::showHashStats = 0;
     SetUpFen(board::StartFen);
@@ -368,7 +371,7 @@ TEST_F(ThinkTest, GameOverAtTheRootReturnsNoMoveAndStopsTheNextSearch) {
     EXPECT_EQ(lines[0].score, 0);
     EXPECT_EQ(next.score, 0);
     EXPECT_NE(next.move.from, 0);
-    EXPECT_FALSE(driver::stopNextSearch);
+    EXPECT_FALSE(search::stopNextSearch);
   }
 }
 
