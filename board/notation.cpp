@@ -4,7 +4,6 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
-#include "driver/state.h"
 
 namespace board {
 
@@ -19,6 +18,7 @@ char PromotionLetter(PieceCode promotion) {
 }  // namespace
 
 bool coordinateNotation = false;
+TextSides textSides;
 
 void WriteCoordinateText(const Move& m, char* out) {
   out[0] = static_cast<char>(FileOf(m.from) + 96);
@@ -30,19 +30,19 @@ void WriteCoordinateText(const Move& m, char* out) {
 }
 
 char ComputeCaptureMark() {
-  captureMark = (driver::computerSide == sideToMove && !driver::forceMode) ? 'x' : '-';
+  captureMark = (textSides.computerSide == sideToMove && !textSides.forceMode) ? 'x' : '-';
   return captureMark;
 }
 
 void WriteMoveText(const Move& m, char* out) {
   const char mark = ComputeCaptureMark();
-  const bool engineMoves = driver::computerSide == sideToMove;
+  const bool engineMoves = textSides.computerSide == sideToMove;
   if (m.kind & CastleShort) {
-    std::memcpy(out, engineMoves ? "  0-0  " : (driver::computerSide == Black ? " e1-g1 " : " e8-g8 "), 8);
+    std::memcpy(out, engineMoves ? "  0-0  " : (textSides.computerSide == Black ? " e1-g1 " : " e8-g8 "), 8);
     return;
   }
   if (m.kind & CastleLong) {
-    std::memcpy(out, engineMoves ? " 0-0-0 " : (driver::computerSide == Black ? " e1-c1 " : " e8-c8 "), 8);
+    std::memcpy(out, engineMoves ? " 0-0-0 " : (textSides.computerSide == Black ? " e1-c1 " : " e8-c8 "), 8);
     return;
   }
   const PieceCode mover = board[m.from];

@@ -5,6 +5,14 @@
 
 namespace board {
 
+// The engine's colour and force mode as the driver last handed them down: the engine's own
+// captures carry "x" and its castling reads "0-0", the opponent's moves read in coordinates.
+struct TextSides {
+  uint8_t computerSide = Black;
+  bool forceMode = true;
+};
+extern TextSides textSides;
+
 // Writes the text of m (on the board as it stands, the move not yet made) into out (8 bytes).
 // Captures carry "x" only when the engine is to move outside force mode; the engine's own
 // castling reads "  0-0  " / " 0-0-0 ", the opponent's in coordinates; a promotion ends with the

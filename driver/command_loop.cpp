@@ -260,6 +260,7 @@ void Analyse() {
   if (RefuseUnfitPosition()) return;
   eval::ScaleSourceTables();
   computerSide = board::sideToMove;
+  HandDownSides();
   board::Move move;
   WatchInputDuringSearch();
   if (search::Think(SearchRequest(maxSearchDepth), move, lastScore)) EndThinking();  // the move is not played
@@ -490,6 +491,11 @@ void WatchInputDuringSearch() {
   search::inputWatcher = WatchInput;
 }
 
+void HandDownSides() {
+  board::textSides = {computerSide, forceMode};
+  eval::engineColour = computerSide;
+}
+
 search::Request SearchRequest(int8_t depth) {
   search::Request request;
   request.depth = depth;
@@ -513,6 +519,7 @@ int32_t TimeRuleBudget(int64_t clockCentiseconds) {
 
 void ExecuteLine(char* line) {
   if (std::strcmp(line, "\n") == 0) return;
+  HandDownSides();
   if (!xboardMode && !board::coordinateNotation) std::printf("\n> ");
   TakeFirstWord(line, word);
   if (ExecuteCommand(word, line)) return;

@@ -17,6 +17,10 @@ void CommandLoop();
 // Every other line waits for its turn after the search.
 void WatchInputDuringSearch();
 
+// Hands the engine's colour and force mode down to the move texts and the evaluation, which
+// follow them; called before anything that writes texts or scales tables.
+void HandDownSides();
+
 // What the engine's turn and the analysis ask of the search, from the game's state.
 search::Request SearchRequest(int8_t depth);
 

@@ -73,8 +73,11 @@ bool EngineTurn() {
     forceMode = true;
     return false;
   }
-  if (eval::EndgameSwitchDue()) eval::ApplyEndgameSwitch();
-  eval::PreSearchEvaluation();
+  HandDownSides();
+  if (eval::EndgameSwitchDue(analyzeMode)) eval::ApplyEndgameSwitch();
+  const eval::DrawFlags found = eval::PreSearchEvaluation();
+  if (found.insufficientMaterial && claimInsufficientDraw) insufficientMaterial = true;
+  if (found.futilePosition) drawOfferPending = futilePosition = true;
   // A depth limit of 0 would find no move and leave the engine to move for ever: the engine's
   // own turn searches at least one ply.
   const int8_t depth = maxSearchDepth == 0 ? 1 : maxSearchDepth;

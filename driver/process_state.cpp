@@ -57,6 +57,7 @@ void ResetBoard() {
   lastMoveTo = 0;
   captureMark = '-';
   coordinateNotation = false;
+  textSides = TextSides{};
   startPly = 0;
 
   checkCount = 0;

@@ -26,7 +26,6 @@ bool positionEdited = false;
 bool boardReady = false;
 bool positionRefused = false;
 
-bool endgameReached = false;
 bool resignEnabled = false;
 int32_t resignThreshold = 900;
 int32_t resignCount = 3;
@@ -63,7 +62,6 @@ void ResetDriverState() {
   positionEdited = false;
   boardReady = false;
   positionRefused = false;
-  endgameReached = false;
   resignEnabled = false;
   resignThreshold = 900;
   resignCount = 3;

@@ -32,7 +32,6 @@ extern bool boardReady;             // a position has been set up (new game or e
 extern bool positionRefused;        // the last setboard position was refused: no move, no search
 
 // Engine turn and game-end policy.
-extern bool endgameReached;
 extern bool resignEnabled;
 extern int32_t resignThreshold;
 extern int32_t resignCount;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "driver/state.h"
 #include "eval/values.h"
 
 namespace eval {
@@ -60,8 +59,8 @@ void DoubleLonePawn(const Census& c) {
 }
 
 void SetBonusFlags(const Census& c) {
-  const int* own = c.count[driver::computerSide & 1];
-  const int* other = c.count[(driver::computerSide & 1) ^ 1];
+  const int* own = c.count[engineColour & 1];
+  const int* other = c.count[(engineColour & 1) ^ 1];
   if (own[Queens] < other[Queens]) {
     if (own[Rooks] == 2) rookBonus = true;
     if (own[Bishops] == 2) bishopBonusDouble = true;
@@ -76,21 +75,20 @@ void SetBonusFlags(const Census& c) {
   if (rookBonus && own[Rooks] < 2) rookBonus = false;
 }
 
-void SetDrawFlags(const Census& c) {
+DrawFlags FindDrawFlags(const Census& c) {
+  DrawFlags flags;
   const int t = c.total[Black] + c.total[White];
   const int* w = c.count[White];
   const int* b = c.count[Black];
-  if (driver::claimInsufficientDraw && driver::endgameReached && t <= 1) {
+  if (endgameReached && t <= 1) {
     const bool minorOnly = w[Bishops] + b[Bishops] + w[Knights] + b[Knights] == 1;
-    if (t == 0 || minorOnly) driver::insufficientMaterial = true;
-    return;
+    flags.insufficientMaterial = t == 0 || minorOnly;
+    return flags;
   }
-  if (t != 2) return;
-  if (b[Rooks] + w[Rooks] == 2 || w[Rooks] + b[Bishops] == 2 || w[Knights] + b[Knights] == 2 ||
-      w[Knights] == 2 || b[Knights] == 2) {
-    driver::drawOfferPending = true;
-    driver::futilePosition = true;
-  }
+  if (t != 2) return flags;
+  flags.futilePosition = b[Rooks] + w[Rooks] == 2 || w[Rooks] + b[Bishops] == 2 || w[Knights] + b[Knights] == 2 ||
+                         w[Knights] == 2 || b[Knights] == 2;
+  return flags;
 }
 
 // Square entry of source table id, summed in 16 bits with the given rank term.
@@ -100,32 +98,33 @@ int16_t Entry(SourceTableId id, board::Square s, int rankTerm = 0) {
 
 }  // namespace
 
-bool EndgameSwitchDue() {
-  return !driver::endgameReached && !driver::analyzeMode &&
+bool EndgameSwitchDue(bool analysing) {
+  return !endgameReached && !analysing &&
          static_cast<uint32_t>(board::material[White]) <= kEndgameMaterial &&
          static_cast<uint32_t>(board::material[Black]) <= kEndgameMaterial;
 }
 
 void ApplyEndgameSwitch() {
-  driver::endgameReached = true;
+  endgameReached = true;
   std::printf("\n[OrVanti] endgame reached\n");
 }
 
-void PreSearchEvaluation() {
+DrawFlags PreSearchEvaluation() {
   const Census census = TakeCensus();
   SetMaterialFlags(census);
   DoubleLonePawn(census);
   SetBonusFlags(census);
   captureTerm = 40;
-  SetDrawFlags(census);
+  const DrawFlags flags = FindDrawFlags(census);
   InitPieceValues();
   // The pawn value InitPieceValues has just used, not the one in force before this step.
-  ScaleSourceTables(driver::endgameReached ? endgameValues.pawn : middleGameValues.pawn);
+  ScaleSourceTables(endgameReached ? endgameValues.pawn : middleGameValues.pawn);
+  return flags;
 }
 
 void BuildEvalTables() {
   std::memset(evalTables, 0, sizeof evalTables);
-  const bool endgame = driver::endgameReached;
+  const bool endgame = endgameReached;
   for (int rank = 1; rank <= 8; ++rank) {
     for (int file = 1; file <= 8; ++file) {
       const board::Square s = board::SquareAt(file, rank);

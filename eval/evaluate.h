@@ -10,14 +10,21 @@ extern bool bareKing[2];          // the colour had only its king at some census
 extern bool kingAndPawnsOnly[2];  // the colour had pawns and no other piece at some census
 
 // Both material totals at most 5000, the switch not yet made and no analysis running.
-bool EndgameSwitchDue();
+bool EndgameSwitchDue(bool analysing);
 // Sets endgameReached and prints the one-time notice.
 void ApplyEndgameSwitch();
 
+// What the census finds for the game's end: in the endgame, no more than one minor piece left
+// (a draw to claim where claims are on); or two pieces that cannot win (a futile position).
+struct DrawFlags {
+  bool insufficientMaterial = false;
+  bool futilePosition = false;
+};
+
 // Runs before every search for the engine's move: counts the pieces, sets the material flags,
-// doubles a lone pawn's value, adjusts the bonus flags, sets the draw flags, refills pieceValue
+// doubles a lone pawn's value, adjusts the bonus flags, finds the draw flags, refills pieceValue
 // and rescales the source tables.
-void PreSearchEvaluation();
+DrawFlags PreSearchEvaluation();
 // Rebuilds the twelve evaluation tables from the source tables, then the positional sums.
 void BuildEvalTables();
 void RecomputePositionalSums();

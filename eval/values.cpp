@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/state.h"
 
 namespace eval {
 
@@ -178,6 +177,8 @@ int16_t evalTables[6][2][SquareLimit] = {};
 PieceValueSettings middleGameValues;
 PieceValueSettings endgameValues;
 
+bool endgameReached = false;
+uint8_t engineColour = board::Black;
 uint16_t pieceValue[128] = {};
 int32_t captureTerm = 1;
 int32_t castleBonus = 80;
@@ -186,7 +187,7 @@ bool bishopBonus = true;
 bool bishopBonusDouble = false;
 
 void InitPieceValues() {
-  const PieceValueSettings& v = driver::endgameReached ? endgameValues : middleGameValues;
+  const PieceValueSettings& v = endgameReached ? endgameValues : middleGameValues;
   // The bonus half-pawn is always taken from the middle-game pawn value.
   const int32_t h = middleGameValues.pawn / 2;
   const int32_t bishopExtra = !bishopBonus ? 0 : (bishopBonusDouble ? 2 * h : h);
@@ -228,8 +229,8 @@ void ScaleSourceTables(int pawnValue) {
   if (pawnValue < 1 || pawnValue > 1000) return;
   const int divisor = 1000 / pawnValue;
 
-  const bool white = driver::computerSide == board::White;
-  if (!driver::endgameReached) {
+  const bool white = engineColour == board::White;
+  if (!endgameReached) {
     DivideTable(white ? WhitePawnMiddle : BlackPawnMiddle, divisor);
   } else {
     DivideTable(white ? WhitePawnEnd : BlackPawnEnd, divisor);
@@ -239,6 +240,8 @@ void ScaleSourceTables(int pawnValue) {
 }
 
 void ResetEvalValues() {
+  endgameReached = false;
+  engineColour = board::Black;
   middleGameValues = kDefaultValues;
   endgameValues = kDefaultValues;
   std::memset(pieceValue, 0, sizeof pieceValue);

@@ -56,4 +56,11 @@ void ScaleSourceTables(int pawnValue);
 // Start-of-program values of everything above (tests and fuzzing).
 void ResetEvalValues();
 
+// The game phase: set once by the endgame switch and never cleared during the process (not by a
+// new game either); the piece values and the scaling follow it.
+extern bool endgameReached;
+// The colour the engine plays, as the driver last handed it down: the scaling divides the
+// engine's own tables, and the census's bonuses are the engine's.
+extern uint8_t engineColour;
+
 }  // namespace eval

@@ -347,7 +347,9 @@ bool PrepareBenchSearch(const char* fen) {
   driver::computerSide = board::sideToMove;
   driver::postThinking = false;
   driver::moveTimeBudget = 33554432;  // as "sd": no time limit
-  if (eval::EndgameSwitchDue()) driver::endgameReached = true;
+  board::textSides = {board::sideToMove, false};
+  eval::engineColour = board::sideToMove;
+  if (eval::EndgameSwitchDue(false)) eval::endgameReached = true;
   eval::PreSearchEvaluation();
   return true;
 }

@@ -12,8 +12,9 @@
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
-#include "driver/state.h"
+#include "board/notation.h"
 #include "eval/evaluate.h"
+#include "eval/values.h"
 #include "fuzz_support.h"
 #include "hash/random.h"
 #include "hash/ttable.h"
@@ -174,13 +175,15 @@ bool SearchableMaterial() {
 // The engine plays the side to move at depth 2; its move must be one of the legal moves.
 void Search(const std::vector<board::Move>& moves) {
   hash::InitTranspositionTable();
-  driver::computerSide = board::sideToMove;
-  driver::forceMode = false;
-  driver::moveTimeBudget = 1000000;  // the depth ends every search, never the clock
+  board::textSides = {board::sideToMove, false};
+  eval::engineColour = board::sideToMove;
   eval::PreSearchEvaluation();
   board::Move move;
   int16_t score = 0;
-  search::Think(2, move, score);
+  search::Request request;
+  request.depth = 2;
+  request.budgetMs = 1000000;  // the depth ends every search, never the clock
+  search::Think(request, move, score);
   FUZZ_CHECK(move.from == 0 ? moves.empty() : Contains(moves, move));
   FUZZ_CHECK(board::allocatedMoveLists == 0);
   FUZZ_CHECK(search::allocatedPathMoves == 0);

@@ -241,7 +241,7 @@ TEST_F(EngineTurnTest, FutileNoticeAndEndgameNoticeComeOnce) {
                           "[OrVanti] futile position", "", "offer draw"});
   const TurnResult second = Turn(0);
   ExpectLines(second.out, {MoveLine, "", "best move score = 0.00"});
-  EXPECT_TRUE(driver::endgameReached);
+  EXPECT_TRUE(eval::endgameReached);
   EXPECT_TRUE(driver::futileNoticeShown);
 }
 
@@ -286,7 +286,7 @@ TEST_F(EngineTurnTest, AnalysisSkipsEndgameNoticeResignationAndDrawOffers) {
   driver::analyzeMode = true;
   const TurnResult r = Turn(-5000);
   ExpectLines(r.out, {MoveLine, "", "best move score = -50.00"});
-  EXPECT_FALSE(driver::endgameReached);
+  EXPECT_FALSE(eval::endgameReached);
   EXPECT_EQ(driver::badScoreCount, 0);
   EXPECT_FALSE(driver::futileNoticeShown);
 

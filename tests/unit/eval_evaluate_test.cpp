@@ -107,7 +107,7 @@ TEST_F(EvalEvaluateTest, BuildEvalTablesAppliesRankTermsAndColourTables) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::EmptyBoard();
-    driver::endgameReached = c.endgame;
+    eval::endgameReached = c.endgame;
     eval::ScaleSourceTables(0);
     eval::evalTables[0][White][0] = 99;  // stale entries off the board are cleared
     eval::BuildEvalTables();
@@ -134,7 +134,7 @@ TEST_F(EvalEvaluateTest, LonePawnDoublesPawnValuesOnceAndScalesWithTheNewValue) 
     eval::ResetEvaluation();
     Position("P", "");
     eval::endgameValues.pawn = 100;
-    driver::endgameReached = c.endgame;
+    eval::endgameReached = c.endgame;
     eval::PreSearchEvaluation();
     EXPECT_TRUE(eval::pawnsDoubled);
     EXPECT_EQ(eval::middleGameValues.pawn, 160);
@@ -193,7 +193,7 @@ TEST_F(EvalEvaluateTest, BonusFlagsFollowOwnAndOtherCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Position(c.white, c.black);
-    driver::computerSide = c.engine;
+    eval::engineColour = c.engine;
     eval::rookBonus = c.startRook;
     eval::bishopBonus = c.startBishop;
     eval::bishopBonusDouble = c.startDouble;
@@ -235,12 +235,11 @@ TEST_F(EvalEvaluateTest, DrawFlagsFromTheCensus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Position(c.white, c.black);
-    driver::claimInsufficientDraw = c.claim;
-    driver::endgameReached = c.endgame;
-    eval::PreSearchEvaluation();
-    EXPECT_EQ(driver::insufficientMaterial, c.insufficient);
-    EXPECT_EQ(driver::futilePosition, c.futile);
-    EXPECT_EQ(driver::drawOfferPending, c.futile);
+    eval::endgameReached = c.endgame;
+    const eval::DrawFlags found = eval::PreSearchEvaluation();
+    // The claim itself is the engine's turn's: it claims only with the switch on.
+    EXPECT_EQ(c.claim && found.insufficientMaterial, c.insufficient);
+    EXPECT_EQ(found.futilePosition, c.futile);
   }
 }
 
@@ -292,9 +291,8 @@ TEST_F(EvalEvaluateTest, EndgameSwitchBoundaries) {
     testing_support::EmptyBoard();
     board::material[White] = c.white;
     board::material[Black] = c.black;
-    driver::analyzeMode = c.analyze;
-    driver::endgameReached = c.reached;
-    EXPECT_EQ(eval::EndgameSwitchDue(), c.due);
+    eval::endgameReached = c.reached;
+    EXPECT_EQ(eval::EndgameSwitchDue(c.analyze), c.due);
   }
 }
 
@@ -303,10 +301,10 @@ TEST_F(EvalEvaluateTest, EndgameNoticeIsPrintedOnce) {
   board::material[White] = board::material[Black] = 3200;
   testing::internal::CaptureStdout();
   for (int turn = 0; turn < 2; ++turn) {
-    if (eval::EndgameSwitchDue()) eval::ApplyEndgameSwitch();
+    if (eval::EndgameSwitchDue(false)) eval::ApplyEndgameSwitch();
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n[OrVanti] endgame reached\n");
-  EXPECT_TRUE(driver::endgameReached);
+  EXPECT_TRUE(eval::endgameReached);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(EvalValuesTest, InitPieceValuesFollowsSettingsAndBonuses) {
     SCOPED_TRACE(c.name);
     eval::ResetEvalValues();
     eval::endgameValues = {90, 300, 310, 450, 950, 3000};
-    driver::endgameReached = c.endgame;
+    eval::endgameReached = c.endgame;
     eval::rookBonus = c.rookBonus;
     eval::bishopBonus = c.bishopBonus;
     eval::bishopBonusDouble = c.bishopDouble;
@@ -57,7 +57,7 @@ TEST_F(EvalValuesTest, InitPieceValuesFollowsSettingsAndBonuses) {
 TEST_F(EvalValuesTest, BonusHalfPawnComesFromMiddleGamePawnValue) {
   eval::middleGameValues.pawn = 101;  // h = 50
   eval::endgameValues.pawn = 200;
-  driver::endgameReached = true;
+  eval::endgameReached = true;
   eval::rookBonus = true;
   eval::InitPieceValues();
   EXPECT_EQ(eval::pieceValue[board::White | board::Pawn], 200);
@@ -176,8 +176,8 @@ TEST_F(EvalValuesTest, ScaleSourceTablesDividesTheChosenTables) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     eval::ResetEvalValues();
-    driver::endgameReached = c.endgame;
-    driver::computerSide = c.side;
+    eval::endgameReached = c.endgame;
+    eval::engineColour = c.side;
 
     eval::ScaleSourceTables(80);  // divisor 12
     int16_t once[eval::SourceTableCount][board::SquareLimit];
@@ -198,7 +198,7 @@ TEST_F(EvalValuesTest, ScaleSourceTablesDividesTheChosenTables) {
 }
 
 TEST_F(EvalValuesTest, ScaleSourceTablesPawnValues) {
-  driver::computerSide = 1;
+  eval::engineColour = 1;
   // Divisor 4: negative entries truncate toward zero.
   eval::ScaleSourceTables(250);
   EXPECT_EQ(eval::sourceTable[eval::WhitePawnMiddle][SquareAt(6, 6)], -2);
