@@ -2,7 +2,6 @@
 
 #include "board/board.h"
 #include "config/settings.h"
-#include "driver/state.h"
 #include "eval/values.h"
 #include "hash/random.h"
 #include "hash/ttable.h"
@@ -29,14 +28,6 @@ void NewGameSetup() {
   board::SetupInitialPosition();
   // The move-packing maps of the table are constant (hash/ttable.h), so nothing to build here.
   eval::ScaleSourceTables();
-  driver::suppressEmptyMoveError = true;
-  driver::forceMode = false;
-  driver::maxSearchDepth = 80;
-  driver::moveCount = 0;
-  driver::moveTimeBudget = 0;
-  driver::budgetGiven = false;
-  driver::fixedMoveTime = false;
-  driver::boardReady = true;
 }
 
 }  // namespace config

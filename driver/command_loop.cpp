@@ -93,6 +93,19 @@ void PrintTellics(const char* text) {
   if (icsMode) std::printf("tellics say %s\n", text);
 }
 
+// The new-game set-up and the values a new game starts with.
+void NewGame() {
+  config::NewGameSetup();
+  suppressEmptyMoveError = true;
+  forceMode = false;
+  maxSearchDepth = 80;
+  moveCount = 0;
+  moveTimeBudget = 0;
+  budgetGiven = false;
+  fixedMoveTime = false;
+  boardReady = true;
+}
+
 // The set-up that a first move, "go" or "analyze" runs when no position exists yet: the start
 // position, keeping what the interface has already set (force mode and the depth and time
 // limits; post, level, time, easy/hard and ICS mode are not touched by the set-up at all), with
@@ -104,7 +117,7 @@ void EnsureGameSetUp() {
   const int32_t budget = moveTimeBudget;
   const bool given = budgetGiven;
   const bool fixed = fixedMoveTime;
-  config::NewGameSetup();
+  NewGame();
   forceMode = force;
   maxSearchDepth = depth;
   moveTimeBudget = budget;
@@ -137,7 +150,7 @@ void CommandNew() {
   initDone = true;
   positionRefused = false;
   startWithBlack = false;
-  config::NewGameSetup();
+  NewGame();
   // In analyze mode the analysis goes on in the new game, so force mode stays.
   forceMode = analyzeMode;
   analysisDue = analyzeMode;
