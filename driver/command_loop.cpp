@@ -28,7 +28,6 @@ namespace driver {
 
 namespace {
 
-constexpr const char* versionText = "1.29wb QX";
 
 char word[LineBufferSize];
 

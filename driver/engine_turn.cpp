@@ -95,7 +95,7 @@ bool EngineTurn() {
   }
   if (insufficientMaterial && claimInsufficientDraw) {
     std::printf("[Orvanti] claiming draw (insufficient material)\n");
-    std::printf("game is a draw\n");
+    std::printf("%s\n", search::DrawText);
     EndGame();
     return true;
   }
@@ -107,7 +107,7 @@ bool EngineTurn() {
   std::printf("\nbest move score = %0.2f\n", lastScore / 100.0);
   if (icsMode) std::printf("tellics whisper kibitz best move score = %0.2f\n", lastScore / 100.0);
   if (lastScore == 9999) {
-    std::printf("\ncomputer mates\n");
+    std::printf("\n%s\n", search::MateText);
     EndGame();
     return false;
   }

@@ -40,7 +40,7 @@ void ApplyOptions(int argc, char** argv) {
 }
 
 void PrintBanner() {
-  std::printf("\nOrVanti chess engine v%s\n", "1.29wb QX");
+  std::printf("\nOrVanti chess engine v%s\n", driver::versionText);
   std::printf("------------------------------\n");
   std::printf("\nWritten by T.Pellaroy, first released 2002-01-12\n");
   std::printf("Winboard protocol adapter for orvanti [2026-12-22]\n");

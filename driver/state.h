@@ -6,6 +6,8 @@
 
 namespace driver {
 
+constexpr const char* versionText = "1.29wb QX";  // in the banner and the protocol's name
+
 // Command loop (protocol) state.
 extern uint8_t computerSide;        // colour the engine plays: 1 White, 0 Black
 extern bool forceMode;              // the engine never starts thinking by itself

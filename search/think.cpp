@@ -99,10 +99,10 @@ void ApplyDepthCap() {
 void AnnounceGameOver() {
   if (board::IsAttacked(board::kingSquare[board::sideToMove], board::Opponent(board::sideToMove))) {
     std::printf("[Orvanti] Mate\n");
-    std::printf("computer mates\n");
+    std::printf("%s\n", MateText);
   } else {
     std::printf("[Orvanti] Stalemate\n");
-    std::printf("game is a draw\n");
+    std::printf("%s\n", DrawText);
   }
   stopNextSearch = true;
 }

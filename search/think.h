@@ -6,6 +6,11 @@
 
 namespace search {
 
+// The game-end announcements, shared by the search (a mated or stalemated root) and the engine's
+// turn (its own mate, a claimed draw).
+constexpr const char* MateText = "computer mates";
+constexpr const char* DrawText = "game is a draw";
+
 // What the driver asks of a search.
 struct Request {
   int8_t depth = 0;
