@@ -25,9 +25,9 @@
 
 namespace driver {
 
-
 namespace {
 
+constexpr int32_t FixedTimeMargin = 50;  // milliseconds kept back from "st"
 
 char word[LineBufferSize];
 
@@ -231,11 +231,12 @@ void CommandDraw() {
   PrintTellics("still optimistic about my chances");
 }
 
-// A fixed time per move: "time" no longer changes it until the next "level" or "new".
+// A fixed time per move: "time" no longer changes it until the next "level" or "new". The move
+// comes a little before the time is up, since interfaces forfeit a move that takes all of it.
 void CommandSt(const char* line) {
   int32_t seconds;
   if (!ReadNumberArgument(line, seconds)) return;
-  moveTimeBudget = ClampToInt32(int64_t{seconds} * 1000);
+  moveTimeBudget = ClampToInt32(int64_t{seconds} * 1000 - FixedTimeMargin);
   budgetGiven = true;
   fixedMoveTime = true;
 }
@@ -487,11 +488,13 @@ bool WatchInput() {
     }
     if (EndsAnalysis(w, LineAt(i))) {
       examinedLines = i;
+      search::stopQuietly = true;
       return true;
     }
   }
   examinedLines = QueuedLines();
-  return analyzeMode && InputEnded();
+  search::stopQuietly = analyzeMode && InputEnded();
+  return search::stopQuietly;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace search {
 
 bool stopSearch = false;
 bool stopNextSearch = false;
+bool stopQuietly = false;
 int32_t searchBudget = 0;
 int32_t depthCap = 80;
 int8_t depthLimit = 127;
@@ -146,9 +147,10 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
       const int16_t beta = d == 1 ? ScoreInfinity : static_cast<int16_t>(score + pawn);
       const int16_t v = SearchRoot(childDepth, alpha, beta, 0);
       if (stopSearch) {
-        // The interrupted search's value means nothing; the line shows the score so far.
+        // The interrupted search's value means nothing; the line shows the score so far, unless
+        // the position is about to change, where the interface would take it for the new one.
         if (d == 1) score = 0;
-        PrintThinkingLine(d, score);
+        if (!stopQuietly) PrintThinkingLine(d, score);
       } else if (v >= beta || v <= alpha) {
         PrintThinkingLine(d, v);
         const int16_t again = v >= beta ? SearchRoot(childDepth, v, ScoreInfinity, 0)
@@ -237,6 +239,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   searchDeadline = ClockMs() + request.budgetMs;
   stopSearch = stopNextSearch;
   stopNextSearch = false;
+  stopQuietly = false;
   ResetSearchCounters();
   searchStartSeconds = ClockSeconds();
   elapsedSeconds = 0;
@@ -318,6 +321,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
 void ResetSearchState() {
   stopSearch = false;
   stopNextSearch = false;
+  stopQuietly = false;
   searchBudget = 0;
   asked = Request{};
   depthCap = 80;

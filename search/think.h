@@ -23,6 +23,7 @@ struct Request {
 
 extern bool stopSearch;        // raised to end the running search
 extern bool stopNextSearch;    // "?" outside a search: the next search stops at once
+extern bool stopQuietly;       // the stop came with a new position: no line for the old one
 extern int32_t searchBudget;   // the running search's budget in milliseconds
 extern int32_t depthCap;       // upper limit of the iteration depth; only ever lowered
 extern int8_t depthLimit;      // no search iterates deeper, whatever it is asked (127: no limit; fuzzing)

@@ -95,7 +95,10 @@ def fits(pv, board, white):
     match = PV_MOVE.fullmatch(tokens[0]) if tokens else None
     if not match:
         return False
-    src, dst = (match.group(1), match.group(2)) if match.group(1) else ("e1" if white else "e8", None)
+    if match.group(1):
+        src, dst = match.group(1), match.group(2)
+    else:                           # castling: the king's move
+        src, dst = ("e1" if white else "e8"), None
     own = str.isupper if white else str.islower
     return src in board and own(board[src]) and not (dst in board and own(board[dst]))
 

@@ -42,7 +42,7 @@ TEST_F(CommandLoop, TimeBudgetFromLevelAndTime) {
       {0, {"level 40 5 0", "time 30000"}, 3000},
       {70, {"level 40 5 0", "time 30000"}, 10000},
       {60, {"level 40 5 2", "time 4000"}, 2000 + 1000},
-      {0, {"st 7"}, 7000},
+      {0, {"st 7"}, 6950},  // a margin kept back: interfaces forfeit a move that takes all of st
       {0, {"sd 6"}, 33554432},
       {0, {"st 99999999"}, 2147483647},  // clamped, never undefined
   };
@@ -82,7 +82,7 @@ TEST_F(CommandLoop, LevelReadsMinutesSecondsAndFractions) {
 // base gives a budget before any "time"; "level 40 0 0" gives none.
 TEST_F(CommandLoop, StIsFixedUntilTheNextLevel) {
   const BudgetCase cases[] = {
-      {0, {"st 1", "time 100"}, 1000},
+      {0, {"st 1", "time 100"}, 950},
       {0, {"st 1", "time 100", "level 40 5 0"}, 3000},
       {0, {"st 1", "level 40 5 0", "time 1000"}, 100},
       {0, {"level 0 0:05 0.05"}, 50 + 50},
