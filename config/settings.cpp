@@ -63,7 +63,7 @@ void SetTimeAdjust(int32_t v) {
     std::printf("ERROR: time_adjust %d refused, it must be below 100\n", v);
     return;
   }
-  driver::timeAdjust = v;
+  driver::game.timeAdjust = v;
   std::printf("\n[orvanti] time adjust  = %d", v);
   PrintDefaultMark(v, 70);
 }
@@ -91,26 +91,26 @@ void HandleValue(const char* key, int32_t v) {
   eval::PieceValueSettings& end = eval::endgameValues;
   if (is("use_bookthinker")) {
     if (v != 0) {
-      driver::useBookthinker = true;
+      driver::game.useBookthinker = true;
       std::printf("\n[orvanti] using bookthinker selected\n");
     }
   } else if (is("use_resign")) {
     rememberedUseResign = v;
     if (v != 0) {
-      driver::resignEnabled = true;
+      driver::policy.resignEnabled = true;
       std::printf("\n[orvanti] using resign selected\n");
     }
   } else if (is("resign_score")) {
     if (v != 0 && rememberedUseResign != 0) {
       // 10 × v without overflow, kept within ±INT32_MAX so that the engine turn can negate it.
       const int64_t threshold = int64_t{10} * v;
-      driver::resignThreshold =
+      driver::policy.resignThreshold =
           static_cast<int32_t>(threshold > INT32_MAX ? INT32_MAX : threshold < -INT32_MAX ? -INT32_MAX : threshold);
       std::printf("\n[orvanti] resign score = -%d", v);
       PrintDefaultMark(v, 900);
     }
   } else if (is("resign_count")) {
-    driver::resignCount = v;
+    driver::policy.resignCount = v;
     if (v != 0 && rememberedUseResign != 0) {
       std::printf("\n[orvanti] resign count = %d", v);
       PrintDefaultMark(v, 3);
@@ -145,12 +145,12 @@ void HandleValue(const char* key, int32_t v) {
     SetPieceValue(eval::castleBonus, v, "\n[orvanti] castle bonus = %d\n");
   } else if (is("use_draw_offer")) {
     if (v != 0) {
-      driver::drawOffersEnabled = true;
+      driver::policy.drawOffersEnabled = true;
       std::printf("\n[orvanti] using offer-drw selected\n");
     }
   } else if (is("use_insuf_draw")) {
     if (v != 0) {
-      driver::claimInsufficientDraw = true;
+      driver::policy.claimInsufficientDraw = true;
       std::printf("\n[orvanti] using insuf-drw selected\n");
     }
   } else if (is("use_hashsize")) {
@@ -207,7 +207,7 @@ void HandleSetting(const char* key, const char* value) {
 }
 
 void ReadSettings(const char* fileName) {
-  driver::timeAdjust = 0;
+  driver::game.timeAdjust = 0;
   std::FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) {
     std::printf("\nNo %s file found - setting internal default values.\n\n", fileName);

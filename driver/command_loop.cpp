@@ -89,20 +89,20 @@ int32_t ClampToInt32(int64_t value) {
 }
 
 void PrintTellics(const char* text) {
-  if (icsMode) std::printf("tellics say %s\n", text);
+  if (game.icsMode) std::printf("tellics say %s\n", text);
 }
 
 // The new-game set-up and the values a new game starts with.
 void NewGame() {
   config::NewGameSetup();
-  suppressEmptyMoveError = true;
-  forceMode = false;
-  maxSearchDepth = 80;
-  moveCount = 0;
-  moveTimeBudget = 0;
-  budgetGiven = false;
-  fixedMoveTime = false;
-  boardReady = true;
+  game.suppressEmptyMoveError = true;
+  game.forceMode = false;
+  game.maxSearchDepth = 80;
+  game.moveCount = 0;
+  game.moveTimeBudget = 0;
+  game.budgetGiven = false;
+  game.fixedMoveTime = false;
+  game.boardReady = true;
 }
 
 // The set-up that a first move, "go" or "analyze" runs when no position exists yet: the start
@@ -110,20 +110,20 @@ void NewGame() {
 // limits; post, level, time, easy/hard and ICS mode are not touched by the set-up at all), with
 // Black to move after "a2a3".
 void EnsureGameSetUp() {
-  if (boardReady) return;
-  const bool force = forceMode;
-  const int8_t depth = maxSearchDepth;
-  const int32_t budget = moveTimeBudget;
-  const bool given = budgetGiven;
-  const bool fixed = fixedMoveTime;
+  if (game.boardReady) return;
+  const bool force = game.forceMode;
+  const int8_t depth = game.maxSearchDepth;
+  const int32_t budget = game.moveTimeBudget;
+  const bool given = game.budgetGiven;
+  const bool fixed = game.fixedMoveTime;
   NewGame();
-  forceMode = force;
-  maxSearchDepth = depth;
-  moveTimeBudget = budget;
-  budgetGiven = given;
-  fixedMoveTime = fixed;
-  initDone = true;
-  if (startWithBlack) board::SetSideToMove(board::Black);
+  game.forceMode = force;
+  game.maxSearchDepth = depth;
+  game.moveTimeBudget = budget;
+  game.budgetGiven = given;
+  game.fixedMoveTime = fixed;
+  game.initDone = true;
+  if (game.startWithBlack) board::SetSideToMove(board::Black);
 }
 
 void CommandQuit() {
@@ -136,41 +136,41 @@ void CommandQuit() {
 // "a2a3" because that word made it so at once).
 void CommandGo() {
   EnsureGameSetUp();
-  computerSide = board::sideToMove;
-  forceMode = false;
-  if (moveCount > 0) {
-    moveCount /= 2;
-    if (!fixedMoveTime)
-      moveTimeBudget = ClampToInt32(int64_t{moveTimeBudget} + 2 * int64_t{levelMoves} - 6 * int64_t{moveCount});
+  game.computerSide = board::sideToMove;
+  game.forceMode = false;
+  if (game.moveCount > 0) {
+    game.moveCount /= 2;
+    if (!game.fixedMoveTime)
+      game.moveTimeBudget = ClampToInt32(int64_t{game.moveTimeBudget} + 2 * int64_t{game.levelMoves} - 6 * int64_t{game.moveCount});
   }
 }
 
 void CommandNew() {
-  initDone = true;
-  positionRefused = false;
-  startWithBlack = false;
+  game.initDone = true;
+  game.positionRefused = false;
+  game.startWithBlack = false;
   NewGame();
   // In analyze mode the analysis goes on in the new game, so force mode stays.
-  forceMode = analyzeMode;
-  analysisDue = analyzeMode;
-  computerSide = board::Black;
-  moveCount = 0;
+  game.forceMode = game.analyzeMode;
+  game.analysisDue = game.analyzeMode;
+  game.computerSide = board::Black;
+  game.moveCount = 0;
   PrintTellics("Thanks for playing me!");
 }
 
 // "a2a3" as the first word: Black is to move in the position that follows, at once when one is
 // set up and nothing has been played yet.
 void CommandStartWithBlack() {
-  startWithBlack = true;
-  if (boardReady && board::gamePly == 0) board::SetSideToMove(board::Black);
+  game.startWithBlack = true;
+  if (game.boardReady && board::gamePly == 0) board::SetSideToMove(board::Black);
 }
 
 void CommandSd(const char* line) {
   int32_t depth;
   if (!ReadNumberArgument(line, depth)) return;
-  maxSearchDepth = static_cast<int8_t>(depth);
-  moveTimeBudget = 33554432;
-  budgetGiven = true;
+  game.maxSearchDepth = static_cast<int8_t>(depth);
+  game.moveTimeBudget = 33554432;
+  game.budgetGiven = true;
   std::printf("\ndepth set to %d\n", depth);
 }
 
@@ -217,7 +217,7 @@ void CommandTold(const char* line) {
 }
 
 void CommandDraw() {
-  if (drawOfferPending || lastScore <= -300) {
+  if (policy.drawOfferPending || game.lastScore <= -300) {
     std::printf("\noffer draw\n");
     PrintTellics("offer draw");
     return;
@@ -236,16 +236,16 @@ void CommandDraw() {
 void CommandSt(const char* line) {
   int32_t seconds;
   if (!ReadNumberArgument(line, seconds)) return;
-  moveTimeBudget = ClampToInt32(int64_t{seconds} * 1000 - FixedTimeMargin);
-  budgetGiven = true;
-  fixedMoveTime = true;
+  game.moveTimeBudget = ClampToInt32(int64_t{seconds} * 1000 - FixedTimeMargin);
+  game.budgetGiven = true;
+  game.fixedMoveTime = true;
 }
 
 void CommandUndo(const char* line) {
   char count[LineBufferSize];
   if (!ReadWordArgument(line, count)) count[0] = '\0';
   TakeBack(count);
-  analysisDue = analyzeMode;
+  game.analysisDue = game.analyzeMode;
 }
 
 void CommandPing(const char* line) {
@@ -258,32 +258,32 @@ void CommandName(const char* line) {
   char name[LineBufferSize];
   if (!ReadWordArgument(line, name)) return;
   std::printf("opponent's name is %s\n", name);
-  if (icsMode) std::printf("tellics say Orvanti is playing %s\n", name);
+  if (game.icsMode) std::printf("tellics say Orvanti is playing %s\n", name);
 }
 
 // One analysis of the position on the board; it runs until its limits or until a command that
 // ends it arrives (analysisDue then asks for the next one).
 void Analyse() {
   EnsureGameSetUp();
-  moveTimeBudget = 10000000;
-  maxSearchDepth = 96;
-  forceMode = true;
-  analyzeMode = true;
-  analysisDue = false;
+  game.moveTimeBudget = 10000000;
+  game.maxSearchDepth = 96;
+  game.forceMode = true;
+  game.analyzeMode = true;
+  game.analysisDue = false;
   if (RefuseUnfitPosition()) return;
   eval::ScaleSourceTables();
-  computerSide = board::sideToMove;
+  game.computerSide = board::sideToMove;
   HandDownSides();
   board::Move move;
   WatchInputDuringSearch();
-  if (search::Think(SearchRequest(maxSearchDepth), move, lastScore)) EndThinking();  // the move is not played
+  if (search::Think(SearchRequest(game.maxSearchDepth), move, game.lastScore)) EndThinking();  // the move is not played
 }
 
 void CommandTime(const char* line) {
   const char* p = AfterFirstWord(line);
-  ReadNumber(p, clockTime);
-  budgetGiven = true;
-  if (!fixedMoveTime) moveTimeBudget = TimeRuleBudget(clockTime);
+  ReadNumber(p, game.clockTime);
+  game.budgetGiven = true;
+  if (!game.fixedMoveTime) game.moveTimeBudget = TimeRuleBudget(game.clockTime);
 }
 
 // Digits as an unsigned number, clamped; false when there is none.
@@ -336,12 +336,12 @@ bool ReadLevelIncrement(const char*& p, int32_t& milliseconds) {
 // first "time"; "level" also ends a fixed time per move.
 void CommandLevel(const char* line) {
   const char* p = AfterFirstWord(line);
-  fixedMoveTime = false;
-  if (!ReadNumber(p, levelMoves) || !ReadLevelBase(p, clockTime)) return;
-  ReadLevelIncrement(p, levelIncrement);
-  if (clockTime > 0) {
-    budgetGiven = true;
-    moveTimeBudget = TimeRuleBudget(clockTime);
+  game.fixedMoveTime = false;
+  if (!ReadNumber(p, game.levelMoves) || !ReadLevelBase(p, game.clockTime)) return;
+  ReadLevelIncrement(p, game.levelIncrement);
+  if (game.clockTime > 0) {
+    game.budgetGiven = true;
+    game.moveTimeBudget = TimeRuleBudget(game.clockTime);
   }
 }
 
@@ -354,14 +354,14 @@ bool IsOneOf(const char* w, std::initializer_list<const char*> words) {
 // A word taken as the opponent's move: refused while the last set-up position stands refused,
 // otherwise played or reported by the parser (the word buffer has room for its normalisation).
 void PlayOpponentMove(char* move) {
-  if (positionRefused && move[0] != '\0') {
+  if (game.positionRefused && move[0] != '\0') {
     std::printf("Illegal move: %s\n", move);
     return;
   }
   // A move before any new game or edit first sets up the start position.
   if (move[0] != '\0') EnsureGameSetUp();
   ParseAndPlayMove(move);
-  analysisDue = analyzeMode;
+  game.analysisDue = game.analyzeMode;
 }
 
 void CommandUsermove(const char* line) {
@@ -374,52 +374,52 @@ void CommandUsermove(const char* line) {
 // half-move clock. A position the engine cannot play is refused, and every move with it, until
 // the next new, edit or setboard.
 void CommandSetboard(const char* line) {
-  positionEdited = true;
+  game.positionEdited = true;
   config::InitGameTables();
-  boardReady = true;
+  game.boardReady = true;
   char reason[128];
-  positionRefused = !board::SetupFromFen(AfterFirstWord(line), reason, sizeof reason) ||
+  game.positionRefused = !board::SetupFromFen(AfterFirstWord(line), reason, sizeof reason) ||
                     board::PositionProblem() != nullptr;
-  if (positionRefused) std::printf("tellusererror Illegal position\n");
-  analysisDue = analyzeMode;
+  if (game.positionRefused) std::printf("tellusererror Illegal position\n");
+  game.analysisDue = game.analyzeMode;
 }
 
 // Runs the command the word names; false when the word is no command (here and now).
 bool ExecuteCommand(const char* w, const char* line) {
   auto is = [w](const char* name) { return std::strcmp(w, name) == 0; };
   if (is("quit")) CommandQuit();
-  else if (is("exit") && analyzeMode) analyzeMode = analysisDue = false;
-  else if (is(".") && analyzeMode) analysisDue = true;  // a status request: the analysis goes on
+  else if (is("exit") && game.analyzeMode) game.analyzeMode = game.analysisDue = false;
+  else if (is(".") && game.analyzeMode) game.analysisDue = true;  // a status request: the analysis goes on
   else if (is("go")) CommandGo();
   else if (is("new")) CommandNew();
   else if (is("sd")) CommandSd(line);
   else if (is("protover")) CommandProtover();
   else if (is("variant")) CommandVariant(line);
   else if (is("memory")) CommandMemory(line);
-  else if (is("ics")) icsMode = !(std::strlen(line) > 4 && line[4] == '-');
+  else if (is("ics")) game.icsMode = !(std::strlen(line) > 4 && line[4] == '-');
   else if (is("told")) CommandTold(line);
   else if (IsOneOf(w, {"whispered", "heardkibitz", "heardshout", "heardsshout", "rating"})) {}
   else if (is("edit")) {
     EditMode();
-    analysisDue = analyzeMode;
+    game.analysisDue = game.analyzeMode;
   }
-  else if (is("white")) computerSide = useBookthinker ? board::White : board::Black;
+  else if (is("white")) game.computerSide = game.useBookthinker ? board::White : board::Black;
   else if (is("black")) {
-    computerSide = useBookthinker ? board::Black : board::White;
-    ++moveCount;
+    game.computerSide = game.useBookthinker ? board::Black : board::White;
+    ++game.moveCount;
   }
-  else if (is("a2a3") && moveCount == 0) CommandStartWithBlack();
+  else if (is("a2a3") && game.moveCount == 0) CommandStartWithBlack();
   else if (is("force")) {
-    computerSide = board::Black;
-    forceMode = true;
+    game.computerSide = board::Black;
+    game.forceMode = true;
   }
   else if (is("draw")) CommandDraw();
-  else if (is("result")) computerSide = board::Black;
+  else if (is("result")) game.computerSide = board::Black;
   else if (is("st")) CommandSt(line);
   else if (is("undo")) CommandUndo(line);
   else if (is("remove")) {
     TakeBack("2");
-    analysisDue = analyzeMode;
+    game.analysisDue = game.analyzeMode;
   }
   else if (is("ping")) CommandPing(line);
   else if (is("name")) CommandName(line);
@@ -433,16 +433,16 @@ bool ExecuteCommand(const char* w, const char* line) {
   }
   else if (IsOneOf(w, {"computer", "otim"})) {}
   else if (is("post")) {
-    postThinking = true;
+    game.postThinking = true;
     std::printf("Thinking output (pv lines) is on\n");
   }
   else if (is("nopost")) {
-    postThinking = false;
+    game.postThinking = false;
     std::printf("Thinking output (pv lines) is off\n");
   }
   else if (IsOneOf(w, {"rejected", "random"})) {}
   else if (is("xboard")) {
-    xboardMode = true;
+    game.xboardMode = true;
     std::printf("feature done=0\n");
   }
   else if (is("usermove") && board::coordinateNotation) CommandUsermove(line);
@@ -459,7 +459,7 @@ int examinedLines = 0;
 
 bool IsMoveLine(const char* w, const char* line) {
   if (w[0] == '\0' || !LooksLikeMove(line)) return false;
-  return !IsOneOf(w, {"?", "hard"}) && !(std::strcmp(w, "a2a3") == 0 && moveCount == 0);
+  return !IsOneOf(w, {"?", "hard"}) && !(std::strcmp(w, "a2a3") == 0 && game.moveCount == 0);
 }
 
 bool EndsAnalysis(const char* w, const char* line) {
@@ -474,7 +474,7 @@ bool WatchInput() {
   for (int i = examinedLines; i < QueuedLines(); ++i) {
     TakeFirstWord(LineAt(i), w);
     if (std::strcmp(w, "quit") == 0) CommandQuit();
-    if (!analyzeMode) {
+    if (!game.analyzeMode) {
       if (std::strcmp(w, "?") != 0) continue;
       DropLine(i);  // it has done its work: it must not stop the next search too
       examinedLines = i;
@@ -493,7 +493,7 @@ bool WatchInput() {
     }
   }
   examinedLines = QueuedLines();
-  search::stopQuietly = analyzeMode && InputEnded();
+  search::stopQuietly = game.analyzeMode && InputEnded();
   return search::stopQuietly;
 }
 
@@ -502,60 +502,60 @@ bool WatchInput() {
 void WatchInputDuringSearch() {
   // Lines queued before a search for a move wait for their turn as before; an analysis looks at
   // all of them.
-  examinedLines = analyzeMode ? 0 : QueuedLines();
+  examinedLines = game.analyzeMode ? 0 : QueuedLines();
   search::inputWatcher = WatchInput;
 }
 
 void HandDownSides() {
-  board::textSides = {computerSide, forceMode};
-  eval::engineColour = computerSide;
+  board::textSides = {game.computerSide, game.forceMode};
+  eval::engineColour = game.computerSide;
 }
 
 search::Request SearchRequest(int8_t depth) {
   search::Request request;
   request.depth = depth;
-  request.budgetMs = moveTimeBudget;
-  request.analysis = analyzeMode;
-  request.post = postThinking;
-  request.ics = icsMode;
-  request.markMates = positionEdited;
+  request.budgetMs = game.moveTimeBudget;
+  request.analysis = game.analyzeMode;
+  request.post = game.postThinking;
+  request.ics = game.icsMode;
+  request.markMates = game.positionEdited;
   return request;
 }
 
 void EndThinking() {
-  computerSide = board::Black;
-  forceMode = true;
+  game.computerSide = board::Black;
+  game.forceMode = true;
 }
 
 int32_t TimeRuleBudget(int64_t clockCentiseconds) {
   // The divisor in 64 bits: time_adjust may be any value below 100, however negative.
-  return ClampToInt32(int64_t{levelIncrement} + clockCentiseconds / (int64_t{100} - timeAdjust) * 10);
+  return ClampToInt32(int64_t{game.levelIncrement} + clockCentiseconds / (int64_t{100} - game.timeAdjust) * 10);
 }
 
 void ExecuteLine(char* line) {
   if (std::strcmp(line, "\n") == 0) return;
   HandDownSides();
-  if (!xboardMode && !board::coordinateNotation) std::printf("\n> ");
+  if (!game.xboardMode && !board::coordinateNotation) std::printf("\n> ");
   TakeFirstWord(line, word);
   if (ExecuteCommand(word, line)) return;
   if (LooksLikeMove(line)) {
     PlayOpponentMove(word);
-  } else if (moveCount != 0) {
+  } else if (game.moveCount != 0) {
     std::printf("Error (unknown command): %s\n", word);
   }
 }
 
 void CommandLoop() {
-  forceMode = true;
+  game.forceMode = true;
   char line[LineBufferSize];
   for (;;) {
-    if (computerSide == board::sideToMove && !forceMode) {
+    if (game.computerSide == board::sideToMove && !game.forceMode) {
       if (EngineTurn()) return;
       continue;
     }
     // In analyze mode a changed position is analysed again once no command is waiting, and
     // never after the input has ended.
-    if (analyzeMode && analysisDue) {
+    if (game.analyzeMode && game.analysisDue) {
       if (QueuedLines() == 0) PollInput();
       if (QueuedLines() == 0 && !InputEnded()) {
         // A mate or stalemate announced by the last analysis asks the next search to stop at

@@ -20,11 +20,11 @@ bool IsPieceLine(const char* line) {
 // The side to move stays as it was (Black after "a2a3"); a king and a rook on their home squares
 // may castle; en passant is not possible.
 void EditMode() {
-  const uint8_t side = boardReady ? board::sideToMove : (startWithBlack ? board::Black : board::White);
-  positionEdited = true;
-  positionRefused = false;
+  const uint8_t side = game.boardReady ? board::sideToMove : (game.startWithBlack ? board::Black : board::White);
+  game.positionEdited = true;
+  game.positionRefused = false;
   config::InitGameTables();
-  boardReady = true;
+  game.boardReady = true;
   bool white = true;
   char line[LineBufferSize];
   while (ReadInputLine(line)) {

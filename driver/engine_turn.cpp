@@ -19,50 +19,50 @@ constexpr int32_t DefaultClock = 30000;  // centiseconds: five minutes
 
 void PrintWithIcsTwin(const char* line, const char* icsLine) {
   std::printf("%s", line);
-  if (icsMode) std::printf("%s", icsLine);
+  if (game.icsMode) std::printf("%s", icsLine);
 }
 
 // True when the run of bad scores has reached the resignation count.
 bool ResignsAfterBadScore() {
-  if (!resignEnabled || analyzeMode) return false;
-  if (lastScore < -resignThreshold && badScoreCount < resignCount) {
-    std::printf("[orvanti] score is %d | concede score is -%d\n", lastScore, resignThreshold);
-    if (icsMode) std::printf("tellics whisper [orvanti] score is %d | concede score is -%d\n", lastScore, resignThreshold);
-    ++badScoreCount;
-    if (badScoreCount == resignCount) {
+  if (!policy.resignEnabled || game.analyzeMode) return false;
+  if (game.lastScore < -policy.resignThreshold && policy.badScoreCount < policy.resignCount) {
+    std::printf("[orvanti] score is %d | concede score is -%d\n", game.lastScore, policy.resignThreshold);
+    if (game.icsMode) std::printf("tellics whisper [orvanti] score is %d | concede score is -%d\n", game.lastScore, policy.resignThreshold);
+    ++policy.badScoreCount;
+    if (policy.badScoreCount == policy.resignCount) {
       PrintWithIcsTwin("resign\n", "tellics say I resign\n");
       return true;
     }
     return false;
   }
-  badScoreCount = 0;
+  policy.badScoreCount = 0;
   return false;
 }
 
 void OfferDrawIfDue() {
-  if (!drawOffersEnabled || analyzeMode) return;
-  const bool pending = drawOfferPending;
-  if (moveCount >= 240 && lastScore <= 0 && !pending) {
+  if (!policy.drawOffersEnabled || game.analyzeMode) return;
+  const bool pending = policy.drawOfferPending;
+  if (game.moveCount >= 240 && game.lastScore <= 0 && !pending) {
     PrintWithIcsTwin("\noffer draw\n", "tellics say offer draw\n");
-    drawOfferPending = true;
-  } else if (futilePosition && !futileNoticeShown) {
+    policy.drawOfferPending = true;
+  } else if (policy.futilePosition && !policy.futileNoticeShown) {
     std::printf("\n[OrVanti] futile position\n");
     PrintWithIcsTwin("\noffer draw\n", "tellics say offer draw\n");
-    futileNoticeShown = true;
+    policy.futileNoticeShown = true;
   }
-  if (moveCount == 300 || moveCount == 320 || moveCount == 340 || moveCount == 360 || moveCount == 380)
-    drawOfferPending = false;
+  if (game.moveCount == 300 || game.moveCount == 320 || game.moveCount == 340 || game.moveCount == 360 || game.moveCount == 380)
+    policy.drawOfferPending = false;
 }
 
 void EndGame() {
-  computerSide = 0;
-  forceMode = true;
+  game.computerSide = 0;
+  game.forceMode = true;
 }
 
 }  // namespace
 
 bool RefuseUnfitPosition() {
-  const char* problem = positionRefused ? "the set-up position was refused" : board::PositionProblem();
+  const char* problem = game.positionRefused ? "the set-up position was refused" : board::PositionProblem();
   if (problem == nullptr) return false;
   std::printf("ERROR: the position is not searched: %s\n", problem);
   return true;
@@ -70,30 +70,30 @@ bool RefuseUnfitPosition() {
 
 bool EngineTurn() {
   if (GameHistoryFull() || RefuseUnfitPosition()) {
-    forceMode = true;
+    game.forceMode = true;
     return false;
   }
   HandDownSides();
-  if (eval::EndgameSwitchDue(analyzeMode)) eval::ApplyEndgameSwitch();
+  if (eval::EndgameSwitchDue(game.analyzeMode)) eval::ApplyEndgameSwitch();
   const eval::DrawFlags found = eval::PreSearchEvaluation();
-  if (found.insufficientMaterial && claimInsufficientDraw) insufficientMaterial = true;
-  if (found.futilePosition) drawOfferPending = futilePosition = true;
+  if (found.insufficientMaterial && policy.claimInsufficientDraw) policy.insufficientMaterial = true;
+  if (found.futilePosition) policy.drawOfferPending = policy.futilePosition = true;
   // A depth limit of 0 would find no move and leave the engine to move for ever: the engine's
   // own turn searches at least one ply.
-  const int8_t depth = maxSearchDepth == 0 ? 1 : maxSearchDepth;
+  const int8_t depth = game.maxSearchDepth == 0 ? 1 : game.maxSearchDepth;
   // Without any clock or limit from the interface the engine thinks as it would at 40 moves in
   // 5 minutes with the whole clock left.
-  if (!budgetGiven) moveTimeBudget = TimeRuleBudget(DefaultClock);
+  if (!game.budgetGiven) game.moveTimeBudget = TimeRuleBudget(DefaultClock);
   board::Move move;
   WatchInputDuringSearch();
-  if (search::Think(SearchRequest(depth), move, lastScore)) EndThinking();
+  if (search::Think(SearchRequest(depth), move, game.lastScore)) EndThinking();
   if (move.from == 0) return false;
 
   if (ResignsAfterBadScore()) {
     EndGame();
     return true;
   }
-  if (insufficientMaterial && claimInsufficientDraw) {
+  if (policy.insufficientMaterial && policy.claimInsufficientDraw) {
     std::printf("[Orvanti] claiming draw (insufficient material)\n");
     std::printf("%s\n", search::DrawText);
     EndGame();
@@ -103,10 +103,10 @@ bool EngineTurn() {
   if (board::coordinateNotation) board::WriteCoordinateText(move, text);
   else board::WriteMoveText(move, text);
   std::printf("move %s\n", text);
-  if (icsMode) std::printf("tellics whisper kibitz %s\n", text);
-  std::printf("\nbest move score = %0.2f\n", lastScore / 100.0);
-  if (icsMode) std::printf("tellics whisper kibitz best move score = %0.2f\n", lastScore / 100.0);
-  if (lastScore == 9999) {
+  if (game.icsMode) std::printf("tellics whisper kibitz %s\n", text);
+  std::printf("\nbest move score = %0.2f\n", game.lastScore / 100.0);
+  if (game.icsMode) std::printf("tellics whisper kibitz best move score = %0.2f\n", game.lastScore / 100.0);
+  if (game.lastScore == 9999) {
     std::printf("\n%s\n", search::MateText);
     EndGame();
     return false;

@@ -58,7 +58,7 @@ void PrintStartupNotice() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  driver::computerSide = 0;
+  driver::game.computerSide = 0;
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::signal(SIGINT, IgnoreInterrupt);

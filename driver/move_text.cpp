@@ -59,8 +59,8 @@ void NormaliseOwnMove(char* word) {
 }
 
 void Normalise(char* word) {
-  if (!forceMode && std::strchr(word, '-') != nullptr) return;
-  if (computerSide != board::sideToMove) InsertDashAndCut(word);
+  if (!game.forceMode && std::strchr(word, '-') != nullptr) return;
+  if (game.computerSide != board::sideToMove) InsertDashAndCut(word);
   else NormaliseOwnMove(word);
 }
 
@@ -74,8 +74,8 @@ bool GameHistoryFull() {
 
 void ParseAndPlayMove(char* word) {
   if (word[0] == '\0') {
-    if (suppressEmptyMoveError) {
-      suppressEmptyMoveError = false;
+    if (game.suppressEmptyMoveError) {
+      game.suppressEmptyMoveError = false;
       return;
     }
     std::printf("Error: (move required)\n");
@@ -96,7 +96,7 @@ void ParseAndPlayMove(char* word) {
     while (*shown == ' ') ++shown;
     if (std::strncmp(shown, word, length) == 0) {
       board::MakeMove(list[i]);
-      ++moveCount;
+      ++game.moveCount;
       board::ReleaseMoveList(list);
       return;
     }

@@ -76,7 +76,8 @@ void ResetCounters() {
 }  // namespace
 
 void ResetProcessState() {
-  ResetDriverState();
+  game = Game{};
+  policy = Policy{};
   inputStream = stdin;
   ResetInput();
   config::ResetSettings();

@@ -331,7 +331,8 @@ class SilencedOutput {
 // Program-start state, the position, a cleared table, and what the engine's turn does before it
 // thinks (the endgame switch without its notice, the pre-search census); thinking output off.
 bool PrepareBenchSearch(const char* fen) {
-  driver::ResetDriverState();
+  driver::game = driver::Game{};
+  driver::policy = driver::Policy{};
   eval::ResetEvalValues();
   eval::ResetEvaluation();
   search::ResetSearchState();
@@ -343,10 +344,10 @@ bool PrepareBenchSearch(const char* fen) {
     return false;
   }
   std::fill(hash::table, hash::table + hash::tableEntries, hash::TtEntry{});
-  driver::forceMode = false;
-  driver::computerSide = board::sideToMove;
-  driver::postThinking = false;
-  driver::moveTimeBudget = 33554432;  // as "sd": no time limit
+  driver::game.forceMode = false;
+  driver::game.computerSide = board::sideToMove;
+  driver::game.postThinking = false;
+  driver::game.moveTimeBudget = 33554432;  // as "sd": no time limit
   board::textSides = {board::sideToMove, false};
   eval::engineColour = board::sideToMove;
   if (eval::EndgameSwitchDue(false)) eval::endgameReached = true;

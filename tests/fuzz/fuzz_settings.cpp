@@ -58,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(board::allocatedMoveLists == 0);
     FUZZ_CHECK(search::allocatedPathMoves == 0);
   }
-  if (driver::boardReady) fuzz::CheckBoardConsistency();
+  if (driver::game.boardReady) fuzz::CheckBoardConsistency();
   return 0;
 }

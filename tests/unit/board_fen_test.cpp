@@ -23,7 +23,8 @@ using testing_support::Sq;
 class FenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    driver::ResetDriverState();
+    driver::game = driver::Game{};
+    driver::policy = driver::Policy{};
     eval::ResetEvalValues();
     hash::useFixedSeed = true;
     hash::InitHashTables();

@@ -99,7 +99,8 @@ void FillEvalTables() {
 class MakeMoveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    driver::ResetDriverState();
+    driver::game = driver::Game{};
+    driver::policy = driver::Policy{};
     eval::ResetEvalValues();
     hash::useFixedSeed = true;
     hash::InitHashTables();

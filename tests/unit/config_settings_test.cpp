@@ -41,25 +41,25 @@ TEST_F(SettingsFile, MissingFileKeepsSettingsAndResetsTimeAdjust) {
   config::ReadSettings("no/such/dir/orvanti.ini");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "\nNo no/such/dir/orvanti.ini file found - setting internal default values.\n\n");
-  EXPECT_EQ(driver::timeAdjust, 0);
+  EXPECT_EQ(driver::game.timeAdjust, 0);
   EXPECT_EQ(eval::middleGameValues.knight, 400);
-  EXPECT_FALSE(driver::resignEnabled);
+  EXPECT_FALSE(driver::policy.resignEnabled);
 }
 
 TEST_F(SettingsFile, ResignScoreAfterUseResignSetsTenTimesTheValue) {
   Read("* use_resign 1\n* resign_score 900\n");
-  EXPECT_TRUE(driver::resignEnabled);
-  EXPECT_EQ(driver::resignThreshold, 9000);
+  EXPECT_TRUE(driver::policy.resignEnabled);
+  EXPECT_EQ(driver::policy.resignThreshold, 9000);
 }
 
 TEST_F(SettingsFile, ResignKeysBeforeUseResignApplyFromTheNextReading) {
   const std::string file = "* resign_score 500\n* resign_count 4\n* use_resign 1\n";
   const std::string first = Read(file);
-  EXPECT_EQ(driver::resignThreshold, 900);
-  EXPECT_EQ(driver::resignCount, 4);  // stored always, only its message waits for use_resign
+  EXPECT_EQ(driver::policy.resignThreshold, 900);
+  EXPECT_EQ(driver::policy.resignCount, 4);  // stored always, only its message waits for use_resign
   EXPECT_EQ(first.find("resign score"), std::string::npos);
   const std::string second = Read(file);
-  EXPECT_EQ(driver::resignThreshold, 5000);
+  EXPECT_EQ(driver::policy.resignThreshold, 5000);
   EXPECT_NE(second.find("\n[orvanti] resign score = -500\n"), std::string::npos);
   EXPECT_NE(second.find("\n[orvanti] resign count = 4\n"), std::string::npos);
 }
@@ -68,7 +68,7 @@ TEST_F(SettingsFile, ZeroValuesAreStoredWithoutMessage) {
   const std::string out = Read("* castling_incentive 0\n* Use_Big1 0\n* resign_count 0\n");
   EXPECT_EQ(eval::castleBonus, 0);
   EXPECT_EQ(hash::keepSwitches.useBig1, 0);
-  EXPECT_EQ(driver::resignCount, 0);
+  EXPECT_EQ(driver::policy.resignCount, 0);
   EXPECT_EQ(out.find("[orvanti]"), std::string::npos);
 }
 
@@ -84,7 +84,7 @@ TEST_F(SettingsFile, KeysMissingFromTheFileKeepTheirValues) {
 
 TEST_F(SettingsFile, TimeAdjustOfHundredOrMoreIsRefused) {
   const std::string out = Read("* time_adjust 70\n* time_adjust 100\n* time_adjust 250\n");
-  EXPECT_EQ(driver::timeAdjust, 70);
+  EXPECT_EQ(driver::game.timeAdjust, 70);
   EXPECT_NE(out.find("ERROR: time_adjust 100 refused, it must be below 100\n"), std::string::npos);
   EXPECT_NE(out.find("\n[orvanti] time adjust  = 70 (default)\n"), std::string::npos);
 }
@@ -121,9 +121,9 @@ TEST_F(SettingsFile, UnknownKeysAndStarsInCommentsAreDropped) {
 TEST_F(SettingsFile, SwitchesAreOnlyEverSwitchedOn) {
   Read("* use_draw_offer 1\n* use_insuf_draw 1\n* use_bookthinker 1\n");
   Read("* use_draw_offer 0\n* use_insuf_draw 0\n* use_bookthinker 0\n");
-  EXPECT_TRUE(driver::drawOffersEnabled);
-  EXPECT_TRUE(driver::claimInsufficientDraw);
-  EXPECT_TRUE(driver::useBookthinker);
+  EXPECT_TRUE(driver::policy.drawOffersEnabled);
+  EXPECT_TRUE(driver::policy.claimInsufficientDraw);
+  EXPECT_TRUE(driver::game.useBookthinker);
 }
 
 }  // namespace

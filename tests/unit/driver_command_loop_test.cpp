@@ -27,7 +27,7 @@ class CommandLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEngine();
-    driver::xboardMode = true;  // no prompts
+    driver::game.xboardMode = true;  // no prompts
   }
 };
 
@@ -48,10 +48,10 @@ TEST_F(CommandLoop, TimeBudgetFromLevelAndTime) {
   };
   for (const BudgetCase& c : cases) {
     testing_support::ResetEngine();
-    driver::xboardMode = true;
-    driver::timeAdjust = c.timeAdjust;
+    driver::game.xboardMode = true;
+    driver::game.timeAdjust = c.timeAdjust;
     RunLines(c.lines);
-    EXPECT_EQ(driver::moveTimeBudget, c.budget) << *c.lines.begin();
+    EXPECT_EQ(driver::game.moveTimeBudget, c.budget) << *c.lines.begin();
   }
 }
 
@@ -69,12 +69,12 @@ TEST_F(CommandLoop, LevelReadsMinutesSecondsAndFractions) {
       {"level 40 x 3", 40, 7, 9},         {"level 40 5 y", 40, 30000, 9},
   };
   for (const Case& c : cases) {
-    driver::clockTime = 7;
-    driver::levelIncrement = 9;
+    driver::game.clockTime = 7;
+    driver::game.levelIncrement = 9;
     RunLines({c.line});
-    EXPECT_EQ(driver::levelMoves, c.moves) << c.line;
-    EXPECT_EQ(driver::clockTime, c.clock) << c.line;
-    EXPECT_EQ(driver::levelIncrement, c.increment) << c.line;
+    EXPECT_EQ(driver::game.levelMoves, c.moves) << c.line;
+    EXPECT_EQ(driver::game.clockTime, c.clock) << c.line;
+    EXPECT_EQ(driver::game.levelIncrement, c.increment) << c.line;
   }
 }
 
@@ -90,73 +90,73 @@ TEST_F(CommandLoop, StIsFixedUntilTheNextLevel) {
   };
   for (const BudgetCase& c : cases) {
     testing_support::ResetEngine();
-    driver::xboardMode = true;
-    driver::timeAdjust = c.timeAdjust;
+    driver::game.xboardMode = true;
+    driver::game.timeAdjust = c.timeAdjust;
     RunLines(c.lines);
-    EXPECT_EQ(driver::moveTimeBudget, c.budget) << *c.lines.begin();
-    EXPECT_EQ(driver::budgetGiven, c.budget != 0) << *c.lines.begin();
+    EXPECT_EQ(driver::game.moveTimeBudget, c.budget) << *c.lines.begin();
+    EXPECT_EQ(driver::game.budgetGiven, c.budget != 0) << *c.lines.begin();
   }
 }
 
 TEST_F(CommandLoop, SdStoresAnEightBitDepthAndPrintsTheNumberRead) {
   EXPECT_EQ(RunLines({"sd 300"}), "\ndepth set to 300\n");
-  EXPECT_EQ(driver::maxSearchDepth, 44);
+  EXPECT_EQ(driver::game.maxSearchDepth, 44);
 }
 
 TEST_F(CommandLoop, MissingArgumentsChangeNothingAndPrintNothing) {
-  driver::maxSearchDepth = 12;
-  driver::moveTimeBudget = 5;
+  driver::game.maxSearchDepth = 12;
+  driver::game.moveTimeBudget = 5;
   EXPECT_EQ(RunLines({"sd", "st", "ping", "name", "variant", "sd x"}), "");
-  EXPECT_EQ(driver::maxSearchDepth, 12);
-  EXPECT_EQ(driver::moveTimeBudget, 5);
+  EXPECT_EQ(driver::game.maxSearchDepth, 12);
+  EXPECT_EQ(driver::game.moveTimeBudget, 5);
 }
 
 TEST_F(CommandLoop, WhiteAndBlackFollowBookthinker) {
   RunLines({"white"});
-  EXPECT_EQ(driver::computerSide, board::Black);
+  EXPECT_EQ(driver::game.computerSide, board::Black);
   RunLines({"black"});
-  EXPECT_EQ(driver::computerSide, board::White);
-  EXPECT_EQ(driver::moveCount, 1);
-  driver::useBookthinker = true;
+  EXPECT_EQ(driver::game.computerSide, board::White);
+  EXPECT_EQ(driver::game.moveCount, 1);
+  driver::game.useBookthinker = true;
   RunLines({"white"});
-  EXPECT_EQ(driver::computerSide, board::White);
+  EXPECT_EQ(driver::game.computerSide, board::White);
   RunLines({"black"});
-  EXPECT_EQ(driver::computerSide, board::Black);
-  EXPECT_EQ(driver::moveCount, 2);
+  EXPECT_EQ(driver::game.computerSide, board::Black);
+  EXPECT_EQ(driver::game.moveCount, 2);
 }
 
 TEST_F(CommandLoop, IcsDashClearsAnyOtherArgumentSets) {
   RunLines({"ics freechess.org"});
-  EXPECT_TRUE(driver::icsMode);
+  EXPECT_TRUE(driver::game.icsMode);
   RunLines({"ics -"});
-  EXPECT_FALSE(driver::icsMode);
+  EXPECT_FALSE(driver::game.icsMode);
 }
 
 TEST_F(CommandLoop, UnknownWordsAreSilentUntilAMoveWasCounted) {
   EXPECT_EQ(RunLines({"hello", "exit"}), "");
-  driver::moveCount = 1;
+  driver::game.moveCount = 1;
   EXPECT_EQ(RunLines({"hello", "exit"}), "Error (unknown command): hello\nError (unknown command): exit\n");
 }
 
 TEST_F(CommandLoop, ExitLeavesAnalyzeMode) {
-  driver::analyzeMode = true;
-  driver::moveCount = 1;
+  driver::game.analyzeMode = true;
+  driver::game.moveCount = 1;
   EXPECT_EQ(RunLines({"exit"}), "");
-  EXPECT_FALSE(driver::analyzeMode);
+  EXPECT_FALSE(driver::game.analyzeMode);
 }
 
 TEST_F(CommandLoop, DrawAcceptedAtMinusThreeHundredOrWithPendingOffer) {
-  driver::lastScore = -300;
+  driver::game.lastScore = -300;
   EXPECT_EQ(RunLines({"draw"}), "\noffer draw\n");
-  driver::lastScore = -299;
+  driver::game.lastScore = -299;
   const std::string declined = RunLines({"draw"});
   EXPECT_EQ(declined, "\ndraw declined!\nOrVanti is still optimistic about it's chances\nto win!\n");
-  driver::drawOfferPending = true;
+  driver::policy.drawOfferPending = true;
   EXPECT_EQ(RunLines({"draw"}), "\noffer draw\n");
 }
 
 TEST_F(CommandLoop, DeclinedDrawNeverSaysOffer) {
-  driver::icsMode = true;
+  driver::game.icsMode = true;
   const std::string declined = RunLines({"draw"});
   EXPECT_EQ(declined,
             "\ndraw declined!\nOrVanti is still optimistic about it's chances\nto win!\n"
@@ -165,16 +165,16 @@ TEST_F(CommandLoop, DeclinedDrawNeverSaysOffer) {
 }
 
 TEST_F(CommandLoop, ResultMakesTheEnginePlayBlackWithoutForceMode) {
-  driver::forceMode = false;
-  driver::computerSide = board::White;
+  driver::game.forceMode = false;
+  driver::game.computerSide = board::White;
   RunLines({"result 1-0 {White mates}"});
-  EXPECT_EQ(driver::computerSide, board::Black);
-  EXPECT_FALSE(driver::forceMode);
+  EXPECT_EQ(driver::game.computerSide, board::Black);
+  EXPECT_FALSE(driver::game.forceMode);
 }
 
 TEST_F(CommandLoop, FirstMoveWordA2a3OnlyBeforeAnyMove) {
   RunLines({"a2a3"});
-  EXPECT_TRUE(driver::startWithBlack);
+  EXPECT_TRUE(driver::game.startWithBlack);
 }
 
 TEST_F(CommandLoop, MoveNowRequestRaisesBothFlags) {
@@ -195,22 +195,22 @@ TEST_F(CommandLoop, MemoryIsObeyedOnlyWhileAllowed) {
 }
 
 TEST_F(CommandLoop, PromptUnlessXboardModeAndNotForEmptyLines) {
-  driver::xboardMode = false;
+  driver::game.xboardMode = false;
   EXPECT_EQ(RunLines({"", "ping 3"}), "\n> pong 3\n");
 }
 
 TEST_F(CommandLoop, GoHalvesMoveCountIntoTheBudget) {
   testing_support::StartPosition();
-  driver::initDone = true;
-  driver::boardReady = true;
-  driver::xboardMode = true;
-  driver::moveCount = 5;
-  driver::moveTimeBudget = 1000;
+  driver::game.initDone = true;
+  driver::game.boardReady = true;
+  driver::game.xboardMode = true;
+  driver::game.moveCount = 5;
+  driver::game.moveTimeBudget = 1000;
   RunLines({"go"});
-  EXPECT_EQ(driver::moveCount, 2);
-  EXPECT_EQ(driver::moveTimeBudget, 1000 + 2 * 40 - 6 * 2);
-  EXPECT_EQ(driver::computerSide, board::White);
-  EXPECT_FALSE(driver::forceMode);
+  EXPECT_EQ(driver::game.moveCount, 2);
+  EXPECT_EQ(driver::game.moveTimeBudget, 1000 + 2 * 40 - 6 * 2);
+  EXPECT_EQ(driver::game.computerSide, board::White);
+  EXPECT_FALSE(driver::game.forceMode);
 }
 
 }  // namespace

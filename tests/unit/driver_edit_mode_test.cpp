@@ -36,8 +36,8 @@ class EditModeTest : public ::testing::Test {
 };
 
 TEST_F(EditModeTest, PlacesPiecesByColourWithWhiteToMoveAndNoRights) {
-  driver::computerSide = Black;
-  driver::forceMode = true;
+  driver::game.computerSide = Black;
+  driver::game.forceMode = true;
   Edit("#\nKe1\nPe2\nc\nKe8\n.\nKd1\n");
   EXPECT_EQ(board::board[sq("e1")], White | King);
   EXPECT_EQ(board::board[sq("e2")], White | Pawn);
@@ -49,9 +49,9 @@ TEST_F(EditModeTest, PlacesPiecesByColourWithWhiteToMoveAndNoRights) {
   EXPECT_EQ(castlingRights[0], 0);
   EXPECT_EQ(enPassantSquare[0], 1);
   EXPECT_EQ(kingSquare[White], sq("e1"));
-  EXPECT_TRUE(driver::positionEdited);
-  EXPECT_EQ(driver::computerSide, Black);  // edit mode changes neither side nor force mode
-  EXPECT_TRUE(driver::forceMode);
+  EXPECT_TRUE(driver::game.positionEdited);
+  EXPECT_EQ(driver::game.computerSide, Black);  // edit mode changes neither side nor force mode
+  EXPECT_TRUE(driver::game.forceMode);
 }
 
 TEST_F(EditModeTest, IgnoresLowerCaseLettersAndSquaresOffTheBoard) {

@@ -78,16 +78,16 @@ class EngineTurnTest : public ::testing::Test {
     ASSERT_TRUE(board::SetupFromFen(fen, error, sizeof error)) << error;
     search::ResetListCounters();
     eval::ScaleSourceTables();
-    driver::forceMode = false;
-    driver::computerSide = board::sideToMove;
-    driver::postThinking = false;
-    driver::moveTimeBudget = 33554432;
-    driver::budgetGiven = true;  // as after "sd"
-    driver::maxSearchDepth = KeepScore;
+    driver::game.forceMode = false;
+    driver::game.computerSide = board::sideToMove;
+    driver::game.postThinking = false;
+    driver::game.moveTimeBudget = 33554432;
+    driver::game.budgetGiven = true;  // as after "sd"
+    driver::game.maxSearchDepth = KeepScore;
   }
 
   static TurnResult Turn(int16_t score) {
-    driver::lastScore = score;
+    driver::game.lastScore = score;
     const int plies = board::gamePly;
     ::testing::internal::CaptureStdout();
     const bool ended = driver::EngineTurn();
@@ -98,9 +98,9 @@ class EngineTurnTest : public ::testing::Test {
   }
 
   static void EnableResign(int32_t threshold, int32_t count) {
-    driver::resignEnabled = true;
-    driver::resignThreshold = threshold;
-    driver::resignCount = count;
+    driver::policy.resignEnabled = true;
+    driver::policy.resignThreshold = threshold;
+    driver::policy.resignCount = count;
   }
 };
 
@@ -109,15 +109,15 @@ class EngineTurnTest : public ::testing::Test {
 TEST_F(EngineTurnTest, NoClockMeansTheBudgetOfFiveMinutesForFortyMoves) {
   for (int adjust : {0, 70}) {
     Start(board::StartFen);
-    driver::timeAdjust = adjust;
-    driver::budgetGiven = false;
-    driver::moveTimeBudget = 0;
+    driver::game.timeAdjust = adjust;
+    driver::game.budgetGiven = false;
+    driver::game.moveTimeBudget = 0;
     Turn(0);
-    EXPECT_EQ(driver::moveTimeBudget, adjust == 0 ? 3000 : 10000);
+    EXPECT_EQ(driver::game.moveTimeBudget, adjust == 0 ? 3000 : 10000);
   }
   Start(board::StartFen);
   Turn(0);
-  EXPECT_EQ(driver::moveTimeBudget, 33554432);
+  EXPECT_EQ(driver::game.moveTimeBudget, 33554432);
 }
 
 TEST_F(EngineTurnTest, ResignsAfterTheCountOfConsecutiveBadScores) {
@@ -142,9 +142,9 @@ TEST_F(EngineTurnTest, ResignsAfterTheCountOfConsecutiveBadScores) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start(board::StartFen);
-    driver::resignEnabled = c.enabled;
-    driver::resignThreshold = c.threshold;
-    driver::resignCount = c.count;
+    driver::policy.resignEnabled = c.enabled;
+    driver::policy.resignThreshold = c.threshold;
+    driver::policy.resignCount = c.count;
     int run = 0;
     for (size_t i = 0; i < c.scores.size(); ++i) {
       const int16_t s = c.scores[i];
@@ -167,10 +167,10 @@ TEST_F(EngineTurnTest, ResignsAfterTheCountOfConsecutiveBadScores) {
       ExpectLines(r.out, expected);
       EXPECT_EQ(r.ended, resigns);
       EXPECT_EQ(r.played, !resigns);
-      EXPECT_EQ(driver::badScoreCount, run);
+      EXPECT_EQ(driver::policy.badScoreCount, run);
       if (resigns) {
-        EXPECT_TRUE(driver::forceMode);
-        EXPECT_EQ(driver::computerSide, board::Black);
+        EXPECT_TRUE(driver::game.forceMode);
+        EXPECT_EQ(driver::game.computerSide, board::Black);
         break;
       }
     }
@@ -192,10 +192,10 @@ TEST_F(EngineTurnTest, MateAtOnceIsAnnouncedAndTheMoveIsNotPlayed) {
   for (const bool ics : {false, true}) {
     SCOPED_TRACE(ics ? "ics" : "no ics");
     Start(MateInOne);
-    driver::maxSearchDepth = 5;  // the real search finds the mate
-    driver::icsMode = ics;
+    driver::game.maxSearchDepth = 5;  // the real search finds the mate
+    driver::game.icsMode = ics;
     const TurnResult r = Turn(0);
-    EXPECT_EQ(driver::lastScore, 9999);
+    EXPECT_EQ(driver::game.lastScore, 9999);
     std::vector<std::string> expected = {"", "[OrVanti] endgame reached", "move  h1-h8 "};
     if (ics) expected.push_back("tellics whisper kibitz  h1-h8 ");
     expected.insert(expected.end(), {"", "best move score = 99.99"});
@@ -205,8 +205,8 @@ TEST_F(EngineTurnTest, MateAtOnceIsAnnouncedAndTheMoveIsNotPlayed) {
     EXPECT_FALSE(r.ended);
     EXPECT_FALSE(r.played);
     EXPECT_EQ(board::board[board::SquareAt(8, 1)], board::White | board::Rook);
-    EXPECT_TRUE(driver::forceMode);
-    EXPECT_EQ(driver::computerSide, board::Black);
+    EXPECT_TRUE(driver::game.forceMode);
+    EXPECT_EQ(driver::game.computerSide, board::Black);
   }
 }
 
@@ -222,34 +222,34 @@ TEST_F(EngineTurnTest, DrawOffersFromMove240OncePerWindow) {
       {300, -10, false, false}, {301, 0, true, true},     {320, 0, false, false},  {330, 5, false, false},
       {381, 0, true, true},     {400, -100, false, true},
   };
-  driver::drawOffersEnabled = true;
+  driver::policy.drawOffersEnabled = true;
   for (const Step& s : steps) {
     SCOPED_TRACE(::testing::Message() << "moveCount " << s.moveCount << " score " << s.score);
-    driver::moveCount = s.moveCount;
+    driver::game.moveCount = s.moveCount;
     const TurnResult r = Turn(s.score);
     EXPECT_EQ(r.out.find("\noffer draw\n") != std::string::npos, s.offer) << r.out;
-    EXPECT_EQ(driver::drawOfferPending, s.pendingAfter);
+    EXPECT_EQ(driver::policy.drawOfferPending, s.pendingAfter);
     EXPECT_TRUE(r.played);
   }
 }
 
 TEST_F(EngineTurnTest, FutileNoticeAndEndgameNoticeComeOnce) {
   Start(KingsAndRooks);
-  driver::drawOffersEnabled = true;
+  driver::policy.drawOffersEnabled = true;
   const TurnResult first = Turn(0);
   ExpectLines(first.out, {"", "[OrVanti] endgame reached", MoveLine, "", "best move score = 0.00", "",
                           "[OrVanti] futile position", "", "offer draw"});
   const TurnResult second = Turn(0);
   ExpectLines(second.out, {MoveLine, "", "best move score = 0.00"});
   EXPECT_TRUE(eval::endgameReached);
-  EXPECT_TRUE(driver::futileNoticeShown);
+  EXPECT_TRUE(driver::policy.futileNoticeShown);
 }
 
 TEST_F(EngineTurnTest, InsufficientMaterialClaimEndsTheGameOnlyWhenAskedFor) {
   for (const bool claim : {false, true}) {
     SCOPED_TRACE(claim ? "claim" : "no claim");
     Start(BareKings);
-    driver::claimInsufficientDraw = claim;
+    driver::policy.claimInsufficientDraw = claim;
     const TurnResult r = Turn(0);
     if (claim) {
       ExpectLines(r.out, {"", "[OrVanti] endgame reached", "[Orvanti] claiming draw (insufficient material)",
@@ -259,7 +259,7 @@ TEST_F(EngineTurnTest, InsufficientMaterialClaimEndsTheGameOnlyWhenAskedFor) {
     }
     EXPECT_EQ(r.ended, claim);
     EXPECT_EQ(r.played, !claim);
-    EXPECT_EQ(driver::forceMode, claim);
+    EXPECT_EQ(driver::game.forceMode, claim);
   }
 }
 
@@ -267,7 +267,7 @@ TEST_F(EngineTurnTest, WithoutSettingsTheEngineNeverResignsOffersOrClaims) {
   for (const char* fen : {BareKings, KingsAndRooks, board::StartFen}) {
     SCOPED_TRACE(fen);
     Start(fen);
-    driver::moveCount = 240;
+    driver::game.moveCount = 240;
     for (int turn = 0; turn < 4; ++turn) {
       const TurnResult r = Turn(-5000);
       EXPECT_FALSE(r.ended);
@@ -281,16 +281,16 @@ TEST_F(EngineTurnTest, WithoutSettingsTheEngineNeverResignsOffersOrClaims) {
 TEST_F(EngineTurnTest, AnalysisSkipsEndgameNoticeResignationAndDrawOffers) {
   Start(KingsAndRooks);
   EnableResign(900, 1);
-  driver::drawOffersEnabled = true;
-  driver::moveCount = 240;
-  driver::analyzeMode = true;
+  driver::policy.drawOffersEnabled = true;
+  driver::game.moveCount = 240;
+  driver::game.analyzeMode = true;
   const TurnResult r = Turn(-5000);
   ExpectLines(r.out, {MoveLine, "", "best move score = -50.00"});
   EXPECT_FALSE(eval::endgameReached);
-  EXPECT_EQ(driver::badScoreCount, 0);
-  EXPECT_FALSE(driver::futileNoticeShown);
+  EXPECT_EQ(driver::policy.badScoreCount, 0);
+  EXPECT_FALSE(driver::policy.futileNoticeShown);
 
-  driver::analyzeMode = false;
+  driver::game.analyzeMode = false;
   const TurnResult after = Turn(-5000);
   ExpectLines(after.out, {"", "[OrVanti] endgame reached", "[orvanti] score is -5000 | concede score is -900",
                           "resign"});
@@ -298,7 +298,7 @@ TEST_F(EngineTurnTest, AnalysisSkipsEndgameNoticeResignationAndDrawOffers) {
 }
 
 TEST_F(EngineTurnTest, IcsModeAddsATwinAfterEveryAnnouncement) {
-  driver::icsMode = true;
+  driver::game.icsMode = true;
   EnableResign(900, 1);
   const TurnResult resign = Turn(-901);
   ExpectLines(resign.out, {"[orvanti] score is -901 | concede score is -900",
@@ -306,17 +306,17 @@ TEST_F(EngineTurnTest, IcsModeAddsATwinAfterEveryAnnouncement) {
                            "tellics say I resign"});
 
   Start(board::StartFen);
-  driver::icsMode = true;
-  driver::drawOffersEnabled = true;
-  driver::moveCount = 240;
+  driver::game.icsMode = true;
+  driver::policy.drawOffersEnabled = true;
+  driver::game.moveCount = 240;
   const TurnResult offer = Turn(-12);
   ExpectLines(offer.out, {MoveLine, MoveTwin, "", "best move score = -0.12",
                           "tellics whisper kibitz best move score = -0.12", "", "offer draw",
                           "tellics say offer draw"});
 
   Start(KingsAndRooks);
-  driver::icsMode = true;
-  driver::drawOffersEnabled = true;
+  driver::game.icsMode = true;
+  driver::policy.drawOffersEnabled = true;
   const TurnResult futile = Turn(0);
   ExpectLines(futile.out, {"", "[OrVanti] endgame reached", MoveLine, MoveTwin, "", "best move score = 0.00",
                            "tellics whisper kibitz best move score = 0.00", "", "[OrVanti] futile position", "",
@@ -324,7 +324,7 @@ TEST_F(EngineTurnTest, IcsModeAddsATwinAfterEveryAnnouncement) {
 }
 
 TEST_F(EngineTurnTest, DepthLimitZeroStillMoves) {
-  driver::maxSearchDepth = 0;
+  driver::game.maxSearchDepth = 0;
   const TurnResult r = Turn(0);
   EXPECT_TRUE(r.played);
   EXPECT_FALSE(r.ended);
@@ -349,12 +349,12 @@ TEST_F(EngineTurnTest, FullGameHistoryStopsTheEngine) {
     board::ReleaseMoveList(list);
     ASSERT_EQ(board::gamePly, plies + 1);
   }
-  driver::maxSearchDepth = 3;
+  driver::game.maxSearchDepth = 3;
   const TurnResult r = Turn(0);
   EXPECT_EQ(r.out, "ERROR: the game history is full (800 plies), no further move is played\n");
   EXPECT_FALSE(r.played);
   EXPECT_FALSE(r.ended);
-  EXPECT_TRUE(driver::forceMode);
+  EXPECT_TRUE(driver::game.forceMode);
 }
 
 }  // namespace

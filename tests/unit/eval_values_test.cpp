@@ -16,7 +16,8 @@ class EvalValuesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     eval::ResetEvalValues();
-    driver::ResetDriverState();
+    driver::game = driver::Game{};
+    driver::policy = driver::Policy{};
   }
 };
 

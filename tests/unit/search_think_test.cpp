@@ -98,8 +98,8 @@ class ThinkTest : public ::testing::Test {
     ::testing::internal::CaptureStdout();
     hash::InitTranspositionTable();
     ::testing::internal::GetCapturedStdout();
-    driver::postThinking = true;
-    driver::moveTimeBudget = NoTimeLimit;
+    driver::game.postThinking = true;
+    driver::game.moveTimeBudget = NoTimeLimit;
   }
   void TearDown() override { hash::ResetTranspositionTable(); }
 
@@ -114,7 +114,7 @@ class ThinkTest : public ::testing::Test {
   static Outcome Run(int depth, int16_t score = 0) {
     Outcome result{Move{}, score, ""};
     ::testing::internal::CaptureStdout();
-    driver::computerSide = board::sideToMove;
+    driver::game.computerSide = board::sideToMove;
     if (search::Think(driver::SearchRequest(static_cast<int8_t>(depth)), result.move, result.score))
       driver::EndThinking();
     result.out = ::testing::internal::GetCapturedStdout();
@@ -142,7 +142,7 @@ TEST_F(ThinkTest, NoBudgetReturnsTheFrontMoveWithScoreZeroAndPrintsNothing) {
     const std::vector<Move> sorted = SortedRootMoves();
     const Move expected = tableMove ? sorted.back() : sorted.front();
     if (tableMove) hash::StoreEntry(expected, 0, 1, hash::flagExact, 1);
-    driver::moveTimeBudget = 0;
+    driver::game.moveTimeBudget = 0;
     const Outcome r = Run(10, 77);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.score, 0);
@@ -156,7 +156,7 @@ TEST_F(ThinkTest, ShortestMateEndsThePlaySearchInTheIterationOfItsLength) {
     SCOPED_TRACE(post ? "post" : "nopost");
     SetUp();
     SetUpFen(MateInTwo);
-    driver::postThinking = post;
+    driver::game.postThinking = post;
     const Outcome r = Run(10);
     EXPECT_EQ(r.score, 9997);
     EXPECT_TRUE(board::SameMove(r.move, FindMove("c6", "c7")));
@@ -179,8 +179,8 @@ TEST_F(ThinkTest, AnalysisGoesOnAfterAShortestMateAndNotesItOnlyForEditedPositio
     SCOPED_TRACE(edited ? "edited" : "not edited");
     SetUp();
     SetUpFen(MateInTwo);
-    driver::analyzeMode = true;
-    driver::positionEdited = edited;
+    driver::game.analyzeMode = true;
+    driver::game.positionEdited = edited;
     const Outcome r = Run(5);
     EXPECT_EQ(r.out.find("stop searching"), std::string::npos);
     EXPECT_TRUE(search::mateFound);
@@ -214,8 +214,8 @@ TEST_F(ThinkTest, LostRootEndsThePlaySearchButNotAnalysis) {
     SCOPED_TRACE(::testing::Message() << "analyze " << c.analyze << " post " << c.post);
     SetUp();
     SetUpFen(MatedInTwo);
-    driver::analyzeMode = c.analyze;
-    driver::postThinking = c.post;
+    driver::game.analyzeMode = c.analyze;
+    driver::game.postThinking = c.post;
     const Outcome r = Run(6);
     EXPECT_EQ(r.score, -9998);
     EXPECT_EQ(r.out.find("--> Best value loses, stop searching\n") != std::string::npos, c.message);
@@ -289,7 +289,7 @@ TEST_F(ThinkTest, KingAndPawnsOrBareKingOfTheSideToMoveCapsTheDepthAtTen) {
     ::testing::internal::CaptureStdout();
     eval::PreSearchEvaluation();  // sets the material flags
     ::testing::internal::GetCapturedStdout();
-    driver::moveTimeBudget = 0;
+    driver::game.moveTimeBudget = 0;
     Run(20);
     EXPECT_EQ(search::depthCap, c.cap);
   }
@@ -299,13 +299,13 @@ TEST_F(ThinkTest, KingAndPawnsOrBareKingOfTheSideToMoveCapsTheDepthAtTen) {
   ::testing::internal::CaptureStdout();
   eval::PreSearchEvaluation();
   ::testing::internal::GetCapturedStdout();
-  driver::moveTimeBudget = 0;
+  driver::game.moveTimeBudget = 0;
   Run(20);
   SetUpFen(board::StartFen);
   Run(20);
   EXPECT_EQ(search::depthCap, 10);
   SetUpFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-  driver::moveTimeBudget = NoTimeLimit;
+  driver::game.moveTimeBudget = NoTimeLimit;
   const Outcome r = Run(20);
   const std::vector<ThinkingLine> lines = ThinkingLines(r.out);
   ASSERT_FALSE(lines.empty());
@@ -317,7 +317,7 @@ TEST_F(ThinkTest, IterationsBeyond31ShowTheLastDepthShown) {
     SCOPED_TRACE(ics ? "ics" : "no ics");
     SetUp();
     SetUpFen("k7/8/8/8/8/8/8/K7 w - - 0 1");
-    driver::icsMode = ics;
+    driver::game.icsMode = ics;
     const Outcome r = Run(33);
     const std::regex whisper(R"(tellics whisper kibitz ([ \d]\d) tellics whisper kibitz -?\d+ .*)");
     std::vector<int> thinkingDepths, whisperDepths;
@@ -351,15 +351,15 @@ TEST_F(ThinkTest, GameOverAtTheRootReturnsNoMoveAndStopsTheNextSearch) {
     SCOPED_TRACE(c.fen);
     SetUp();
     SetUpFen(c.fen);
-    driver::forceMode = false;
-    driver::computerSide = board::Black;
+    driver::game.forceMode = false;
+    driver::game.computerSide = board::Black;
     hash::showHashStats = 1;  // the search-start line comes first; no end-of-search lines
     const Outcome r = Run(5, 42);
     EXPECT_EQ(r.out, std::string("[0 positions remaining in transposition table]\n") + c.out);
     EXPECT_EQ(r.move.from, 0);
     EXPECT_EQ(r.score, 42);
-    EXPECT_TRUE(driver::forceMode);
-    EXPECT_EQ(driver::computerSide, 0);
+    EXPECT_TRUE(driver::game.forceMode);
+    EXPECT_EQ(driver::game.computerSide, 0);
     EXPECT_TRUE(search::stopNextSearch);
 
     hash::showHashStats = 0;
@@ -398,7 +398,7 @@ TEST_F(ThinkTest, EndOfSearchReportComesInItsOrder) {
     SCOPED_TRACE(::testing::Message() << "stats " << c.showHashStats << " implausible " << c.implausibleRootMove);
     SetUp();
     SetUpFen(board::StartFen);
-    driver::postThinking = false;
+    driver::game.postThinking = false;
     hash::showHashStats = c.showHashStats;
     if (c.implausibleRootMove) {
       Move fromEmptySquare{};
@@ -423,7 +423,7 @@ TEST_F(ThinkTest, EndOfSearchReportComesInItsOrder) {
 
 TEST_F(ThinkTest, NodeLineReportsTheRealNodeCount) {
   SetUpFen(board::StartFen);
-  driver::postThinking = false;
+  driver::game.postThinking = false;
   hash::showHashStats = 1;
   const Outcome r = Run(3);
   const std::string expected = std::to_string(search::nodeCount) + " nodes (int:";

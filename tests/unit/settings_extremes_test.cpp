@@ -56,7 +56,7 @@ TEST_F(ExtremeSettings, ResignScoreKeepsANegatableThreshold) {
   for (const auto& c : cases) {
     testing_support::ResetEngine();
     Read(std::string("* use_resign 1\n* resign_score ") + c.value + "\n");
-    EXPECT_EQ(driver::resignThreshold, c.threshold) << c.value;
+    EXPECT_EQ(driver::policy.resignThreshold, c.threshold) << c.value;
   }
 }
 
@@ -79,11 +79,11 @@ TEST_F(ExtremeSettings, TimeAdjustFarBelowZeroGivesASmallBudget) {
   };
   for (const auto& c : cases) {
     testing_support::ResetEngine();
-    driver::xboardMode = true;
+    driver::game.xboardMode = true;
     Read(std::string("* time_adjust ") + c.value + "\n");
     char line[driver::LineBufferSize] = "time 30000\n";
     driver::ExecuteLine(line);
-    EXPECT_EQ(driver::moveTimeBudget, c.budget) << c.value;
+    EXPECT_EQ(driver::game.moveTimeBudget, c.budget) << c.value;
   }
 }
 

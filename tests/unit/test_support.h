@@ -21,7 +21,8 @@ constexpr board::Square Sq(const char* name) { return board::SquareAt(name[0] - 
 
 // Every process-wide value back to program start, keys drawn from a fixed seed.
 inline void ResetEngine(uint32_t seed = 12345) {
-  driver::ResetDriverState();
+  driver::game = driver::Game{};
+  driver::policy = driver::Policy{};
   eval::ResetEvalValues();
   eval::ResetEvaluation();
   search::ResetSearchState();
