@@ -52,6 +52,11 @@ inline bool SameMove(const Move& a, const Move& b) {
          a.kind == b.kind;
 }
 
+// Scores, from the side to move's point of view: one pawn is the pawn's value (80 by default).
+constexpr int16_t ScoreInfinity = 16000;  // bounds every window
+constexpr int16_t MateBase = 10000;       // a side mated n plies below the root scores n - MateBase
+constexpr int16_t MateThreshold = 9900;   // values at or beyond it are mate scores
+
 // Seven characters and a terminating zero: " e2-e4 ".
 using MoveText = char[8];
 

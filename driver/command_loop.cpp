@@ -169,7 +169,7 @@ void CommandSd(const char* line) {
   int32_t depth;
   if (!ReadNumberArgument(line, depth)) return;
   game.maxSearchDepth = static_cast<int8_t>(depth);
-  game.moveTimeBudget = 33554432;
+  game.moveTimeBudget = search::DepthOnlyBudget;
   game.budgetGiven = true;
   std::printf("\ndepth set to %d\n", depth);
 }

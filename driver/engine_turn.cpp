@@ -9,6 +9,7 @@
 #include "driver/move_text.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
+#include "search/alpha_beta.h"
 #include "search/think.h"
 
 namespace driver {
@@ -106,7 +107,7 @@ bool EngineTurn() {
   if (game.icsMode) std::printf("tellics whisper kibitz %s\n", text);
   std::printf("\nbest move score = %0.2f\n", game.lastScore / 100.0);
   if (game.icsMode) std::printf("tellics whisper kibitz best move score = %0.2f\n", game.lastScore / 100.0);
-  if (game.lastScore == 9999) {
+  if (game.lastScore == search::MateAtOnce) {
     std::printf("\n%s\n", search::MateText);
     EndGame();
     return false;

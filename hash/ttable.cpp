@@ -30,7 +30,6 @@ void ChooseKeepMethod() {
   else if (keepSwitches.useOld != 0) ttSettings.keepMethod = Old;
 }
 
-constexpr int MateBound = 9900;  // values at or beyond it are mate scores
 constexpr int ValueOffset = 16000;
 constexpr int MaxStoredDepth = 31;
 
@@ -68,8 +67,8 @@ inline board::Move UnpackMove(uint32_t moveValue) {
 
 inline TtAnswer Answer(const TtEntry& entry) {
   int value = static_cast<int>(entry.moveValue & 0x7FFF) - ValueOffset;
-  if (value >= MateBound) value -= RootDistance();
-  else if (value <= -MateBound) value += RootDistance();
+  if (value >= board::MateThreshold) value -= RootDistance();
+  else if (value <= -board::MateThreshold) value += RootDistance();
   return TtAnswer{true, DepthOf(entry.checkWord), FlagOf(entry.checkWord), static_cast<int16_t>(value),
                   UnpackMove(entry.moveValue), entry.nodes};
 }
@@ -148,8 +147,8 @@ void StoreEntry(const board::Move& best, int16_t value, int depth, uint8_t flag,
   ++ttSettings.ttWrites;
   // Mate scores are kept as distance from this position, so they hold wherever it is met again.
   int stored = value;
-  if (stored >= MateBound) stored += RootDistance();
-  else if (stored <= -MateBound) stored -= RootDistance();
+  if (stored >= board::MateThreshold) stored += RootDistance();
+  else if (stored <= -board::MateThreshold) stored -= RootDistance();
 
   const board::HashKey& key = board::hashKeys[board::gamePly];
   const uint8_t bits = ttSettings.nrTtBits;

@@ -6,9 +6,10 @@
 
 namespace search {
 
-constexpr int16_t ScoreInfinity = 16000;
-constexpr int16_t MateBase = 10000;
-constexpr int16_t MateThreshold = 9900;
+using board::MateBase;
+using board::MateThreshold;
+using board::ScoreInfinity;
+constexpr int16_t MateAtOnce = MateBase - 1;  // the score of a move that mates at once
 
 extern uint32_t nodeCount;      // every node visited, credited table nodes included
 extern uint32_t interiorCount;  // nodes that went on to search moves

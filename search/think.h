@@ -11,6 +11,9 @@ namespace search {
 constexpr const char* MateText = "computer mates";
 constexpr const char* DrawText = "game is a draw";
 
+// The budget of a search that only its depth ends ("sd"): over nine hours.
+constexpr int32_t DepthOnlyBudget = 33554432;
+
 // What the driver asks of a search.
 struct Request {
   int8_t depth = 0;

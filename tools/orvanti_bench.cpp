@@ -347,7 +347,7 @@ bool PrepareBenchSearch(const char* fen) {
   driver::game.forceMode = false;
   driver::game.computerSide = board::sideToMove;
   driver::game.postThinking = false;
-  driver::game.moveTimeBudget = 33554432;  // as "sd": no time limit
+  driver::game.moveTimeBudget = search::DepthOnlyBudget;
   board::textSides = {board::sideToMove, false};
   eval::engineColour = board::sideToMove;
   if (eval::EndgameSwitchDue(false)) eval::endgameReached = true;
@@ -378,7 +378,7 @@ int RunBench(const Arguments& args) {
     const auto start = std::chrono::steady_clock::now();
     search::Request request;
     request.depth = static_cast<int8_t>(depth);
-    request.budgetMs = 33554432;  // as "sd": no time limit
+    request.budgetMs = search::DepthOnlyBudget;
     search::Think(request, move, score);
     searching += std::chrono::steady_clock::now() - start;
     if (move.from == 0) {

@@ -29,7 +29,7 @@ namespace {
 
 using board::Move;
 
-constexpr int32_t NoTimeLimit = 33554432;  // the budget "sd" sets
+constexpr int32_t NoTimeLimit = search::DepthOnlyBudget;
 
 using testing_support::Sq;
 
