@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
-#include "driver/state.h"
 #include "eval/values.h"
 #include "hash/table_size.h"
 #include "hash/ttable.h"
@@ -14,22 +14,9 @@
 
 namespace config {
 
-int32_t rememberedUseResign = 0;
+Settings settings;
 
 namespace {
-
-// The key table: 27 keys, the remaining slots empty.
-constexpr const char* settingKeys[SettingKeyCount] = {
-    "use_bookthinker", "use_resign", "pawn_value", "knight_value", "bishop_value", "rook_value",
-    "queen_value", "king_value", "Use_New", "Use_Big1", "Use_BigAll", "Use_Deep", "Use_Old",
-    "show_hash_stats", "castling_incentive", "use_draw_offer", "use_hashsize", "time_adjust",
-    "resign_count", "resign_score", "pawn_value_endgame", "knight_value_endgame",
-    "bishop_value_endgame", "rook_value_endgame", "queen_value_endgame", "king_value_endgame",
-    "use_insuf_draw"};
-
-bool seen[KeySlots];
-
-const char* SlotKey(int slot) { return slot < SettingKeyCount ? settingKeys[slot] : nullptr; }
 
 // Decimal conversion as the C library's string-to-integer: leading blanks and a sign, stops at
 // the first non-digit, 0 when there is no number; out-of-range values are clamped.
@@ -41,9 +28,33 @@ int32_t ValueOf(const char* text) {
   return static_cast<int32_t>(v);
 }
 
-void PrintDefaultMark(int32_t v, int32_t defaultValue) {
-  std::printf(v == defaultValue ? " (default)\n" : "\n");
+// One key of the file. A value outside low..high is refused with an error line and changes
+// nothing. An accepted value goes to `value` (0 included); a non-zero one, when it needs no
+// use_resign or one is remembered, then switches on `onSwitch`, goes to `apply` and is confirmed
+// with `message`.
+struct KeyDescriptor {
+  const char* name;
+  int32_t* value = nullptr;
+  bool* onSwitch = nullptr;  // never switched off again
+  void (*apply)(int32_t) = nullptr;
+  int32_t low = INT32_MIN;
+  int32_t high = INT32_MAX;
+  const char* limits = nullptr;  // the reason given for a refusal
+  bool needsUseResign = false;
+  const char* message = nullptr;  // printf format; a "%d" shows the value, a message without one ignores it
+  bool marksDefault = false;      // the confirmation ends in " (default)" for defaultValue
+  int32_t defaultValue = 0;
+};
+
+// 10 × v without overflow, kept within ±INT32_MAX so that the engine turn can negate it.
+void SetResignThreshold(int32_t v) {
+  const int64_t threshold = int64_t{10} * v;
+  settings.resignThreshold =
+      static_cast<int32_t>(threshold > INT32_MAX ? INT32_MAX : threshold < -INT32_MAX ? -INT32_MAX : threshold);
 }
+
+// The time budget divides the clock by 100 - time_adjust, hence its limit; 0 leaves it as it is.
+void SetTimeAdjust(int32_t v) { settings.timeAdjust = v; }
 
 void SetTableSize(int32_t v) {
   std::printf("\n[orvanti] using hashsize %dmb selected\n", v);
@@ -57,118 +68,72 @@ void SetTableSize(int32_t v) {
   hash::memoryCommandAllowed = false;
 }
 
-// The time budget divides the clock by 100 - time_adjust, so 100 or more is refused.
-void SetTimeAdjust(int32_t v) {
-  if (v >= 100) {
-    std::printf("ERROR: time_adjust %d refused, it must be below 100\n", v);
+// The table scaling divides 1000 by the pawn value.
+constexpr int32_t PawnLow = 1, PawnHigh = 1000;
+constexpr const char* PawnLimits = "it must lie between 1 and 1000";
+
+constexpr KeyDescriptor keyDescriptors[] = {
+    {.name = "use_bookthinker", .onSwitch = &settings.useBookthinker,
+     .message = "\n[orvanti] using bookthinker selected"},
+    {.name = "use_resign", .value = &settings.rememberedUseResign, .onSwitch = &settings.resignEnabled,
+     .message = "\n[orvanti] using resign selected"},
+    {.name = "pawn_value", .value = &eval::middleGameValues.pawn, .low = PawnLow, .high = PawnHigh,
+     .limits = PawnLimits, .message = "\n[orvanti] pawn value   = %d"},
+    {.name = "knight_value", .value = &eval::middleGameValues.knight, .message = "\n[orvanti] knight value = %d"},
+    {.name = "bishop_value", .value = &eval::middleGameValues.bishop, .message = "\n[orvanti] bishop value = %d"},
+    {.name = "rook_value", .value = &eval::middleGameValues.rook, .message = "\n[orvanti] rook value   = %d"},
+    {.name = "queen_value", .value = &eval::middleGameValues.queen, .message = "\n[orvanti] queen value  = %d"},
+    {.name = "king_value", .value = &eval::middleGameValues.king, .message = "\n[orvanti] king value   = %d"},
+    {.name = "Use_New", .value = &hash::keepSwitches.useNew, .message = "\n[orvanti] hashtable keep method = new"},
+    {.name = "Use_Big1", .value = &hash::keepSwitches.useBig1, .message = "\n[orvanti] hashtable keep method = big1"},
+    {.name = "Use_BigAll", .value = &hash::keepSwitches.useBigAll,
+     .message = "\n[orvanti] hashtable keep method = bigall"},
+    {.name = "Use_Deep", .value = &hash::keepSwitches.useDeep, .message = "\n[orvanti] hashtable keep method = deep"},
+    {.name = "Use_Old", .value = &hash::keepSwitches.useOld, .message = "\n[orvanti] hashtable keep method = old"},
+    {.name = "show_hash_stats", .value = &hash::showHashStats, .message = "\n[orvanti] show hash stats       = yes"},
+    {.name = "castling_incentive", .value = &eval::castleBonus, .message = "\n[orvanti] castle bonus = %d"},
+    {.name = "use_draw_offer", .onSwitch = &settings.drawOffersEnabled,
+     .message = "\n[orvanti] using offer-drw selected"},
+    {.name = "use_hashsize", .apply = SetTableSize},
+    {.name = "time_adjust", .apply = SetTimeAdjust, .high = 99, .limits = "it must be below 100",
+     .message = "\n[orvanti] time adjust  = %d", .marksDefault = true, .defaultValue = 70},
+    {.name = "resign_count", .value = &settings.resignCount, .needsUseResign = true,
+     .message = "\n[orvanti] resign count = %d", .marksDefault = true, .defaultValue = 3},
+    {.name = "resign_score", .apply = SetResignThreshold, .needsUseResign = true,
+     .message = "\n[orvanti] resign score = -%d", .marksDefault = true, .defaultValue = 900},
+    {.name = "pawn_value_endgame", .value = &eval::endgameValues.pawn, .low = PawnLow, .high = PawnHigh,
+     .limits = PawnLimits, .message = "\n[orvanti] end pawn val   = %d"},
+    {.name = "knight_value_endgame", .value = &eval::endgameValues.knight,
+     .message = "\n[orvanti] end knight val = %d"},
+    {.name = "bishop_value_endgame", .value = &eval::endgameValues.bishop,
+     .message = "\n[orvanti] end bishop val = %d"},
+    {.name = "rook_value_endgame", .value = &eval::endgameValues.rook, .message = "\n[orvanti] end rook val   = %d"},
+    {.name = "queen_value_endgame", .value = &eval::endgameValues.queen,
+     .message = "\n[orvanti] end queen val  = %d"},
+    {.name = "king_value_endgame", .value = &eval::endgameValues.king, .message = "\n[orvanti] end king val   = %d"},
+    {.name = "use_insuf_draw", .onSwitch = &settings.claimInsufficientDraw,
+     .message = "\n[orvanti] using insuf-drw selected"},
+};
+static_assert(std::size(keyDescriptors) == SettingKeyCount);
+
+const KeyDescriptor* FindKey(const char* name) {
+  for (const KeyDescriptor& key : keyDescriptors)
+    if (std::strcmp(key.name, name) == 0) return &key;
+  return nullptr;
+}
+
+void ApplyValue(const KeyDescriptor& key, int32_t v) {
+  if (v < key.low || v > key.high) {
+    std::printf("ERROR: %s %d refused, %s\n", key.name, v, key.limits);
     return;
   }
-  driver::game.timeAdjust = v;
-  std::printf("\n[orvanti] time adjust  = %d", v);
-  PrintDefaultMark(v, 70);
-}
-
-// The table scaling divides 1000 by the pawn value, so it must lie in 1..1000.
-bool PawnValueAccepted(const char* key, int32_t v) {
-  if (v >= 1 && v <= 1000) return true;
-  std::printf("ERROR: %s %d refused, it must lie between 1 and 1000\n", key, v);
-  return false;
-}
-
-void SetPieceValue(int32_t& setting, int32_t v, const char* format) {
-  setting = v;
-  if (v != 0) std::printf(format, v);
-}
-
-void SetKeepSwitch(int32_t& setting, int32_t v, const char* name) {
-  setting = v;
-  if (v != 0) std::printf("\n[orvanti] hashtable keep method = %s\n", name);
-}
-
-void HandleValue(const char* key, int32_t v) {
-  auto is = [key](const char* name) { return std::strcmp(key, name) == 0; };
-  eval::PieceValueSettings& mid = eval::middleGameValues;
-  eval::PieceValueSettings& end = eval::endgameValues;
-  if (is("use_bookthinker")) {
-    if (v != 0) {
-      driver::game.useBookthinker = true;
-      std::printf("\n[orvanti] using bookthinker selected\n");
-    }
-  } else if (is("use_resign")) {
-    rememberedUseResign = v;
-    if (v != 0) {
-      driver::policy.resignEnabled = true;
-      std::printf("\n[orvanti] using resign selected\n");
-    }
-  } else if (is("resign_score")) {
-    if (v != 0 && rememberedUseResign != 0) {
-      // 10 × v without overflow, kept within ±INT32_MAX so that the engine turn can negate it.
-      const int64_t threshold = int64_t{10} * v;
-      driver::policy.resignThreshold =
-          static_cast<int32_t>(threshold > INT32_MAX ? INT32_MAX : threshold < -INT32_MAX ? -INT32_MAX : threshold);
-      std::printf("\n[orvanti] resign score = -%d", v);
-      PrintDefaultMark(v, 900);
-    }
-  } else if (is("resign_count")) {
-    driver::policy.resignCount = v;
-    if (v != 0 && rememberedUseResign != 0) {
-      std::printf("\n[orvanti] resign count = %d", v);
-      PrintDefaultMark(v, 3);
-    }
-  } else if (is("time_adjust")) {
-    if (v != 0) SetTimeAdjust(v);
-  } else if (is("pawn_value")) {
-    if (PawnValueAccepted(key, v)) SetPieceValue(mid.pawn, v, "\n[orvanti] pawn value   = %d\n");
-  } else if (is("knight_value")) {
-    SetPieceValue(mid.knight, v, "\n[orvanti] knight value = %d\n");
-  } else if (is("bishop_value")) {
-    SetPieceValue(mid.bishop, v, "\n[orvanti] bishop value = %d\n");
-  } else if (is("rook_value")) {
-    SetPieceValue(mid.rook, v, "\n[orvanti] rook value   = %d\n");
-  } else if (is("queen_value")) {
-    SetPieceValue(mid.queen, v, "\n[orvanti] queen value  = %d\n");
-  } else if (is("king_value")) {
-    SetPieceValue(mid.king, v, "\n[orvanti] king value   = %d\n");
-  } else if (is("pawn_value_endgame")) {
-    if (PawnValueAccepted(key, v)) SetPieceValue(end.pawn, v, "\n[orvanti] end pawn val   = %d\n");
-  } else if (is("knight_value_endgame")) {
-    SetPieceValue(end.knight, v, "\n[orvanti] end knight val = %d\n");
-  } else if (is("bishop_value_endgame")) {
-    SetPieceValue(end.bishop, v, "\n[orvanti] end bishop val = %d\n");
-  } else if (is("rook_value_endgame")) {
-    SetPieceValue(end.rook, v, "\n[orvanti] end rook val   = %d\n");
-  } else if (is("queen_value_endgame")) {
-    SetPieceValue(end.queen, v, "\n[orvanti] end queen val  = %d\n");
-  } else if (is("king_value_endgame")) {
-    SetPieceValue(end.king, v, "\n[orvanti] end king val   = %d\n");
-  } else if (is("castling_incentive")) {
-    SetPieceValue(eval::castleBonus, v, "\n[orvanti] castle bonus = %d\n");
-  } else if (is("use_draw_offer")) {
-    if (v != 0) {
-      driver::policy.drawOffersEnabled = true;
-      std::printf("\n[orvanti] using offer-drw selected\n");
-    }
-  } else if (is("use_insuf_draw")) {
-    if (v != 0) {
-      driver::policy.claimInsufficientDraw = true;
-      std::printf("\n[orvanti] using insuf-drw selected\n");
-    }
-  } else if (is("use_hashsize")) {
-    if (v != 0) SetTableSize(v);
-  } else if (is("Use_New")) {
-    SetKeepSwitch(hash::keepSwitches.useNew, v, "new");
-  } else if (is("Use_Big1")) {
-    SetKeepSwitch(hash::keepSwitches.useBig1, v, "big1");
-  } else if (is("Use_BigAll")) {
-    SetKeepSwitch(hash::keepSwitches.useBigAll, v, "bigall");
-  } else if (is("Use_Deep")) {
-    SetKeepSwitch(hash::keepSwitches.useDeep, v, "deep");
-  } else if (is("Use_Old")) {
-    SetKeepSwitch(hash::keepSwitches.useOld, v, "old");
-  } else if (is("show_hash_stats")) {
-    hash::showHashStats = v;
-    if (v != 0) std::printf("\n[orvanti] show hash stats       = yes\n");
-  }
+  if (key.value != nullptr) *key.value = v;
+  if (v == 0 || (key.needsUseResign && settings.rememberedUseResign == 0)) return;
+  if (key.onSwitch != nullptr) *key.onSwitch = true;
+  if (key.apply != nullptr) key.apply(v);
+  if (key.message == nullptr) return;
+  std::printf(key.message, v);
+  std::printf(key.marksDefault && v == key.defaultValue ? " (default)\n" : "\n");
 }
 
 // Reads one blank-delimited word; characters beyond the limit are skipped, never stored.
@@ -187,54 +152,33 @@ bool ReadWord(std::FILE* file, char* word, int limit) {
   return true;
 }
 
-int FindSlot(const char* key) {
-  for (int slot = 0; slot < KeySlots; ++slot) {
-    const char* slotKey = SlotKey(slot);
-    if (slotKey != nullptr && std::strcmp(slotKey, key) == 0) return slot;
-  }
-  return -1;
-}
-
 char keyWord[MaxKeyLength + 1];
 char valueWord[MaxValueLength + 1];
 
 }  // namespace
 
-void HandleSetting(const char* key, const char* value) {
-  // A key the file did not contain keeps the value its setting has.
-  if (value == nullptr) return;
-  HandleValue(key, ValueOf(value));
+void HandleSetting(const char* name, const char* value) {
+  const KeyDescriptor* key = FindKey(name);
+  if (key != nullptr && value != nullptr) ApplyValue(*key, ValueOf(value));
 }
 
 void ReadSettings(const char* fileName) {
-  driver::game.timeAdjust = 0;
+  settings.timeAdjust = 0;
   std::FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) {
     std::printf("\nNo %s file found - setting internal default values.\n\n", fileName);
     return;
   }
   std::printf("\n%s found. Loading values....   \n\n", fileName);
-  std::memset(seen, 0, sizeof seen);
   int c;
   while ((c = std::fgetc(file)) != EOF) {
     if (c != '*') continue;
     if (!ReadWord(file, keyWord, MaxKeyLength)) break;
     if (!ReadWord(file, valueWord, MaxValueLength)) break;
-    const int slot = FindSlot(keyWord);
-    if (slot < 0) continue;
     HandleSetting(keyWord, valueWord);
-    seen[slot] = true;
-    valueWord[0] = '\0';
   }
   std::printf("\ndone. \n\n");
-  for (int slot = 0; slot < KeySlots; ++slot)
-    if (!seen[slot] && SlotKey(slot) != nullptr) HandleSetting(SlotKey(slot), nullptr);
   std::fclose(file);
-}
-
-void ResetSettings() {
-  rememberedUseResign = 0;
-  std::memset(seen, 0, sizeof seen);
 }
 
 }  // namespace config

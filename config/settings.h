@@ -4,20 +4,28 @@
 
 namespace config {
 
-constexpr int KeySlots = 200;
-constexpr int SettingKeyCount = 27;
+constexpr int SettingKeyCount = 27;  // the keys the file knows
 constexpr int MaxKeyLength = 119;
 constexpr int MaxValueLength = 3999;
 
-// The use_resign value of the latest reading that set it, kept across readings.
-extern int32_t rememberedUseResign;
+// What the file sets for the game to read (piece values, table switches and the table size live
+// with their subsystems). One instance; `settings = Settings{}` gives the program-start values.
+struct Settings {
+  bool useBookthinker = false;      // swaps "white" and "black"
+  bool resignEnabled = false;
+  int32_t resignThreshold = 900;    // a score below minus this counts as bad
+  int32_t resignCount = 3;          // bad scores in a row that make the engine resign
+  bool drawOffersEnabled = false;
+  bool claimInsufficientDraw = false;
+  int32_t timeAdjust = 60;          // the "time" budget divides the clock by 100 - timeAdjust
+  int32_t rememberedUseResign = 0;  // use_resign of the latest reading that set it, kept across readings
+};
+extern Settings settings;
 
-// Reads the file and applies every known key in file order, then hands every key the file did
-// not contain to the handler without a value (which keeps its setting).
+// Reads the file and applies every known key in file order; a key the file does not contain keeps
+// its setting, except time_adjust, which every reading resets to 0.
 void ReadSettings(const char* fileName);
-// Applies one key; value nullptr means the file did not contain the key: the setting is kept.
-void HandleSetting(const char* key, const char* value);
-// Start-of-program values of the settings owned here (tests and fuzzing).
-void ResetSettings();
+// Applies one key; unknown keys and value nullptr (the key is not in the file) change nothing.
+void HandleSetting(const char* name, const char* value);
 
 }  // namespace config

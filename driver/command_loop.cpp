@@ -14,6 +14,7 @@
 #include "board/position_check.h"
 #include "board/process_exit.h"
 #include "config/new_game.h"
+#include "config/settings.h"
 #include "driver/edit_mode.h"
 #include "driver/engine_turn.h"
 #include "driver/move_text.h"
@@ -403,9 +404,9 @@ bool ExecuteCommand(const char* w, const char* line) {
     EditMode();
     game.analysisDue = game.analyzeMode;
   }
-  else if (is("white")) game.computerSide = game.useBookthinker ? board::White : board::Black;
+  else if (is("white")) game.computerSide = config::settings.useBookthinker ? board::White : board::Black;
   else if (is("black")) {
-    game.computerSide = game.useBookthinker ? board::Black : board::White;
+    game.computerSide = config::settings.useBookthinker ? board::Black : board::White;
     ++game.moveCount;
   }
   else if (is("a2a3") && game.moveCount == 0) CommandStartWithBlack();
@@ -529,7 +530,7 @@ void EndThinking() {
 
 int32_t TimeRuleBudget(int64_t clockCentiseconds) {
   // The divisor in 64 bits: time_adjust may be any value below 100, however negative.
-  return ClampToInt32(int64_t{game.levelIncrement} + clockCentiseconds / (int64_t{100} - game.timeAdjust) * 10);
+  return ClampToInt32(int64_t{game.levelIncrement} + clockCentiseconds / (int64_t{100} - config::settings.timeAdjust) * 10);
 }
 
 void ExecuteLine(char* line) {

@@ -5,6 +5,7 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "board/position_check.h"
+#include "config/settings.h"
 #include "driver/command_loop.h"
 #include "driver/move_text.h"
 #include "driver/state.h"
@@ -25,12 +26,12 @@ void PrintWithIcsTwin(const char* line, const char* icsLine) {
 
 // True when the run of bad scores has reached the resignation count.
 bool ResignsAfterBadScore() {
-  if (!policy.resignEnabled || game.analyzeMode) return false;
-  if (game.lastScore < -policy.resignThreshold && policy.badScoreCount < policy.resignCount) {
-    std::printf("[orvanti] score is %d | concede score is -%d\n", game.lastScore, policy.resignThreshold);
-    if (game.icsMode) std::printf("tellics whisper [orvanti] score is %d | concede score is -%d\n", game.lastScore, policy.resignThreshold);
+  if (!config::settings.resignEnabled || game.analyzeMode) return false;
+  if (game.lastScore < -config::settings.resignThreshold && policy.badScoreCount < config::settings.resignCount) {
+    std::printf("[orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
+    if (game.icsMode) std::printf("tellics whisper [orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
     ++policy.badScoreCount;
-    if (policy.badScoreCount == policy.resignCount) {
+    if (policy.badScoreCount == config::settings.resignCount) {
       PrintWithIcsTwin("resign\n", "tellics say I resign\n");
       return true;
     }
@@ -41,7 +42,7 @@ bool ResignsAfterBadScore() {
 }
 
 void OfferDrawIfDue() {
-  if (!policy.drawOffersEnabled || game.analyzeMode) return;
+  if (!config::settings.drawOffersEnabled || game.analyzeMode) return;
   const bool pending = policy.drawOfferPending;
   if (game.moveCount >= 240 && game.lastScore <= 0 && !pending) {
     PrintWithIcsTwin("\noffer draw\n", "tellics say offer draw\n");
@@ -77,7 +78,7 @@ bool EngineTurn() {
   HandDownSides();
   if (eval::EndgameSwitchDue(game.analyzeMode)) eval::ApplyEndgameSwitch();
   const eval::DrawFlags found = eval::PreSearchEvaluation();
-  if (found.insufficientMaterial && policy.claimInsufficientDraw) policy.insufficientMaterial = true;
+  if (found.insufficientMaterial && config::settings.claimInsufficientDraw) policy.insufficientMaterial = true;
   if (found.futilePosition) policy.drawOfferPending = policy.futilePosition = true;
   // A depth limit of 0 would find no move and leave the engine to move for ever: the engine's
   // own turn searches at least one ply.
@@ -94,7 +95,7 @@ bool EngineTurn() {
     EndGame();
     return true;
   }
-  if (policy.insufficientMaterial && policy.claimInsufficientDraw) {
+  if (policy.insufficientMaterial && config::settings.claimInsufficientDraw) {
     std::printf("[Orvanti] claiming draw (insufficient material)\n");
     std::printf("%s\n", search::DrawText);
     EndGame();

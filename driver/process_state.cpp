@@ -80,7 +80,7 @@ void ResetProcessState() {
   policy = Policy{};
   inputStream = stdin;
   ResetInput();
-  config::ResetSettings();
+  config::settings = config::Settings{};
   eval::ResetEvalValues();
   eval::ResetEvaluation();
   hash::ResetHashKeys();

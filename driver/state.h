@@ -26,8 +26,6 @@ struct Game {
   bool budgetGiven = false;            // a time, st, sd or level with a positive base since the new game
   bool fixedMoveTime = false;          // st: time no longer changes the budget until level or new
   bool analysisDue = false;            // analyze mode: the position changed, a new analysis starts
-  int32_t timeAdjust = 60;             // the "time" budget divides the clock by 100 - timeAdjust
-  bool useBookthinker = false;         // swaps "white" and "black"
   bool suppressEmptyMoveError = false; // the first empty move after a new game is silent
   bool positionEdited = false;         // set once by edit mode; enables the mate note
   bool boardReady = false;             // a position has been set up (new game or edit)
@@ -36,13 +34,8 @@ struct Game {
 };
 
 struct Policy {
-  bool resignEnabled = false;
-  int32_t resignThreshold = 900;
-  int32_t resignCount = 3;
   int32_t badScoreCount = 0;
-  bool claimInsufficientDraw = false;
   bool insufficientMaterial = false;
-  bool drawOffersEnabled = false;
   bool drawOfferPending = false;
   bool futilePosition = false;
   bool futileNoticeShown = false;

@@ -41,25 +41,25 @@ TEST_F(SettingsFile, MissingFileKeepsSettingsAndResetsTimeAdjust) {
   config::ReadSettings("no/such/dir/orvanti.ini");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "\nNo no/such/dir/orvanti.ini file found - setting internal default values.\n\n");
-  EXPECT_EQ(driver::game.timeAdjust, 0);
+  EXPECT_EQ(config::settings.timeAdjust, 0);
   EXPECT_EQ(eval::middleGameValues.knight, 400);
-  EXPECT_FALSE(driver::policy.resignEnabled);
+  EXPECT_FALSE(config::settings.resignEnabled);
 }
 
 TEST_F(SettingsFile, ResignScoreAfterUseResignSetsTenTimesTheValue) {
   Read("* use_resign 1\n* resign_score 900\n");
-  EXPECT_TRUE(driver::policy.resignEnabled);
-  EXPECT_EQ(driver::policy.resignThreshold, 9000);
+  EXPECT_TRUE(config::settings.resignEnabled);
+  EXPECT_EQ(config::settings.resignThreshold, 9000);
 }
 
 TEST_F(SettingsFile, ResignKeysBeforeUseResignApplyFromTheNextReading) {
   const std::string file = "* resign_score 500\n* resign_count 4\n* use_resign 1\n";
   const std::string first = Read(file);
-  EXPECT_EQ(driver::policy.resignThreshold, 900);
-  EXPECT_EQ(driver::policy.resignCount, 4);  // stored always, only its message waits for use_resign
+  EXPECT_EQ(config::settings.resignThreshold, 900);
+  EXPECT_EQ(config::settings.resignCount, 4);  // stored always, only its message waits for use_resign
   EXPECT_EQ(first.find("resign score"), std::string::npos);
   const std::string second = Read(file);
-  EXPECT_EQ(driver::policy.resignThreshold, 5000);
+  EXPECT_EQ(config::settings.resignThreshold, 5000);
   EXPECT_NE(second.find("\n[orvanti] resign score = -500\n"), std::string::npos);
   EXPECT_NE(second.find("\n[orvanti] resign count = 4\n"), std::string::npos);
 }
@@ -68,7 +68,7 @@ TEST_F(SettingsFile, ZeroValuesAreStoredWithoutMessage) {
   const std::string out = Read("* castling_incentive 0\n* Use_Big1 0\n* resign_count 0\n");
   EXPECT_EQ(eval::castleBonus, 0);
   EXPECT_EQ(hash::keepSwitches.useBig1, 0);
-  EXPECT_EQ(driver::policy.resignCount, 0);
+  EXPECT_EQ(config::settings.resignCount, 0);
   EXPECT_EQ(out.find("[orvanti]"), std::string::npos);
 }
 
@@ -84,7 +84,7 @@ TEST_F(SettingsFile, KeysMissingFromTheFileKeepTheirValues) {
 
 TEST_F(SettingsFile, TimeAdjustOfHundredOrMoreIsRefused) {
   const std::string out = Read("* time_adjust 70\n* time_adjust 100\n* time_adjust 250\n");
-  EXPECT_EQ(driver::game.timeAdjust, 70);
+  EXPECT_EQ(config::settings.timeAdjust, 70);
   EXPECT_NE(out.find("ERROR: time_adjust 100 refused, it must be below 100\n"), std::string::npos);
   EXPECT_NE(out.find("\n[orvanti] time adjust  = 70 (default)\n"), std::string::npos);
 }
@@ -118,12 +118,99 @@ TEST_F(SettingsFile, UnknownKeysAndStarsInCommentsAreDropped) {
   EXPECT_EQ(eval::middleGameValues.pawn, 85);
 }
 
+// Every key once: a non-zero value with its confirmation, and 0 with what it leaves behind. In file
+// order, use_resign comes before the resign keys.
+struct KeyCase {
+  const char* key;
+  int32_t value;
+  const char* message;  // printed for the value
+  int64_t stored;       // the setting after the value
+  const char* zeroMessage;
+  int64_t afterZero;    // the setting after "* key 0", read from start values
+  int64_t (*setting)();
+};
+
+const KeyCase keyCases[] = {
+    {"use_bookthinker", 1, "\n[orvanti] using bookthinker selected\n", 1, "", 0,
+     [] { return int64_t{config::settings.useBookthinker}; }},
+    {"use_resign", 2, "\n[orvanti] using resign selected\n", 1, "", 0,
+     [] { return int64_t{config::settings.resignEnabled}; }},
+    {"resign_score", 900, "\n[orvanti] resign score = -900 (default)\n", 9000, "", 900,
+     [] { return int64_t{config::settings.resignThreshold}; }},
+    {"resign_count", 4, "\n[orvanti] resign count = 4\n", 4, "", 0,
+     [] { return int64_t{config::settings.resignCount}; }},
+    {"pawn_value", 90, "\n[orvanti] pawn value   = 90\n", 90,
+     "ERROR: pawn_value 0 refused, it must lie between 1 and 1000\n", 80,
+     [] { return int64_t{eval::middleGameValues.pawn}; }},
+    {"knight_value", 310, "\n[orvanti] knight value = 310\n", 310, "", 0,
+     [] { return int64_t{eval::middleGameValues.knight}; }},
+    {"bishop_value", 330, "\n[orvanti] bishop value = 330\n", 330, "", 0,
+     [] { return int64_t{eval::middleGameValues.bishop}; }},
+    {"rook_value", 510, "\n[orvanti] rook value   = 510\n", 510, "", 0,
+     [] { return int64_t{eval::middleGameValues.rook}; }},
+    {"queen_value", 960, "\n[orvanti] queen value  = 960\n", 960, "", 0,
+     [] { return int64_t{eval::middleGameValues.queen}; }},
+    {"king_value", 3100, "\n[orvanti] king value   = 3100\n", 3100, "", 0,
+     [] { return int64_t{eval::middleGameValues.king}; }},
+    {"pawn_value_endgame", 95, "\n[orvanti] end pawn val   = 95\n", 95,
+     "ERROR: pawn_value_endgame 0 refused, it must lie between 1 and 1000\n", 80,
+     [] { return int64_t{eval::endgameValues.pawn}; }},
+    {"knight_value_endgame", 300, "\n[orvanti] end knight val = 300\n", 300, "", 0,
+     [] { return int64_t{eval::endgameValues.knight}; }},
+    {"bishop_value_endgame", 340, "\n[orvanti] end bishop val = 340\n", 340, "", 0,
+     [] { return int64_t{eval::endgameValues.bishop}; }},
+    {"rook_value_endgame", 520, "\n[orvanti] end rook val   = 520\n", 520, "", 0,
+     [] { return int64_t{eval::endgameValues.rook}; }},
+    {"queen_value_endgame", 990, "\n[orvanti] end queen val  = 990\n", 990, "", 0,
+     [] { return int64_t{eval::endgameValues.queen}; }},
+    {"king_value_endgame", 3300, "\n[orvanti] end king val   = 3300\n", 3300, "", 0,
+     [] { return int64_t{eval::endgameValues.king}; }},
+    {"castling_incentive", 60, "\n[orvanti] castle bonus = 60\n", 60, "", 0,
+     [] { return int64_t{eval::castleBonus}; }},
+    {"use_draw_offer", 1, "\n[orvanti] using offer-drw selected\n", 1, "", 0,
+     [] { return int64_t{config::settings.drawOffersEnabled}; }},
+    {"use_insuf_draw", 1, "\n[orvanti] using insuf-drw selected\n", 1, "", 0,
+     [] { return int64_t{config::settings.claimInsufficientDraw}; }},
+    {"use_hashsize", 6, "\n[orvanti] using hashsize 6mb selected\n", 17, "", 0,
+     [] { return int64_t{hash::requestedTtBits}; }},
+    {"time_adjust", 50, "\n[orvanti] time adjust  = 50\n", 50, "", 0,
+     [] { return int64_t{config::settings.timeAdjust}; }},
+    {"Use_New", 1, "\n[orvanti] hashtable keep method = new\n", 1, "", 0,
+     [] { return int64_t{hash::keepSwitches.useNew}; }},
+    {"Use_Big1", 2, "\n[orvanti] hashtable keep method = big1\n", 2, "", 0,
+     [] { return int64_t{hash::keepSwitches.useBig1}; }},
+    {"Use_BigAll", 3, "\n[orvanti] hashtable keep method = bigall\n", 3, "", 0,
+     [] { return int64_t{hash::keepSwitches.useBigAll}; }},
+    {"Use_Deep", 4, "\n[orvanti] hashtable keep method = deep\n", 4, "", 0,
+     [] { return int64_t{hash::keepSwitches.useDeep}; }},
+    {"Use_Old", 5, "\n[orvanti] hashtable keep method = old\n", 5, "", 0,
+     [] { return int64_t{hash::keepSwitches.useOld}; }},
+    {"show_hash_stats", 1, "\n[orvanti] show hash stats       = yes\n", 1, "", 0,
+     [] { return int64_t{hash::showHashStats}; }},
+};
+
+TEST_F(SettingsFile, EveryKeyInFileOrder) {
+  for (const bool zero : {false, true}) {
+    SCOPED_TRACE(zero ? "every key 0" : "every key non-zero");
+    testing_support::ResetEngine();
+    std::string file, expected;
+    for (const KeyCase& c : keyCases) {
+      file += std::string("* ") + c.key + " " + std::to_string(zero ? 0 : c.value) + "\n";
+      expected += zero ? c.zeroMessage : c.message;
+    }
+    EXPECT_EQ(Read(file), "\n" + path_ + " found. Loading values....   \n\n" + expected + "\ndone. \n\n");
+    for (const KeyCase& c : keyCases) EXPECT_EQ(c.setting(), zero ? c.afterZero : c.stored) << c.key;
+    EXPECT_EQ(hash::memoryCommandAllowed, zero);
+    EXPECT_EQ(config::settings.rememberedUseResign, zero ? 0 : 2);
+  }
+}
+
 TEST_F(SettingsFile, SwitchesAreOnlyEverSwitchedOn) {
   Read("* use_draw_offer 1\n* use_insuf_draw 1\n* use_bookthinker 1\n");
   Read("* use_draw_offer 0\n* use_insuf_draw 0\n* use_bookthinker 0\n");
-  EXPECT_TRUE(driver::policy.drawOffersEnabled);
-  EXPECT_TRUE(driver::policy.claimInsufficientDraw);
-  EXPECT_TRUE(driver::game.useBookthinker);
+  EXPECT_TRUE(config::settings.drawOffersEnabled);
+  EXPECT_TRUE(config::settings.claimInsufficientDraw);
+  EXPECT_TRUE(config::settings.useBookthinker);
 }
 
 }  // namespace

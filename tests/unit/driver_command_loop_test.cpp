@@ -49,7 +49,7 @@ TEST_F(CommandLoop, TimeBudgetFromLevelAndTime) {
   for (const BudgetCase& c : cases) {
     testing_support::ResetEngine();
     driver::game.xboardMode = true;
-    driver::game.timeAdjust = c.timeAdjust;
+    config::settings.timeAdjust = c.timeAdjust;
     RunLines(c.lines);
     EXPECT_EQ(driver::game.moveTimeBudget, c.budget) << *c.lines.begin();
   }
@@ -91,7 +91,7 @@ TEST_F(CommandLoop, StIsFixedUntilTheNextLevel) {
   for (const BudgetCase& c : cases) {
     testing_support::ResetEngine();
     driver::game.xboardMode = true;
-    driver::game.timeAdjust = c.timeAdjust;
+    config::settings.timeAdjust = c.timeAdjust;
     RunLines(c.lines);
     EXPECT_EQ(driver::game.moveTimeBudget, c.budget) << *c.lines.begin();
     EXPECT_EQ(driver::game.budgetGiven, c.budget != 0) << *c.lines.begin();
@@ -117,7 +117,7 @@ TEST_F(CommandLoop, WhiteAndBlackFollowBookthinker) {
   RunLines({"black"});
   EXPECT_EQ(driver::game.computerSide, board::White);
   EXPECT_EQ(driver::game.moveCount, 1);
-  driver::game.useBookthinker = true;
+  config::settings.useBookthinker = true;
   RunLines({"white"});
   EXPECT_EQ(driver::game.computerSide, board::White);
   RunLines({"black"});

@@ -98,9 +98,9 @@ class EngineTurnTest : public ::testing::Test {
   }
 
   static void EnableResign(int32_t threshold, int32_t count) {
-    driver::policy.resignEnabled = true;
-    driver::policy.resignThreshold = threshold;
-    driver::policy.resignCount = count;
+    config::settings.resignEnabled = true;
+    config::settings.resignThreshold = threshold;
+    config::settings.resignCount = count;
   }
 };
 
@@ -109,7 +109,7 @@ class EngineTurnTest : public ::testing::Test {
 TEST_F(EngineTurnTest, NoClockMeansTheBudgetOfFiveMinutesForFortyMoves) {
   for (int adjust : {0, 70}) {
     Start(board::StartFen);
-    driver::game.timeAdjust = adjust;
+    config::settings.timeAdjust = adjust;
     driver::game.budgetGiven = false;
     driver::game.moveTimeBudget = 0;
     Turn(0);
@@ -142,9 +142,9 @@ TEST_F(EngineTurnTest, ResignsAfterTheCountOfConsecutiveBadScores) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start(board::StartFen);
-    driver::policy.resignEnabled = c.enabled;
-    driver::policy.resignThreshold = c.threshold;
-    driver::policy.resignCount = c.count;
+    config::settings.resignEnabled = c.enabled;
+    config::settings.resignThreshold = c.threshold;
+    config::settings.resignCount = c.count;
     int run = 0;
     for (size_t i = 0; i < c.scores.size(); ++i) {
       const int16_t s = c.scores[i];
@@ -222,7 +222,7 @@ TEST_F(EngineTurnTest, DrawOffersFromMove240OncePerWindow) {
       {300, -10, false, false}, {301, 0, true, true},     {320, 0, false, false},  {330, 5, false, false},
       {381, 0, true, true},     {400, -100, false, true},
   };
-  driver::policy.drawOffersEnabled = true;
+  config::settings.drawOffersEnabled = true;
   for (const Step& s : steps) {
     SCOPED_TRACE(::testing::Message() << "moveCount " << s.moveCount << " score " << s.score);
     driver::game.moveCount = s.moveCount;
@@ -235,7 +235,7 @@ TEST_F(EngineTurnTest, DrawOffersFromMove240OncePerWindow) {
 
 TEST_F(EngineTurnTest, FutileNoticeAndEndgameNoticeComeOnce) {
   Start(KingsAndRooks);
-  driver::policy.drawOffersEnabled = true;
+  config::settings.drawOffersEnabled = true;
   const TurnResult first = Turn(0);
   ExpectLines(first.out, {"", "[OrVanti] endgame reached", MoveLine, "", "best move score = 0.00", "",
                           "[OrVanti] futile position", "", "offer draw"});
@@ -249,7 +249,7 @@ TEST_F(EngineTurnTest, InsufficientMaterialClaimEndsTheGameOnlyWhenAskedFor) {
   for (const bool claim : {false, true}) {
     SCOPED_TRACE(claim ? "claim" : "no claim");
     Start(BareKings);
-    driver::policy.claimInsufficientDraw = claim;
+    config::settings.claimInsufficientDraw = claim;
     const TurnResult r = Turn(0);
     if (claim) {
       ExpectLines(r.out, {"", "[OrVanti] endgame reached", "[Orvanti] claiming draw (insufficient material)",
@@ -281,7 +281,7 @@ TEST_F(EngineTurnTest, WithoutSettingsTheEngineNeverResignsOffersOrClaims) {
 TEST_F(EngineTurnTest, AnalysisSkipsEndgameNoticeResignationAndDrawOffers) {
   Start(KingsAndRooks);
   EnableResign(900, 1);
-  driver::policy.drawOffersEnabled = true;
+  config::settings.drawOffersEnabled = true;
   driver::game.moveCount = 240;
   driver::game.analyzeMode = true;
   const TurnResult r = Turn(-5000);
@@ -307,7 +307,7 @@ TEST_F(EngineTurnTest, IcsModeAddsATwinAfterEveryAnnouncement) {
 
   Start(board::StartFen);
   driver::game.icsMode = true;
-  driver::policy.drawOffersEnabled = true;
+  config::settings.drawOffersEnabled = true;
   driver::game.moveCount = 240;
   const TurnResult offer = Turn(-12);
   ExpectLines(offer.out, {MoveLine, MoveTwin, "", "best move score = -0.12",
@@ -316,7 +316,7 @@ TEST_F(EngineTurnTest, IcsModeAddsATwinAfterEveryAnnouncement) {
 
   Start(KingsAndRooks);
   driver::game.icsMode = true;
-  driver::policy.drawOffersEnabled = true;
+  config::settings.drawOffersEnabled = true;
   const TurnResult futile = Turn(0);
   ExpectLines(futile.out, {"", "[OrVanti] endgame reached", MoveLine, MoveTwin, "", "best move score = 0.00",
                            "tellics whisper kibitz best move score = 0.00", "", "[OrVanti] futile position", "",

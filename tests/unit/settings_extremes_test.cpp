@@ -56,7 +56,7 @@ TEST_F(ExtremeSettings, ResignScoreKeepsANegatableThreshold) {
   for (const auto& c : cases) {
     testing_support::ResetEngine();
     Read(std::string("* use_resign 1\n* resign_score ") + c.value + "\n");
-    EXPECT_EQ(driver::policy.resignThreshold, c.threshold) << c.value;
+    EXPECT_EQ(config::settings.resignThreshold, c.threshold) << c.value;
   }
 }
 

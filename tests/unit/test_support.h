@@ -29,7 +29,7 @@ inline void ResetEngine(uint32_t seed = 12345) {
   hash::ResetHashKeys();
   hash::ResetTranspositionTable();
   hash::showHashStats = 0;
-  config::ResetSettings();
+  config::settings = config::Settings{};
   hash::useFixedSeed = true;
   hash::fixedSeedValue = seed;
 }
