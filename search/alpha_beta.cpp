@@ -163,13 +163,14 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   const int16_t alpha0 = alpha;
   CountNodeForChecks();
 
+  // Draw: a repeated position or the fifty-move rule is a leaf worth 0.
   if (board::IsRepetitionOrFifty()) {
     ++leafCount;
     ++nodeCount;
     return 0;
   }
 
-  // Table probe: a stored move that cannot be played here is reported and ignored.
+  // Probe: a stored move that cannot be played here is reported and ignored.
   hash::TtAnswer answer{};
   answer.found = false;
   if (hash::ttSettings.transpo) {
@@ -183,6 +184,8 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   // The list skips the table move whenever stored moves are tried, also when it was the refutation.
   const board::Move triedTableMove = hash::ttSettings.ttMove ? tableMove : board::Move{};
 
+  // Table cut-off: a deep enough entry narrows the window; an exact or closing one is a leaf whose
+  // line is the table move.
   if (hash::ttSettings.ttValue && answer.found && depth <= answer.depth) {
     if (hash::ttSettings.keepMethod == hash::BigAll) {
       nodeCount += answer.nodes;
@@ -202,9 +205,9 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
     }
   }
 
-  // The deepest line stops before the game history runs out.
+  // Leaf: at depth 0 the capture search takes over; the deepest line stops there before the game
+  // history runs out.
   if (board::gamePly >= board::SearchPlyLimit) depth = 0;
-
   if (depth == 0) {
     LeafTableAnswer leaf;
     leaf.depth = answer.found ? answer.depth : -1;
