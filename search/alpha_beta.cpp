@@ -58,6 +58,102 @@ void AddHistory(const board::Move& m, int depth) {
   entry = static_cast<uint16_t>(entry + (1u << (depth % 32)));
 }
 
+// Owns a line being built apart from the slot; frees it unless the line is handed on.
+class LineOwner {
+ public:
+  LineOwner() = default;
+  ~LineOwner() { FreePath(line_); }
+  LineOwner(const LineOwner&) = delete;
+  LineOwner& operator=(const LineOwner&) = delete;
+
+  PathMove** Slot() { return &line_; }
+  PathMove* Release() {
+    PathMove* line = line_;
+    line_ = nullptr;
+    return line;
+  }
+
+ private:
+  PathMove* line_ = nullptr;
+};
+
+// Serves a node's moves in the order they are searched: the refutation, the table move, then the
+// generated list best first by lazy heap selection, which passes over the refutation and the
+// table move tried before it. Owns the list and releases it with the node.
+class MovePicker {
+ public:
+  enum class Stage : uint8_t { Refutation, TableMove, Generate, List, Done };
+
+  // refutation and triedTableMove are the moves the list skips (an empty move skips nothing).
+  MovePicker(bool hasRefutation, const board::Move& refutation, bool tryTableMove, const board::Move& tableMove,
+             const board::Move& triedTableMove)
+      : refutation_(refutation),
+        tableMove_(tableMove),
+        triedTableMove_(triedTableMove),
+        hasRefutation_(hasRefutation),
+        tryTableMove_(tryTableMove) {}
+  ~MovePicker() { board::ReleaseMoveList(list_); }
+  MovePicker(const MovePicker&) = delete;
+  MovePicker& operator=(const MovePicker&) = delete;
+
+  // The stage the next move comes from, the move in m. Generate asks for GenerateList before the
+  // next call; Done means no move is left.
+  Stage Next(board::Move& m) {
+    switch (stage_) {
+      case Stage::Refutation:
+        stage_ = Stage::TableMove;
+        if (hasRefutation_) {
+          m = refutation_;
+          return Stage::Refutation;
+        }
+        [[fallthrough]];
+      case Stage::TableMove:
+        stage_ = Stage::Generate;
+        if (tryTableMove_) {
+          m = tableMove_;
+          return Stage::TableMove;
+        }
+        [[fallthrough]];
+      case Stage::Generate:
+        return Stage::Generate;
+      case Stage::List:
+        while (next_ >= 0) {
+          const int j = next_--;
+          if (j > 0) SiftDown(list_, 0, j);
+          m = list_[0];
+          if (j > 0) list_[0] = list_[j];
+          if (!board::SameMove(m, refutation_) && !board::SameMove(m, triedTableMove_)) return Stage::List;
+        }
+        stage_ = Stage::Done;
+        [[fallthrough]];
+      case Stage::Done:
+        break;
+    }
+    return Stage::Done;
+  }
+
+  // Generates the moves of the position on the board and builds the heap; returns their count.
+  int GenerateList() {
+    int count = 0;
+    board::GenerateMoves(list_, count);
+    if (count > 3)
+      for (int k = count / 2 - 1; k >= 1; --k) SiftDown(list_, k, count - 1);
+    next_ = count - 1;
+    stage_ = Stage::List;
+    return count;
+  }
+
+ private:
+  const board::Move refutation_;
+  const board::Move tableMove_;
+  const board::Move triedTableMove_;
+  board::Move* list_ = nullptr;
+  int next_ = -1;  // the heap holds list_[0..next_]
+  Stage stage_ = Stage::Refutation;
+  const bool hasRefutation_;
+  const bool tryTableMove_;
+};
+
 }  // namespace
 
 int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** slot) {
@@ -66,13 +162,14 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   const int16_t alpha0 = alpha;
   CountNodeForChecks();
 
+  // Draw: a repeated position or the fifty-move rule is a leaf worth 0.
   if (board::IsRepetitionOrFifty()) {
     ++leafCount;
     ++nodeCount;
     return 0;
   }
 
-  // Table probe: a stored move that cannot be played here is reported and ignored.
+  // Probe: a stored move that cannot be played here is reported and ignored.
   hash::TtAnswer answer{};
   answer.found = false;
   if (hash::ttSettings.transpo) {
@@ -83,9 +180,11 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
     }
   }
   const board::Move tableMove = answer.found ? answer.move : board::Move{};
-  // The move loop skips the table move only when it is tried before the loop.
+  // The list skips the table move whenever stored moves are tried, also when it was the refutation.
   const board::Move triedTableMove = hash::ttSettings.ttMove ? tableMove : board::Move{};
 
+  // Table cut-off: a deep enough entry narrows the window; an exact or closing one is a leaf whose
+  // line is the table move.
   if (hash::ttSettings.ttValue && answer.found && depth <= answer.depth) {
     if (hash::ttSettings.keepMethod == hash::BigAll) {
       nodeCount += answer.nodes;
@@ -105,9 +204,9 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
     }
   }
 
-  // The deepest line stops before the game history runs out.
+  // Leaf: at depth 0 the capture search takes over; the deepest line stops there before the game
+  // history runs out.
   if (board::gamePly >= board::SearchPlyLimit) depth = 0;
-
   if (depth == 0) {
     LeafTableAnswer leaf;
     leaf.depth = answer.found ? answer.depth : -1;
@@ -119,146 +218,101 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
     return v;
   }
 
+  // Interior: the node searches moves.
   ++interiorCount;
   ++nodeCount;
-  int16_t best = 0;
-  board::Move bestMove{};
-  bool searched = false;
-  PathMove* head = nullptr;
-  board::Move* list = nullptr;
-  int count = 0;
 
-  // The move that headed this position's line in the previous iteration goes first.
+  // Refutation: the move that headed this position's line in the previous iteration goes first
+  // and its line is searched again in place; without it the old line goes.
+  const bool hasRefutation = hash::ttSettings.ref && *slot != nullptr;
   board::Move refutation{};
-  if (hash::ttSettings.ref && *slot != nullptr) {
-    head = *slot;
-    UnmarkCaptureSearchLine(head);
-    refutation = head->move;
-    board::MakeMove(refutation);
-    const int16_t v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(beta), Negate(alpha), &head->next));
-    board::UnmakeMove();
-    if (stopSearch) return -ScoreInfinity;
-    best = v;
-    bestMove = refutation;
-    searched = true;
-    if (v >= beta) goto finish;
-    if (v > alpha) alpha = v;
+  if (hasRefutation) {
+    refutation = (*slot)->move;
   } else {
     FreePath(*slot);
     *slot = nullptr;
   }
+  const bool tryTableMove = hash::ttSettings.ttMove && answer.found && !board::SameMove(tableMove, refutation);
 
-  if (hash::ttSettings.ttMove && answer.found && !board::SameMove(tableMove, refutation)) {
-    if (!searched) {
-      head = NewHeadInSlot(slot);
-      board::MakeMove(tableMove);
-      const int16_t v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(beta), Negate(alpha), &head->next));
-      board::UnmakeMove();
-      FillHead(head, tableMove);
-      if (stopSearch) return -ScoreInfinity;
-      best = v;
-      bestMove = tableMove;
-      searched = true;
-      if (v >= beta) goto finish;
-      if (v > alpha) alpha = v;
-    } else {
-      board::MakeMove(tableMove);
-      PathMove* line = nullptr;
-      int16_t v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(alpha + 1), Negate(alpha), &line));
-      if (stopSearch) {
-        board::UnmakeMove();
-        FreePath(line);
-        return -ScoreInfinity;
-      }
-      const bool better = v > best;
-      if (better) {
-        FreePath(head->next);
-        head->next = line;
-        if (v < beta) {
-          v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), -ScoreInfinity, Negate(v), &head->next));
-          if (stopSearch) {
-            board::UnmakeMove();
-            return -ScoreInfinity;
-          }
+  int16_t best = 0;
+  board::Move bestMove{};
+  bool searched = false;
+  PathMove* head = nullptr;  // the line in the slot, headed by the best move so far
+  {
+    using Stage = MovePicker::Stage;
+    MovePicker picker(hasRefutation, refutation, tryTableMove, tableMove, triedTableMove);
+    for (;;) {
+      board::Move m;
+      const Stage stage = picker.Next(m);
+      if (stage == Stage::Done) break;
+
+      // Generation, after the refutation and the table move: no move at all is mate or stalemate.
+      // A check extends the depth of the listed moves; a losing score so far caps the depth.
+      if (stage == Stage::Generate) {
+        if (picker.GenerateList() == 0) {
+          ++leafCount;
+          --interiorCount;
+          if (board::IsAttacked(board::kingSquare[board::sideToMove], board::Opponent(board::sideToMove)))
+            return static_cast<int16_t>((board::gamePly - board::startPly) - MateBase);
+          return 0;
         }
+        if (searchBudget > 3000 && board::checkCount != 0) ++depth;
+        if (best < -1000) depthCap = 10;
+        continue;
       }
-      board::UnmakeMove();
-      if (better) {
-        FillHead(head, tableMove);
-        best = v;
-        bestMove = tableMove;
-        if (v >= beta) goto finish;
-        if (v > alpha) alpha = v;
-      } else {
-        FreePath(line);
-      }
-    }
-  }
 
-  board::GenerateMoves(list, count);
-  if (count == 0) {
-    ++leafCount;
-    --interiorCount;
-    if (board::IsAttacked(board::kingSquare[board::sideToMove], board::Opponent(board::sideToMove)))
-      return static_cast<int16_t>((board::gamePly - board::startPly) - MateBase);
-    return 0;
-  }
-
-  if (searchBudget > 3000 && board::checkCount != 0) ++depth;
-  if (best < -1000) depthCap = 10;
-
-  if (count > 3)
-    for (int k = count / 2 - 1; k >= 1; --k) SiftDown(list, k, count - 1);
-  for (int j = count - 1; j >= 0; --j) {
-    if (j > 0) SiftDown(list, 0, j);
-    const board::Move m = list[0];
-    if (!board::SameMove(m, refutation) && !board::SameMove(m, triedTableMove)) {
-      board::MakeMove(m);
-      bool better = false;
-      PathMove* line = nullptr;
-      bool lineLinked = false;
+      // First move: the full window, its line straight into the slot; the refutation keeps its own
+      // line, the capture-search mark taken off. A stopped search leaves a listed move's head
+      // unfilled, which ends a printed line.
       int16_t v;
       if (!searched) {
-        head = NewHeadInSlot(slot);
-        v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(beta), Negate(alpha), &head->next));
-        searched = true;
-        better = true;
-      } else {
-        v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(alpha + 1), Negate(alpha), &line));
-        if (!stopSearch && v > best) {
-          FreePath(head->next);
-          head->next = line;
-          lineLinked = true;
-          if (v < beta) v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), -ScoreInfinity, Negate(v), &head->next));
-          better = true;
+        if (stage == Stage::Refutation) {
+          head = *slot;
+          UnmarkCaptureSearchLine(head);
+        } else {
+          head = NewHeadInSlot(slot);
         }
-      }
-      board::UnmakeMove();
-      if (stopSearch) {
-        board::ReleaseMoveList(list);
-        if (!lineLinked) FreePath(line);
-        return -ScoreInfinity;
-      }
-      if (better) {
-        FillHead(head, m);
-        best = v;
-        bestMove = m;
-        if (v >= beta) break;
-        if (v > alpha) alpha = v;
+        board::MakeMove(m);
+        v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(beta), Negate(alpha), &head->next));
+        board::UnmakeMove();
+        if (stage == Stage::TableMove) FillHead(head, m);
+        if (stopSearch) return -ScoreInfinity;
+        if (stage == Stage::List) FillHead(head, m);
+        searched = true;
       } else {
-        FreePath(line);
+        // Later moves: a null window into a line of their own; one that beats the best takes the
+        // slot's line and, below beta, is searched again above its score.
+        LineOwner line;
+        board::MakeMove(m);
+        v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(alpha + 1), Negate(alpha), line.Slot()));
+        if (stopSearch) {
+          board::UnmakeMove();
+          return -ScoreInfinity;
+        }
+        if (v <= best) {
+          board::UnmakeMove();
+          continue;  // its line goes with the owner
+        }
+        FreePath(head->next);
+        head->next = line.Release();
+        if (v < beta) v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), -ScoreInfinity, Negate(v), &head->next));
+        board::UnmakeMove();
+        if (stopSearch) return -ScoreInfinity;
+        FillHead(head, m);
       }
+
+      // Best so far: a cut-off ends the loop.
+      best = v;
+      bestMove = m;
+      if (v >= beta) break;
+      if (v > alpha) alpha = v;
     }
-    if (j > 0) list[0] = list[j];
   }
 
-finish:
-  if (list != nullptr) board::ReleaseMoveList(list);
+  // History and store: a quiet best move gains history; the table keeps the result and its nodes.
   if (!(bestMove.kind & board::Capture)) AddHistory(bestMove, depth);
-  {
-    const uint8_t flag = best <= alpha0 ? hash::flagUpper : best >= beta ? hash::flagLower : hash::flagExact;
-    if (hash::ttSettings.transpo) hash::StoreEntry(bestMove, best, depth, flag, nodeCount - nodesAtEntry);
-  }
+  const uint8_t flag = best <= alpha0 ? hash::flagUpper : best >= beta ? hash::flagLower : hash::flagExact;
+  if (hash::ttSettings.transpo) hash::StoreEntry(bestMove, best, depth, flag, nodeCount - nodesAtEntry);
   return best;
 }
 
