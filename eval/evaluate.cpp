@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/position_check.h"
 #include "driver/state.h"
 #include "eval/values.h"
 
@@ -154,6 +155,7 @@ void RecomputePositionalSums() {
     }
     board::positionalSum[colour] = sum;
   }
+  board::ClearPositionalAccount();
 }
 
 int16_t StaticEvaluation() {

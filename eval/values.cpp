@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/position_check.h"
 #include "driver/state.h"
 
 namespace eval {
@@ -186,6 +187,7 @@ bool bishopBonus = true;
 bool bishopBonusDouble = false;
 
 void InitPieceValues() {
+  const board::RevaluationScope revaluation;  // material keeps what it holds
   const PieceValueSettings& v = driver::endgameReached ? endgameValues : middleGameValues;
   // The bonus half-pawn is always taken from the middle-game pawn value.
   const int32_t h = middleGameValues.pawn / 2;
@@ -239,6 +241,7 @@ void ScaleSourceTables(int pawnValue) {
 }
 
 void ResetEvalValues() {
+  const board::RevaluationScope revaluation;
   middleGameValues = kDefaultValues;
   endgameValues = kDefaultValues;
   std::memset(pieceValue, 0, sizeof pieceValue);
