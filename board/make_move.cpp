@@ -216,6 +216,7 @@ void MakeMove(const Move& move) {
   hashKeys[n] = key;
   castlingRights[n] = rights;
   sideToMove = o;
+  assert(IsPositionConsistent());
 }
 
 void UnmakeMove() {
@@ -276,6 +277,7 @@ void UnmakeMove() {
 
   const int16_t* moverTable = EvalTable(board[m.from]);
   AddPositional(b, moverTable[m.from] - moverTable[m.to]);
+  assert(IsPositionConsistent());
 }
 
 int IsRepetitionOrFifty() {

@@ -9,6 +9,7 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/position_check.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
@@ -230,6 +231,7 @@ int64_t ClockMs() {
 }
 
 void Think(int8_t depth, board::Move& move, int16_t& score) {
+  assert(board::IsPositionConsistent());
   searchDeadline = ClockMs() + driver::moveTimeBudget;
   stopSearch = driver::stopNextSearch;
   driver::stopNextSearch = false;

@@ -1,5 +1,5 @@
 // The position's self-check: what passes (edited positions with taken kings included), that every
-// kind of disagreement is found, and the account of the sums.
+// kind of disagreement is found, the account of the sums, and the asserts that use it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -145,6 +145,25 @@ TEST(PositionCheck, SumsFollowTheirAccount) {
   --material[White];
   positionalSum[Black] = static_cast<int16_t>(positionalSum[Black] + 1);
   EXPECT_NE(PositionInconsistency(), nullptr);
+}
+
+// A move made or taken back checks the position it leaves.
+TEST(PositionCheckDeathTest, MovesCheckThePositionTheyLeave) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SetUpFen(StartFen);
+  EXPECT_DEATH(
+      {
+        hashKeys[0].lo ^= 1;
+        Play("e2", "e4");
+      },
+      "IsPositionConsistent");
+  ASSERT_TRUE(Play("e2", "e4"));
+  EXPECT_DEATH(
+      {
+        ++material[Black];
+        UnmakeMove();
+      },
+      "IsPositionConsistent");
 }
 
 #endif
