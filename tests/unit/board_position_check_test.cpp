@@ -166,6 +166,28 @@ TEST(PositionCheckDeathTest, MovesCheckThePositionTheyLeave) {
       "IsPositionConsistent");
 }
 
+// The tactical generator wants the checks and pins of the position as it stands, the king test
+// that analysis and a lifted king.
+TEST(PositionCheckDeathTest, AnalysisUsersWantItCurrent) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SetUpFen(StartFen);
+  EXPECT_DEATH(
+      {
+        FindChecksAndPins();
+        Play("e2", "e4");
+        Move* list = nullptr;
+        int count = 0;
+        GenerateTacticalMoves(list, count);
+      },
+      "ChecksAndPinsAreCurrent");
+  EXPECT_DEATH(
+      {
+        FindChecksAndPins();
+        KingHasDiagonalOrCastle();
+      },
+      "KingIsLifted");
+}
+
 #endif
 
 }  // namespace
