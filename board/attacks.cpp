@@ -1,5 +1,7 @@
 #include "board/attacks.h"
 
+#include <cassert>
+
 #include "board/board.h"
 #include "board/make_move.h"
 
@@ -11,6 +13,31 @@ int16_t pinDirection[BoardCells];
 AttackerSet enemyAttackers;
 
 namespace {
+
+#ifndef NDEBUG
+// The position FindChecksAndPins last analysed.
+struct AnalysedPosition {
+  bool made = false;
+  uint16_t ply = 0;
+  HashKey key;
+  uint8_t side = 0;
+};
+AnalysedPosition analysed;
+
+// The king KingHasDiagonalOrCastle looks at is off its cell. With several kings (an edited
+// position) the caller lifts the one of the list it examines, which kingSquare need not name.
+bool KingIsLifted(uint8_t side) {
+  if (board[kingSquare[side]] == 0) return true;
+  int kings = 0;
+  bool lifted = false;
+  for (int i = 0; i < pieceCount[side]; ++i)
+    if (pieceList[side][i].piece & King) {
+      ++kings;
+      lifted |= board[pieceList[side][i].square] == 0;
+    }
+  return kings > 1 && lifted;
+}
+#endif
 
 // The lines along which a slider reaches a target when nothing stands between. raysTo, indexed
 // by (the slider's square - the target) + BoardCells: bit d for the direction d of diagonalRays
@@ -269,7 +296,18 @@ void FindChecksAndPins() {
     if (board[q] == pawn) AddChecker(count, q, 0);
   }
   checkCount = static_cast<uint8_t>(count);
+#ifndef NDEBUG
+  analysed = {true, gamePly, hashKeys[gamePly], side};
+#endif
 }
+
+#ifndef NDEBUG
+bool ChecksAndPinsAreCurrent() {
+  const HashKey& key = hashKeys[gamePly];
+  return analysed.made && analysed.ply == gamePly && analysed.key.lo == key.lo && analysed.key.hi == key.hi &&
+         analysed.side == sideToMove;
+}
+#endif
 
 bool HasNoLegalMove() {
   FindChecksAndPins();
@@ -291,6 +329,7 @@ bool HasNoLegalMove() {
 }
 
 bool CanBlockCheck(const Checker& checker) {
+  assert(ChecksAndPinsAreCurrent());
   const uint8_t side = sideToMove;
   const uint8_t enemy = side ^ 1;
   const int dir = checker.direction;
@@ -339,6 +378,7 @@ bool EnPassantExposesKing(Square pawnSquare, Square victimSquare) {
 }
 
 bool PawnCanCapture(Square pawnSquare) {
+  assert(ChecksAndPinsAreCurrent());
   const uint8_t side = sideToMove;
   const uint8_t enemy = side ^ 1;
   const int pin = pinDirection[pawnSquare];
@@ -358,6 +398,8 @@ bool PawnCanCapture(Square pawnSquare) {
 bool KingHasDiagonalOrCastle() {
   const uint8_t side = sideToMove;
   const uint8_t enemy = side ^ 1;
+  assert(ChecksAndPinsAreCurrent());
+  assert(KingIsLifted(side));
   const Square k = kingSquare[side];
   bool found = false;
   for (int d = 0; d < 4 && !found; ++d) {

@@ -69,16 +69,22 @@ bool IsAttacked(Square square, uint8_t byColour);
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers);
 // Fills checkCount, checkers and pinDirection for sideToMove, and enemyAttackers.
 void FindChecksAndPins();
+#ifndef NDEBUG
+// Whether the last FindChecksAndPins analysed the position as it stands: the one at this ply with
+// this key and side to move (it keeps them in builds with assertions, for the users' asserts).
+bool ChecksAndPinsAreCurrent();
+#endif
 // Gathers the pieces of colour, for a series of attack tests on an unchanged position.
 void GatherAttackers(uint8_t colour, AttackerSet& attackers);
 // True when the side to move has no legal move; leaves the check and pin information in place.
 bool HasNoLegalMove();
-// Can a piece other than the king move between the king and the sliding checker.
+// Can a piece other than the king move between the king and the sliding checker. Uses the
+// analysis of FindChecksAndPins for this position (asserted), as does the next one.
 bool CanBlockCheck(const Checker& checker);
 // Has the pawn of the side to move on pawnSquare a legal capture, en passant included.
 bool PawnCanCapture(Square pawnSquare);
 // Has the king a legal diagonal step or castling. Expects the king lifted off the board by the
-// caller; puts it back. Uses the analysis of FindChecksAndPins for this position.
+// caller; puts it back. Uses the analysis of FindChecksAndPins for this position. Both asserted.
 bool KingHasDiagonalOrCastle();
 // The first occupied square among the first n entries of a zero-terminated ray.
 bool FirstPieceOnRay(int n, const Square* ray, Square& square, PieceCode& piece);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "board/make_move.h"
+#include "board/position_check.h"
 #include "eval/values.h"
 #include "hash/random.h"
 
@@ -44,6 +45,7 @@ void ClearBoard() {
   hashKeys[0] = HashKey{};
   lastIrreversible[0] = 0;
   positionalSum[0] = positionalSum[1] = 0;
+  ClearSumAccount();
   lastMoveTo = 0;
 }
 
@@ -142,6 +144,10 @@ void PlacePiece(PieceCode code, Square square) {
   pieceCount[c] = static_cast<uint8_t>(slot + 1);
   if (code & King) kingSquare[c] = square;
   material[c] += eval::pieceValue[code & 127];
+#ifndef NDEBUG
+  // The positional sum takes no entry for the piece until the sums are recomputed.
+  if (const int type = eval::TypeIndex(code); type >= 0) BookPositional(c, -eval::evalTables[type][c][square]);
+#endif
   eval::ScaleSourceTables();
   const HashKey* keys = hash::GetHashTable(code);
   hashKeys[gamePly].lo ^= keys[square].lo;

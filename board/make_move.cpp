@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "board/notation.h"
+#include "board/position_check.h"
 #include "eval/values.h"
 #include "hash/random.h"
 
@@ -166,6 +167,7 @@ void MakeMove(const Move& move) {
     // attack test or evasion works from the square of the piece that took it.
     if (victim & King) kingSquare[o] = 0;
     AddPositional(o, -(EvalTable(victim)[m.to] + eval::captureTerm));
+    BookPositional(o, -eval::captureTerm);
     XorKey(key, KeyTable(victim)[m.to]);
   }
 
@@ -180,6 +182,7 @@ void MakeMove(const Move& move) {
     // Only the low 16 bits reach the 16-bit sum; cut first, so any castling_incentive adds up safely.
     const int bonus = static_cast<int16_t>(isShort ? eval::castleBonus : eval::castleBonus / 2);
     AddPositional(b, bonus - rookTable[home] + rookTable[target]);
+    BookPositional(b, bonus);
     XorKey(key, rookKeys[target]);
     XorKey(key, rookKeys[home]);
   }
@@ -213,6 +216,7 @@ void MakeMove(const Move& move) {
   hashKeys[n] = key;
   castlingRights[n] = rights;
   sideToMove = o;
+  assert(IsPositionConsistent());
 }
 
 void UnmakeMove() {
@@ -253,6 +257,7 @@ void UnmakeMove() {
     ShiftRook(b, target, home);
     const int bonus = static_cast<int16_t>(isShort ? eval::castleBonus : eval::castleBonus / 2);
     AddPositional(b, -(bonus - rookTable[home] + rookTable[target]));
+    BookPositional(b, -bonus);
   }
 
   if (m.kind & EnPassant) {
@@ -267,10 +272,12 @@ void UnmakeMove() {
     board[m.to] = m.captured;
     if (m.captured & King) kingSquare[o] = m.to;
     AddPositional(o, EvalTable(m.captured)[m.to] + eval::captureTerm);
+    BookPositional(o, eval::captureTerm);
   }
 
   const int16_t* moverTable = EvalTable(board[m.from]);
   AddPositional(b, moverTable[m.from] - moverTable[m.to]);
+  assert(IsPositionConsistent());
 }
 
 int IsRepetitionOrFifty() {

@@ -29,6 +29,8 @@ extern char captureMark;
 // Ply of the running search's root (the search driver sets it; mate distances count from it).
 extern uint16_t startPly;
 
+// Both check the position they leave in builds with assertions (IsPositionConsistent); a move
+// refused at the end of the history, or a take-back at ply 0, leaves it untouched and unchecked.
 void MakeMove(const Move& m);
 void UnmakeMove();
 int IsRepetitionOrFifty();

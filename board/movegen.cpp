@@ -1,6 +1,7 @@
 #include "board/movegen.h"
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -409,6 +410,7 @@ void GenerateMoves(Move*& list, int& count) {
 }
 
 void GenerateTacticalMoves(Move*& list, int& count) {
+  assert(ChecksAndPinsAreCurrent());
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
   if (checkCount != 0) {

@@ -13,7 +13,8 @@ constexpr int MoveBufferSize = 256;
 // releases with ReleaseMoveList; with count 0 list is left as it was and nothing is allocated.
 void GenerateMoves(Move*& list, int& count);
 // Captures and promotions, or every evasion when in check. Uses the check and pin information
-// left by the last analysis of this position (HasNoLegalMove or GenerateMoves). Same hand-out.
+// left by the last analysis of this position (HasNoLegalMove or GenerateMoves), which builds with
+// assertions make sure of. Same hand-out.
 void GenerateTacticalMoves(Move*& list, int& count);
 
 }  // namespace board

@@ -1,9 +1,18 @@
 #include "board/position_check.h"
 
+#include <cstdio>
+
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/make_move.h"
+#include "eval/values.h"
+#include "hash/random.h"
 
 namespace board {
+
+#ifndef NDEBUG
+SumAccount sumAccount;
+#endif
 
 namespace {
 
@@ -14,6 +23,151 @@ bool MorePiecesThanPromotionsAllow(const int (&count)[7]) {
   const int promoted = beyond(count[5], 1) + beyond(count[4], 2) + beyond(count[3], 2) + beyond(count[2], 2);
   return count[1] + promoted > 8;
 }
+
+// A code of a piece: a colour bit and exactly one type bit.
+bool IsPieceCode(PieceCode code) {
+  const PieceCode type = code & TypeMask;
+  return (code & OffBoard) == 0 && type != 0 && (type & (type - 1)) == 0;
+}
+
+inline void XorInto(HashKey& key, const HashKey& word) {
+  key.lo ^= word.lo;
+  key.hi ^= word.hi;
+}
+
+// The key of the current ply built from nothing.
+HashKey KeyFromScratch() {
+  HashKey key;
+  for (int colour = 0; colour < 2; ++colour)
+    for (int i = 0; i < pieceCount[colour]; ++i) {
+      const PieceSlot& slot = pieceList[colour][i];
+      XorInto(key, hash::GetHashTable(slot.piece)[slot.square]);
+    }
+  const uint8_t rights = castlingRights[gamePly];
+  for (int colour = 0; colour < 2; ++colour)
+    for (int side = 0; side < 2; ++side)
+      if (rights & (1 << (2 * (colour == Black) + side))) XorInto(key, hash::castlingHashTable[colour][side]);
+  if (enPassantSquare[gamePly] != 1) XorInto(key, hash::enPassantHashTable[FileOf(enPassantSquare[gamePly])]);
+  if (sideToMove == Black) XorInto(key, hash::movedHash);
+  return key;
+}
+
+const char* CellsProblem() {
+  if (board[0] != OffBoard) return "cell 0 is not a border cell";
+  for (int s = 0; s < BoardCells; ++s) {
+    const PieceCode code = board[s];
+    if (!IsPlayingSquare(s)) {
+      if (code != OffBoard) return "a border cell holds something else than the border code";
+    } else if (code != 0 && !IsPieceCode(code)) {
+      return "a playing square holds no piece code";
+    }
+  }
+  return nullptr;
+}
+
+// Lists against cells; counts the kings of each colour and notes whether kingSquare is one of them.
+const char* ListsProblem(int (&kings)[2], bool (&kingSquareListed)[2]) {
+  int listed = 0;
+  for (int colour = 0; colour < 2; ++colour) {
+    kings[colour] = 0;
+    kingSquareListed[colour] = false;
+    if (pieceCount[colour] > MaxPiecesPerColour) return "a piece list holds more than sixteen entries";
+    for (int i = 0; i < pieceCount[colour]; ++i, ++listed) {
+      const PieceSlot& slot = pieceList[colour][i];
+      if (!IsPlayingSquare(slot.square)) return "a list entry names no playing square";
+      if (!IsPieceCode(slot.piece) || (slot.piece & 1) != colour) return "a list entry names no piece of its colour";
+      if (board[slot.square] != slot.piece) return "a list entry's square holds another piece";
+      if (listSlot[slot.square] != i) return "listSlot does not lead back to the list entry";
+      if (slot.piece & King) {
+        ++kings[colour];
+        kingSquareListed[colour] |= kingSquare[colour] == slot.square;
+      }
+    }
+  }
+  int occupied = 0;
+  for (int rank = 1; rank <= 8; ++rank)
+    for (int file = 1; file <= 8; ++file) occupied += board[SquareAt(file, rank)] != 0;
+  if (occupied != listed) return "a piece on the board is missing from the lists";
+  return nullptr;
+}
+
+// A move of the game so far has taken a king of the colour (only an edited position allows it).
+bool KingTaken(int colour) {
+  for (int i = 0; i < gamePly; ++i)
+    if ((moveHistory[i].kind & Capture) && moveHistory[i].captured == (colour | King)) return true;
+  return false;
+}
+
+const char* KingsProblem(const int (&kings)[2], const bool (&kingSquareListed)[2]) {
+  for (int colour = 0; colour < 2; ++colour) {
+    if (kingSquare[colour] != 0 && !kingSquareListed[colour]) return "kingSquare names no king of the side";
+    if (kingSquare[colour] == 0 && kings[colour] > 0 && !KingTaken(colour))
+      return "kingSquare is 0 for a side with a king";
+  }
+  return nullptr;
+}
+
+// The history is looked through only when a right lacks its pieces.
+const char* CastlingProblem() {
+  const uint8_t rights = castlingRights[gamePly];
+  if (rights > 15) return "castling rights beyond the four bits";
+  for (int colour = 0; colour < 2; ++colour) {
+    const int home = colour == White ? 1 : 8;
+    const int shortBit = colour == White ? 1 : 4;
+    const bool kingHome = board[SquareAt(5, home)] == (colour | King);
+    const char* problem = nullptr;
+    if ((rights & shortBit) && (!kingHome || board[SquareAt(8, home)] != (colour | Rook)))
+      problem = "a short castling right without the king and rook on their home squares";
+    else if ((rights & (shortBit << 1)) && (!kingHome || board[SquareAt(1, home)] != (colour | Rook)))
+      problem = "a long castling right without the king and rook on their home squares";
+    if (problem != nullptr && !KingTaken(colour)) return problem;
+  }
+  return nullptr;
+}
+
+const char* EnPassantProblem() {
+  const Square e = enPassantSquare[gamePly];
+  if (e == 1) return nullptr;
+  if (!IsPlayingSquare(e) || (RankOf(e) != 3 && RankOf(e) != 6)) return "the en-passant square is not on rank 3 or 6";
+  const uint8_t mover = RankOf(e) == 3 ? White : Black;  // the colour that has advanced
+  const Square start = static_cast<Square>(mover == White ? e - 16 : e + 16);
+  const Square pawn = static_cast<Square>(mover == White ? e + 16 : e - 16);
+  if (board[e] != 0 || board[start] != 0 || board[pawn] != (mover | Pawn))
+    return "no pawn has just passed over the en-passant square";
+  return nullptr;
+}
+
+#ifndef NDEBUG
+// Both read at most the capacity of a list, whatever pieceCount says.
+int ListLength(int colour) { return pieceCount[colour] < MaxPiecesPerColour ? pieceCount[colour] : MaxPiecesPerColour; }
+
+uint32_t ValueOfPieces(int colour) {
+  uint32_t sum = 0;
+  for (int i = 0; i < ListLength(colour); ++i) sum += eval::pieceValue[pieceList[colour][i].piece & 127];
+  return sum;
+}
+
+uint16_t TableSumOfPieces(int colour) {
+  uint16_t sum = 0;
+  for (int i = 0; i < ListLength(colour); ++i) {
+    const PieceSlot& slot = pieceList[colour][i];
+    const int type = eval::TypeIndex(slot.piece);
+    if (type >= 0) sum = static_cast<uint16_t>(sum + eval::evalTables[type][colour][slot.square]);
+  }
+  return sum;
+}
+
+const char* SumsProblem() {
+  for (int colour = 0; colour < 2; ++colour) {
+    if (static_cast<uint32_t>(material[colour]) != ValueOfPieces(colour) + sumAccount.material[colour])
+      return "material differs from the values of the pieces";
+    if (static_cast<uint16_t>(positionalSum[colour]) !=
+        static_cast<uint16_t>(TableSumOfPieces(colour) + sumAccount.positional[colour]))
+      return "the positional sum differs from the table entries of the pieces";
+  }
+  return nullptr;
+}
+#endif
 
 }  // namespace
 
@@ -36,5 +190,47 @@ const char* PositionProblem() {
   if (IsAttacked(kingSquare[Opponent(sideToMove)], sideToMove)) return "the side not to move is in check";
   return nullptr;
 }
+
+const char* PositionInconsistency() {
+  if (gamePly >= HistoryPlies) return "the ply lies beyond the history";
+  if (sideToMove != White && sideToMove != Black) return "the side to move is no colour";
+  if (const char* problem = CellsProblem()) return problem;
+  int kings[2];
+  bool kingSquareListed[2];
+  if (const char* problem = ListsProblem(kings, kingSquareListed)) return problem;
+  if (const char* problem = KingsProblem(kings, kingSquareListed)) return problem;
+  if (const char* problem = CastlingProblem()) return problem;
+  if (const char* problem = EnPassantProblem()) return problem;
+  const HashKey key = KeyFromScratch();
+  if (key.lo != hashKeys[gamePly].lo || key.hi != hashKeys[gamePly].hi)
+    return "the key differs from the one built from the position";
+#ifndef NDEBUG
+  if (const char* problem = SumsProblem()) return problem;
+#endif
+  return nullptr;
+}
+
+bool IsPositionConsistent() {
+  const char* problem = PositionInconsistency();
+  if (problem != nullptr) std::fprintf(stderr, "position inconsistent at ply %d: %s\n", gamePly, problem);
+  return problem == nullptr;
+}
+
+#ifndef NDEBUG
+RevaluationScope::RevaluationScope() {
+  for (int colour = 0; colour < 2; ++colour) {
+    material_[colour] = ValueOfPieces(colour);
+    positional_[colour] = TableSumOfPieces(colour);
+  }
+}
+
+RevaluationScope::~RevaluationScope() {
+  for (int colour = 0; colour < 2; ++colour) {
+    sumAccount.material[colour] += material_[colour] - ValueOfPieces(colour);
+    sumAccount.positional[colour] =
+        static_cast<uint16_t>(sumAccount.positional[colour] + positional_[colour] - TableSumOfPieces(colour));
+  }
+}
+#endif
 
 }  // namespace board

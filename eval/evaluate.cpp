@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/position_check.h"
 #include "eval/values.h"
 
 namespace eval {
@@ -153,6 +154,7 @@ void RecomputePositionalSums() {
     }
     board::positionalSum[colour] = sum;
   }
+  board::ClearPositionalAccount();
 }
 
 int16_t StaticEvaluation() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/position_check.h"
 
 namespace eval {
 
@@ -187,6 +188,7 @@ bool bishopBonus = true;
 bool bishopBonusDouble = false;
 
 void InitPieceValues() {
+  const board::RevaluationScope revaluation;  // material keeps what it holds
   const PieceValueSettings& v = endgameReached ? endgameValues : middleGameValues;
   // The bonus half-pawn is always taken from the middle-game pawn value.
   const int32_t h = middleGameValues.pawn / 2;
@@ -240,6 +242,7 @@ void ScaleSourceTables(int pawnValue) {
 }
 
 void ResetEvalValues() {
+  const board::RevaluationScope revaluation;
   endgameReached = false;
   engineColour = board::Black;
   middleGameValues = kDefaultValues;

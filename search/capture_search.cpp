@@ -1,5 +1,7 @@
 #include "search/capture_search.h"
 
+#include <cassert>
+
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/make_move.h"
@@ -68,6 +70,8 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
 
   board::Move* list = nullptr;
   int count = 0;
+  // The generator reads the checks and pins that EvaluateLeaf's HasNoLegalMove found here.
+  assert(board::ChecksAndPinsAreCurrent());
   board::GenerateTacticalMoves(list, count);
   if (count == 0) return ReturnAsLeaf(slot, stand);
   ++interiorCount;

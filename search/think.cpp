@@ -9,6 +9,7 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/position_check.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
 #include "hash/ttable.h"
@@ -233,6 +234,7 @@ int64_t ClockMs() {
 }
 
 bool Think(const Request& request, board::Move& move, int16_t& score) {
+  assert(board::IsPositionConsistent());
   asked = request;
   const int8_t depth = request.depth;
   searchBudget = request.budgetMs;

@@ -12,7 +12,8 @@ import sys
 
 FLOORS = ["driver", "config", "search", "eval", "hash", "board"]
 # Upward includes not yet turned around: the board sums piece values and evaluation tables
-# incrementally and keys the position with the key tables, which live above it for now.
+# incrementally and keys the position with the key tables (and its self-check recomputes both),
+# which live above it for now.
 STILL_UPWARD = {
     "board/board.cpp includes eval/",
     "board/board.cpp includes hash/",
@@ -20,6 +21,8 @@ STILL_UPWARD = {
     "board/fen.cpp includes hash/",
     "board/make_move.cpp includes eval/",
     "board/make_move.cpp includes hash/",
+    "board/position_check.cpp includes eval/",
+    "board/position_check.cpp includes hash/",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
 

@@ -25,30 +25,6 @@ namespace {
 
 using board::HashKey;
 
-void XorInto(HashKey& key, const HashKey& word) {
-  key.lo ^= word.lo;
-  key.hi ^= word.hi;
-}
-
-// The position key computed from nothing: pieces, castling rights, en-passant file, side to move.
-HashKey KeyFromScratch() {
-  HashKey key;
-  for (int colour = 0; colour < 2; ++colour)
-    for (int i = 0; i < board::pieceCount[colour]; ++i) {
-      const board::PieceSlot& slot = board::pieceList[colour][i];
-      XorInto(key, hash::GetHashTable(slot.piece)[slot.square]);
-    }
-  const uint8_t rights = board::castlingRights[board::gamePly];
-  if (rights & 1) XorInto(key, hash::castlingHashTable[board::White][0]);
-  if (rights & 2) XorInto(key, hash::castlingHashTable[board::White][1]);
-  if (rights & 4) XorInto(key, hash::castlingHashTable[board::Black][0]);
-  if (rights & 8) XorInto(key, hash::castlingHashTable[board::Black][1]);
-  const board::Square ep = board::enPassantSquare[board::gamePly];
-  if (ep != 1) XorInto(key, hash::enPassantHashTable[board::FileOf(ep)]);
-  if (board::sideToMove == board::Black) XorInto(key, hash::movedHash);
-  return key;
-}
-
 // What a make/unmake pair must give back exactly (piece-list order aside).
 struct Snapshot {
   board::PieceCode cells[board::BoardCells];
@@ -91,12 +67,6 @@ bool Same(const Snapshot& a, const Snapshot& b) {
          a.rights == b.rights && a.enPassant == b.enPassant && a.lastIrreversible == b.lastIrreversible;
 }
 
-void CheckPosition() {
-  fuzz::CheckBoardConsistency();
-  const HashKey key = KeyFromScratch();
-  FUZZ_CHECK(key.lo == board::hashKeys[board::gamePly].lo && key.hi == board::hashKeys[board::gamePly].hi);
-}
-
 std::vector<board::Move> Generate() {
   board::Move* list = nullptr;
   int count = 0;
@@ -136,7 +106,7 @@ void Walk(int depth) {
     const uint8_t mover = board::sideToMove;
     board::MakeMove(m);
     FUZZ_CHECK(!board::IsAttacked(board::kingSquare[mover], board::sideToMove));
-    CheckPosition();
+    fuzz::CheckBoardConsistency();
     if (depth > 1) Walk(depth - 1);
     board::UnmakeMove();
     FUZZ_CHECK(Same(before, Take()));
@@ -206,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   eval::BuildEvalTables();
-  CheckPosition();
+  fuzz::CheckBoardConsistency();
   CheckKings();
   const Snapshot start = Take();
   Walk(2);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "board/board.h"
+#include "board/position_check.h"
 #include "board/process_exit.h"
 #include "driver/process_state.h"
 #include "hash/random.h"
@@ -97,29 +98,8 @@ inline void FreshEngine() {
   board::exitHook = ThrowExit;
 }
 
-// Piece lists, list slots and board cells agree.
-inline void CheckBoardConsistency() {
-  int listed = 0;
-  for (int colour = 0; colour < 2; ++colour) {
-    FUZZ_CHECK(board::pieceCount[colour] <= board::MaxPiecesPerColour);
-    for (int i = 0; i < board::pieceCount[colour]; ++i) {
-      const board::PieceSlot& slot = board::pieceList[colour][i];
-      FUZZ_CHECK(board::IsPlayingSquare(slot.square));
-      FUZZ_CHECK(board::board[slot.square] == slot.piece);
-      FUZZ_CHECK((slot.piece & 1) == colour);
-      FUZZ_CHECK(board::listSlot[slot.square] == i);
-      ++listed;
-    }
-  }
-  int occupied = 0;
-  for (int s = 0; s < board::BoardCells; ++s) {
-    if (!board::IsPlayingSquare(s)) {
-      FUZZ_CHECK(board::board[s] == board::OffBoard);
-    } else if (board::board[s] != 0) {
-      ++occupied;
-    }
-  }
-  FUZZ_CHECK(occupied == listed);
-}
+// Everything the engine keeps beside the cells agrees with them (what does not is written to
+// standard error).
+inline void CheckBoardConsistency() { FUZZ_CHECK(board::IsPositionConsistent()); }
 
 }  // namespace fuzz

@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/make_move.h"
+#include "board/position_check.h"
 #include "driver/state.h"
 #include "eval/values.h"
 #include "hash/random.h"
@@ -92,15 +93,7 @@ TEST_F(FenTest, GoodFensSetEveryField) {
     EXPECT_EQ(lastIrreversible[0], -c.halfmoveClock);
     EXPECT_EQ(pieceCount[Black], c.pieces[0]);
     EXPECT_EQ(pieceCount[White], c.pieces[1]);
-    const HashKey expected = test::RecomputedKey();
-    EXPECT_EQ(hashKeys[0].lo, expected.lo);
-    EXPECT_EQ(hashKeys[0].hi, expected.hi);
-    for (int colour = 0; colour < 2; ++colour)
-      for (int i = 0; i < pieceCount[colour]; ++i) {
-        const PieceSlot& slot = pieceList[colour][i];
-        EXPECT_EQ(board::board[slot.square], slot.piece);
-        EXPECT_EQ(listSlot[slot.square], i);
-      }
+    EXPECT_STREQ(PositionInconsistency(), nullptr);  // the key and the lists among it
   }
   // Material and king squares of the last case.
   EXPECT_EQ(material[White], eval::pieceValue[White | King] + eval::pieceValue[White | Rook]);

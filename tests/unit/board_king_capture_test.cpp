@@ -8,6 +8,7 @@
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
+#include "board/position_check.h"
 #include "test_support.h"
 
 namespace {
@@ -31,6 +32,7 @@ TEST(KingCapture, CapturedKingHasNoSquareUntilTakenBack) {
 
   board::MakeMove(capture);
   EXPECT_EQ(board::kingSquare[board::Black], 0);
+  EXPECT_STREQ(board::PositionInconsistency(), nullptr);
   // Black, without a king, still gets its rook moves and no phantom king appears.
   list = nullptr;
   board::GenerateMoves(list, count);
@@ -43,6 +45,7 @@ TEST(KingCapture, CapturedKingHasNoSquareUntilTakenBack) {
   board::UnmakeMove();
   EXPECT_EQ(board::kingSquare[board::Black], SquareAt(1, 1));
   EXPECT_EQ(board::board[SquareAt(1, 1)], board::Black | board::King);
+  EXPECT_STREQ(board::PositionInconsistency(), nullptr);
   EXPECT_EQ(board::allocatedMoveLists, 0);
 }
 

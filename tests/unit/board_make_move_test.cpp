@@ -12,6 +12,7 @@
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
+#include "board/position_check.h"
 #include "driver/state.h"
 #include "eval/values.h"
 #include "hash/random.h"
@@ -21,7 +22,6 @@
 namespace {
 
 using namespace board;
-using board::test::RecomputedKey;
 
 using testing_support::Sq;
 
@@ -74,19 +74,8 @@ std::vector<std::pair<Square, PieceCode>> Sorted(std::vector<std::pair<Square, P
   return list;
 }
 
-// Every piece is found through listSlot, and the king squares are right.
-void ExpectListsConsistent() {
-  for (int c = 0; c < 2; ++c) {
-    for (int i = 0; i < pieceCount[c]; ++i) {
-      const PieceSlot& slot = pieceList[c][i];
-      ASSERT_EQ(board::board[slot.square], slot.piece);
-      ASSERT_EQ(listSlot[slot.square], i);
-      if (slot.piece & King) {
-        ASSERT_EQ(kingSquare[c], slot.square);
-      }
-    }
-  }
-}
+// Lists, slots, king squares and the key agree with the cells (and, with assertions, the sums).
+void ExpectConsistent(const char* text = "") { ASSERT_STREQ(PositionInconsistency(), nullptr) << text; }
 
 // Distinct, uneven table values so that every positional term shows.
 void FillEvalTables() {
@@ -138,11 +127,11 @@ void ExpectRestored(const Snapshot& before, const char* text) {
   }
   ASSERT_EQ(after.side, before.side) << text;
   ASSERT_EQ(after.lastTo, before.lastTo) << text;
-  ExpectListsConsistent();
+  ExpectConsistent(text);
 }
 
-// Walks the tree to the given depth. After every make the key matches the recomputed one and the
-// lists are consistent; after every unmake the position is back. A single make and unmake changes
+// Walks the tree to the given depth. After every make the position is consistent (the key matches
+// the recomputed one, the lists the cells); after every unmake the position is back. A single make and unmake changes
 // only the order of a capture victim's list; the moves below the first level may reorder both.
 void WalkAndCheck(int depth) {
   for (const Move& m : LegalMoves()) {
@@ -151,8 +140,7 @@ void WalkAndCheck(int depth) {
     MakeMove(m);
     ASSERT_EQ(gamePly, ply + 1);
     const std::string text = moveText[ply];
-    ASSERT_TRUE(SameKey(hashKeys[gamePly], RecomputedKey())) << text;
-    ExpectListsConsistent();
+    ExpectConsistent(text.c_str());
     UnmakeMove();
     ASSERT_EQ(gamePly, ply);
     ExpectRestored(before, text.c_str());
@@ -229,9 +217,9 @@ TEST_F(MakeMoveTest, CastlingRightsLostByKingRookAndCapture) {
     Setup(c.fen);
     MakeMove(Find(c.from, c.to));
     EXPECT_EQ(castlingRights[1], c.rightsAfter);
-    EXPECT_TRUE(SameKey(hashKeys[1], RecomputedKey()));
+    EXPECT_STREQ(PositionInconsistency(), nullptr);
     UnmakeMove();
-    EXPECT_TRUE(SameKey(hashKeys[0], RecomputedKey()));
+    EXPECT_STREQ(PositionInconsistency(), nullptr);
   }
 }
 
@@ -268,8 +256,7 @@ TEST_F(MakeMoveTest, CastlingMovesTheRookAndAddsTheBonus) {
     const int delta = T(king, Sq(c.kingTo)) - T(king, kingFrom) + T(rook, Sq(c.rookTo)) -
                       T(rook, Sq(c.rookFrom)) + c.bonus;
     EXPECT_EQ(positionalSum[side], sumBefore + delta);
-    EXPECT_TRUE(SameKey(hashKeys[1], RecomputedKey()));
-    ExpectListsConsistent();
+    ExpectConsistent();
     UnmakeMove();
     EXPECT_EQ(positionalSum[side], sumBefore);
     EXPECT_EQ(board::board[Sq(c.rookFrom)], rook);
@@ -319,8 +306,7 @@ TEST_F(MakeMoveTest, CapturesTakeValueTableEntryAndCaptureTerm) {
               before.positional[victim] - T(victimPiece, victimSquare) - (c.captureTerm ? eval::captureTerm : 0));
     EXPECT_EQ(positionalSum[mover], before.positional[mover] + T(landing, to) - T(pawn, from));
     EXPECT_EQ(lastIrreversible[1], 1);
-    EXPECT_TRUE(SameKey(hashKeys[1], RecomputedKey()));
-    ExpectListsConsistent();
+    ExpectConsistent();
 
     UnmakeMove();
     const Snapshot after = Take();

@@ -1,5 +1,6 @@
 // Black to move twice in a row, as "go" and "analyze" with startWithBlack give it: they hand Black
-// the move without touching the history. Moves generated, made and taken back stay exact.
+// the move (SetSideToMove) without touching the moves played. Moves generated, made and taken back
+// stay exact.
 // (Both faults were found by fuzzing the command loop.)
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
+#include "board/position_check.h"
 #include "test_support.h"
 
 namespace {
@@ -31,35 +33,21 @@ bool Play(board::Square from, board::Square to) {
   return played;
 }
 
-// Every list entry names the piece on its square, and every piece on the board is listed.
-bool ListsMatchBoard() {
-  int listed = 0;
-  for (int colour = 0; colour < 2; ++colour)
-    for (int i = 0; i < board::pieceCount[colour]; ++i, ++listed) {
-      const board::PieceSlot& slot = board::pieceList[colour][i];
-      if (board::board[slot.square] != slot.piece || board::listSlot[slot.square] != i) return false;
-    }
-  int occupied = 0;
-  for (int s = 0; s < board::BoardCells; ++s)
-    occupied += board::IsPlayingSquare(s) && board::board[s] != 0;
-  return occupied == listed;
-}
-
 TEST(SideFlip, TwoBlackMovesInARowAreTakenBackExactly) {
   testing_support::StartPosition();
   board::PieceCode cells[board::BoardCells];
   std::memcpy(cells, board::board, sizeof cells);
   const int32_t material[2] = {board::material[0], board::material[1]};
 
-  board::sideToMove = board::Black;
+  board::SetSideToMove(board::Black);
   ASSERT_TRUE(Play(SquareAt(7, 7), SquareAt(7, 5)));  // g7-g5
-  board::sideToMove = board::Black;
+  board::SetSideToMove(board::Black);
   ASSERT_TRUE(Play(SquareAt(2, 8), SquareAt(3, 6)));  // b8-c6
   board::UnmakeMove();
   board::UnmakeMove();
 
   EXPECT_EQ(std::memcmp(cells, board::board, sizeof cells), 0);
-  EXPECT_TRUE(ListsMatchBoard());
+  EXPECT_STREQ(board::PositionInconsistency(), nullptr);
   EXPECT_EQ(board::material[0], material[0]);
   EXPECT_EQ(board::material[1], material[1]);
   EXPECT_EQ(board::sideToMove, board::Black);  // the colour of the first move taken back
@@ -67,9 +55,9 @@ TEST(SideFlip, TwoBlackMovesInARowAreTakenBackExactly) {
 
 TEST(SideFlip, BlacksOwnAdvanceGivesBlackNoEnPassantCapture) {
   testing_support::StartPosition();
-  board::sideToMove = board::Black;
+  board::SetSideToMove(board::Black);
   ASSERT_TRUE(Play(SquareAt(7, 7), SquareAt(7, 5)));  // g7-g5 passes over g6
-  board::sideToMove = board::Black;                   // f7 and h7 stand beside g6
+  board::SetSideToMove(board::Black);                 // f7 and h7 stand beside g6
   board::Move* list = nullptr;
   int count = 0;
   board::GenerateMoves(list, count);

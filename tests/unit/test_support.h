@@ -52,29 +52,3 @@ inline void StartPosition(uint32_t seed = 12345) {
 }
 
 }  // namespace testing_support
-
-namespace board::test {
-
-// The key of the current position built from scratch: every piece on its square, every castling
-// right held, the en-passant file after a two-square advance, and movedHash with Black to move.
-inline HashKey RecomputedKey() {
-  HashKey key;
-  auto add = [&key](const HashKey& word) {
-    key.lo ^= word.lo;
-    key.hi ^= word.hi;
-  };
-  for (int rank = 1; rank <= 8; ++rank)
-    for (int file = 1; file <= 8; ++file) {
-      const Square s = SquareAt(file, rank);
-      if (board[s] != 0) add(hash::GetHashTable(board[s])[s]);
-    }
-  const uint8_t rights = castlingRights[gamePly];
-  for (int colour : {White, Black})
-    for (int side = 0; side < 2; ++side)
-      if (rights & (1 << (2 * (colour == Black) + side))) add(hash::castlingHashTable[colour][side]);
-  if (enPassantSquare[gamePly] != 1) add(hash::enPassantHashTable[FileOf(enPassantSquare[gamePly])]);
-  if (sideToMove == Black) add(hash::movedHash);
-  return key;
-}
-
-}  // namespace board::test
