@@ -28,7 +28,7 @@ void DropLine(int i);
 // End of input has been seen (lines may still be queued).
 bool InputEnded();
 
-// An empty queue and no end of input seen (tests and fuzzing).
+// An empty queue and no end of input seen: for a harness that points inputStream at a new stream.
 void ResetInput();
 
 }  // namespace driver

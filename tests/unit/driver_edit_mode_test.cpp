@@ -22,6 +22,7 @@ std::string Edit(const std::string& lines) {
   std::string text = lines;
   std::FILE* input = fmemopen(text.data(), text.size(), "r");
   driver::inputStream = input;
+  driver::ResetInput();  // a fresh queue for the new stream
   ::testing::internal::CaptureStdout();
   driver::EditMode();
   std::string out = ::testing::internal::GetCapturedStdout();
