@@ -409,12 +409,12 @@ bool KingHasDiagonalOrCastle() {
   if (!found && checkCount == 0) {
     const uint8_t rights = castlingRights[gamePly];
     const int home = side == White ? 0 : 112;  // e1 = 37, e8 = 149
-    if (rights & (side == White ? 1 : 4)) {
+    if (rights & ShortCastleRight(side)) {
       const Square f = static_cast<Square>(38 + home), g = static_cast<Square>(39 + home);
       found = board[f] == 0 && board[g] == 0 && !IsAttacked(f, enemy, enemyAttackers) &&
               !IsAttacked(g, enemy, enemyAttackers);
     }
-    if (!found && (rights & (side == White ? 2 : 8))) {
+    if (!found && (rights & LongCastleRight(side))) {
       const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
                    b = static_cast<Square>(34 + home);
       found = board[dSq] == 0 && board[c] == 0 && board[b] == 0 && !IsAttacked(dSq, enemy, enemyAttackers) &&

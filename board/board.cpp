@@ -39,7 +39,7 @@ void ClearBoard() {
   kingSquare[0] = kingSquare[1] = 0;
   storedPlies = 0;
   gamePly = 0;
-  enPassantSquare[0] = 1;
+  enPassantSquare[0] = NoEnPassant;
   castlingRights[0] = 0;
   material[0] = material[1] = 0;
   hashKeys[0] = HashKey{};
@@ -109,7 +109,7 @@ void SetCastlingRights(uint8_t rights) {
   const uint8_t changed = castlingRights[gamePly] ^ rights;
   for (int colour : {White, Black})
     for (int side = 0; side < 2; ++side)
-      if (changed & (1 << (2 * (colour == Black) + side))) {
+      if (changed & (side == 0 ? ShortCastleRight(colour) : LongCastleRight(colour))) {
         key.lo ^= hash::castlingHashTable[colour][side].lo;
         key.hi ^= hash::castlingHashTable[colour][side].hi;
       }
@@ -119,11 +119,9 @@ void SetCastlingRights(uint8_t rights) {
 uint8_t HomeSquareCastlingRights() {
   uint8_t rights = 0;
   for (int colour : {White, Black}) {
-    const int home = colour == White ? 1 : 8;
-    const uint8_t shortBit = colour == White ? 1 : 4;
-    if (board[SquareAt(5, home)] != (colour | King)) continue;
-    if (board[SquareAt(8, home)] == (colour | Rook)) rights |= shortBit;
-    if (board[SquareAt(1, home)] == (colour | Rook)) rights |= static_cast<uint8_t>(shortBit << 1);
+    if (board[KingHome(colour)] != (colour | King)) continue;
+    if (board[ShortRookHome(colour)] == (colour | Rook)) rights |= ShortCastleRight(colour);
+    if (board[LongRookHome(colour)] == (colour | Rook)) rights |= LongCastleRight(colour);
   }
   return rights;
 }

@@ -177,10 +177,10 @@ struct RightRule {
   int rookFile;
 };
 constexpr RightRule rightRules[4] = {
-    {'K', 1, White | King, 1, White | Rook, 8},
-    {'Q', 2, White | King, 1, White | Rook, 1},
-    {'k', 4, Black | King, 8, Black | Rook, 8},
-    {'q', 8, Black | King, 8, Black | Rook, 1},
+    {'K', ShortCastleRight(White), White | King, HomeRank(White), White | Rook, 8},
+    {'Q', LongCastleRight(White), White | King, HomeRank(White), White | Rook, 1},
+    {'k', ShortCastleRight(Black), Black | King, HomeRank(Black), Black | Rook, 8},
+    {'q', LongCastleRight(Black), Black | King, HomeRank(Black), Black | Rook, 1},
 };
 
 bool ParseCastling(const Field& f, ParsedFen& out, char* error, size_t errorSize) {
@@ -212,7 +212,7 @@ bool ParseCastling(const Field& f, ParsedFen& out, char* error, size_t errorSize
 // The square passed over by the last move's two-square advance: rank 6 with White to move, rank 3
 // with Black to move; it and the pawn's start square are empty and the pawn stands beyond it.
 bool ParseEnPassant(const Field& f, ParsedFen& out, char* error, size_t errorSize) {
-  out.enPassant = 1;
+  out.enPassant = NoEnPassant;
   if (f.length == 1 && f.text[0] == '-') return true;
   if (f.length != 2 || f.text[0] < 'a' || f.text[0] > 'h' || (f.text[1] != '3' && f.text[1] != '6')) {
     WriteError(error, errorSize, "en passant: square must be '-' or a file a-h with rank 3 or 6");
@@ -315,7 +315,7 @@ bool SetupFromFen(const char* fen, char* error, size_t errorSize) {
     for (int i = 0; i < fields[4].length && halfmoveClock < 100; ++i)
       halfmoveClock = halfmoveClock * 10 + (fields[4].text[i] - '0');
   lastIrreversible[0] = static_cast<int16_t>(-(halfmoveClock < 100 ? halfmoveClock : 100));
-  if (parsed.enPassant != 1) XorInto(hashKeys[0], hash::enPassantHashTable[FileOf(parsed.enPassant)]);
+  if (parsed.enPassant != NoEnPassant) XorInto(hashKeys[0], hash::enPassantHashTable[FileOf(parsed.enPassant)]);
 
   // The side that has just moved must not be left in check.
   const uint8_t waiting = Opponent(parsed.side);

@@ -12,10 +12,10 @@ namespace board {
 
 namespace {
 
-constexpr Square a1 = SquareAt(1, 1);
-constexpr Square h1 = SquareAt(8, 1);
-constexpr Square a8 = SquareAt(1, 8);
-constexpr Square h8 = SquareAt(8, 8);
+constexpr Square a1 = LongRookHome(White);
+constexpr Square h1 = ShortRookHome(White);
+constexpr Square a8 = LongRookHome(Black);
+constexpr Square h8 = ShortRookHome(Black);
 
 // Type index 0..5 (pawn .. king) by a code's lowest type bit, as GetEvalTable and GetHashTable
 // choose their tables; -1 for a code without a type bit.
@@ -93,10 +93,6 @@ inline void ShiftRook(uint8_t colour, Square from, Square to) {
   listSlot[from] = 0;
 }
 
-inline Square ShortRookHome(uint8_t colour) { return static_cast<Square>(16 * (colour ? 1 : 8) + 24); }
-inline Square ShortRookTarget(uint8_t colour) { return static_cast<Square>(16 * (colour ? 1 : 8) + 22); }
-inline Square LongRookHome(uint8_t colour) { return static_cast<Square>(16 * (colour ? 1 : 8) + 17); }
-inline Square LongRookTarget(uint8_t colour) { return static_cast<Square>(16 * (colour ? 1 : 8) + 20); }
 
 }  // namespace
 
@@ -138,17 +134,16 @@ void MakeMove(const Move& move) {
   XorKey(key, moverKeys[m.to]);
 
   if (rights != 0) {
-    if (m.from == h1 || m.to == h1) DropRight(rights, 1, key, hash::castlingHashTable[White][0]);
-    if (m.from == a1 || m.to == a1) DropRight(rights, 2, key, hash::castlingHashTable[White][1]);
-    if (m.from == h8 || m.to == h8) DropRight(rights, 4, key, hash::castlingHashTable[Black][0]);
-    if (m.from == a8 || m.to == a8) DropRight(rights, 8, key, hash::castlingHashTable[Black][1]);
+    if (m.from == h1 || m.to == h1) DropRight(rights, ShortCastleRight(White), key, hash::castlingHashTable[White][0]);
+    if (m.from == a1 || m.to == a1) DropRight(rights, LongCastleRight(White), key, hash::castlingHashTable[White][1]);
+    if (m.from == h8 || m.to == h8) DropRight(rights, ShortCastleRight(Black), key, hash::castlingHashTable[Black][0]);
+    if (m.from == a8 || m.to == a8) DropRight(rights, LongCastleRight(Black), key, hash::castlingHashTable[Black][1]);
   }
 
   if (p & King) {
     kingSquare[b] = m.to;
-    const uint8_t shortBit = b == White ? 1 : 4;
-    DropRight(rights, shortBit, key, hash::castlingHashTable[b][0]);
-    DropRight(rights, static_cast<uint8_t>(shortBit << 1), key, hash::castlingHashTable[b][1]);
+    DropRight(rights, ShortCastleRight(b), key, hash::castlingHashTable[b][0]);
+    DropRight(rights, LongCastleRight(b), key, hash::castlingHashTable[b][1]);
   }
 
   if (m.kind & EnPassant) {
@@ -208,9 +203,9 @@ void MakeMove(const Move& move) {
     enPassantSquare[n] = pawnPushes[b][m.from].one;
     XorKey(key, hash::enPassantHashTable[FileOf(m.from)]);
   } else {
-    enPassantSquare[n] = 1;
+    enPassantSquare[n] = NoEnPassant;
   }
-  if (enPassantSquare[n - 1] != 1) XorKey(key, hash::enPassantHashTable[FileOf(enPassantSquare[n - 1])]);
+  if (enPassantSquare[n - 1] != NoEnPassant) XorKey(key, hash::enPassantHashTable[FileOf(enPassantSquare[n - 1])]);
 
   XorKey(key, hash::movedHash);
   hashKeys[n] = key;

@@ -223,13 +223,13 @@ ORVANTI_STEP void GenerateKingMoves(Generation& g, Square k) {
     const Square e = static_cast<Square>(37 + home);
     // With the king on e, the steps onto f and d have already tested those squares.
     const bool atHome = k == e;
-    if (rights & (g.side == White ? 1 : 4)) {
+    if (rights & ShortCastleRight(g.side)) {
       const Square f = static_cast<Square>(38 + home), gSq = static_cast<Square>(39 + home);
       if (board[f] == 0 && board[gSq] == 0 && !Attacked(atHome ? rightAttacked : -1, f, g.enemy) &&
           !IsAttacked(gSq, g.enemy, enemyAttackers))
         Append(g, e, gSq, 0, 0, CastleShort);
     }
-    if (rights & (g.side == White ? 2 : 8)) {
+    if (rights & LongCastleRight(g.side)) {
       const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
                    b = static_cast<Square>(34 + home);
       if (board[dSq] == 0 && board[c] == 0 && board[b] == 0 && !Attacked(atHome ? leftAttacked : -1, dSq, g.enemy) &&

@@ -46,8 +46,8 @@ HashKey KeyFromScratch() {
   const uint8_t rights = castlingRights[gamePly];
   for (int colour = 0; colour < 2; ++colour)
     for (int side = 0; side < 2; ++side)
-      if (rights & (1 << (2 * (colour == Black) + side))) XorInto(key, hash::castlingHashTable[colour][side]);
-  if (enPassantSquare[gamePly] != 1) XorInto(key, hash::enPassantHashTable[FileOf(enPassantSquare[gamePly])]);
+      if (rights & (side == 0 ? ShortCastleRight(colour) : LongCastleRight(colour))) XorInto(key, hash::castlingHashTable[colour][side]);
+  if (enPassantSquare[gamePly] != NoEnPassant) XorInto(key, hash::enPassantHashTable[FileOf(enPassantSquare[gamePly])]);
   if (sideToMove == Black) XorInto(key, hash::movedHash);
   return key;
 }
@@ -112,13 +112,11 @@ const char* CastlingProblem() {
   const uint8_t rights = castlingRights[gamePly];
   if (rights > 15) return "castling rights beyond the four bits";
   for (int colour = 0; colour < 2; ++colour) {
-    const int home = colour == White ? 1 : 8;
-    const int shortBit = colour == White ? 1 : 4;
-    const bool kingHome = board[SquareAt(5, home)] == (colour | King);
+    const bool kingHome = board[KingHome(colour)] == (colour | King);
     const char* problem = nullptr;
-    if ((rights & shortBit) && (!kingHome || board[SquareAt(8, home)] != (colour | Rook)))
+    if ((rights & ShortCastleRight(colour)) && (!kingHome || board[ShortRookHome(colour)] != (colour | Rook)))
       problem = "a short castling right without the king and rook on their home squares";
-    else if ((rights & (shortBit << 1)) && (!kingHome || board[SquareAt(1, home)] != (colour | Rook)))
+    else if ((rights & LongCastleRight(colour)) && (!kingHome || board[LongRookHome(colour)] != (colour | Rook)))
       problem = "a long castling right without the king and rook on their home squares";
     if (problem != nullptr && !KingTaken(colour)) return problem;
   }

@@ -52,6 +52,19 @@ inline bool SameMove(const Move& a, const Move& b) {
          a.kind == b.kind;
 }
 
+// Castling: the rights bits as castlingRights holds them, and the home squares of kings and rooks.
+constexpr uint8_t ShortCastleRight(uint8_t colour) { return colour == White ? 1 : 4; }
+constexpr uint8_t LongCastleRight(uint8_t colour) { return colour == White ? 2 : 8; }
+constexpr int HomeRank(uint8_t colour) { return colour == White ? 1 : 8; }
+constexpr Square KingHome(uint8_t colour) { return SquareAt(5, HomeRank(colour)); }
+constexpr Square ShortRookHome(uint8_t colour) { return SquareAt(8, HomeRank(colour)); }
+constexpr Square LongRookHome(uint8_t colour) { return SquareAt(1, HomeRank(colour)); }
+constexpr Square ShortRookTarget(uint8_t colour) { return SquareAt(6, HomeRank(colour)); }
+constexpr Square LongRookTarget(uint8_t colour) { return SquareAt(4, HomeRank(colour)); }
+
+// The en-passant square when there is none (everywhere else square 0 means no square).
+constexpr Square NoEnPassant = 1;
+
 // Scores, from the side to move's point of view: one pawn is the pawn's value (80 by default).
 constexpr int16_t ScoreInfinity = 16000;  // bounds every window
 constexpr int16_t MateBase = 10000;       // a side mated n plies below the root scores n - MateBase

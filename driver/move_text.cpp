@@ -42,8 +42,9 @@ bool StartsWith(const char* word, const char* prefix) {
 void NormaliseOwnMove(char* word) {
   const uint8_t rights = board::castlingRights[board::gamePly];
   const bool white = board::sideToMove == board::White;
-  const bool shortAllowed = rights & (white ? 1 : 4);
-  const bool longAllowed = rights & (white ? 2 : 8);
+  const uint8_t side = white ? board::White : board::Black;
+  const bool shortAllowed = rights & board::ShortCastleRight(side);
+  const bool longAllowed = rights & board::LongCastleRight(side);
   if (shortAllowed && (StartsWith(word, "e1g1") || StartsWith(word, "e8g8") ||
                        ((StartsWith(word, "O-O") && !StartsWith(word, "O-O-")) ||
                         (StartsWith(word, "o-o") && !StartsWith(word, "o-o-"))))) {

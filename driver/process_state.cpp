@@ -50,7 +50,7 @@ void ResetBoard() {
   std::memset(static_cast<void*>(hashKeys), 0, sizeof hashKeys);
   std::memset(castlingRights, 0, sizeof castlingRights);
   std::memset(enPassantSquare, 0, sizeof enPassantSquare);
-  enPassantSquare[0] = 1;
+  enPassantSquare[0] = NoEnPassant;
   std::memset(lastIrreversible, 0, sizeof lastIrreversible);
   std::memset(static_cast<void*>(moveHistory), 0, sizeof moveHistory);
   std::memset(moveText, 0, sizeof moveText);
