@@ -94,35 +94,30 @@ void PrintTellics(const char* text) {
 }
 
 // The new-game set-up and the values a new game starts with.
-void NewGame() {
+// The new-game set-up with the start values of the game itself (its counters and position).
+void SetUpGame() {
   config::NewGameSetup();
   game.suppressEmptyMoveError = true;
-  game.forceMode = false;
-  game.maxSearchDepth = 80;
   game.moveCount = 0;
-  game.moveTimeBudget = 0;
-  game.budgetGiven = false;
-  game.fixedMoveTime = false;
   game.boardReady = true;
 }
 
+// "new": the set-up, and the interface's modes and limits back to a new game's.
+void NewGame() {
+  SetUpGame();
+  game.forceMode = false;
+  game.maxSearchDepth = 80;
+  game.moveTimeBudget = 0;
+  game.budgetGiven = false;
+  game.fixedMoveTime = false;
+}
+
 // The set-up that a first move, "go" or "analyze" runs when no position exists yet: the start
-// position, keeping what the interface has already set (force mode and the depth and time
-// limits; post, level, time, easy/hard and ICS mode are not touched by the set-up at all), with
-// Black to move after "a2a3".
+// position, keeping what the interface has already set (force mode, post, depth and time limits,
+// level, time, easy/hard and ICS mode), with Black to move after "a2a3".
 void EnsureGameSetUp() {
   if (game.boardReady) return;
-  const bool force = game.forceMode;
-  const int8_t depth = game.maxSearchDepth;
-  const int32_t budget = game.moveTimeBudget;
-  const bool given = game.budgetGiven;
-  const bool fixed = game.fixedMoveTime;
-  NewGame();
-  game.forceMode = force;
-  game.maxSearchDepth = depth;
-  game.moveTimeBudget = budget;
-  game.budgetGiven = given;
-  game.fixedMoveTime = fixed;
+  SetUpGame();
   game.initDone = true;
   if (game.startWithBlack) board::SetSideToMove(board::Black);
 }

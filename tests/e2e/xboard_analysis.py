@@ -33,7 +33,6 @@ or when the run fails.
 import argparse
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
@@ -296,16 +295,7 @@ def main():
     failures = run_session(tools, args, folder)
     summary, found = check_log(os.path.join(folder, "xboard.debug"), "-coord" in extra)
     failures = list(dict.fromkeys(failures + found))
-    for line in summary:
-        print(line)
-    for line in failures:
-        print("FAIL: " + line)
-    if failures or args.keep or args.workdir:
-        print("files kept in " + folder)
-    else:
-        shutil.rmtree(folder, ignore_errors=True)
-    print("PASS" if not failures else "FAILED (%d problems)" % len(failures))
-    return 1 if failures else 0
+    return xm.report(summary, failures, folder, args)
 
 
 if __name__ == "__main__":

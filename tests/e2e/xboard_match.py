@@ -467,6 +467,20 @@ def check(folder, args):
     return summary, list(dict.fromkeys(failures))
 
 
+def report(summary, failures, folder, args):
+    """Prints the summary and the failures, keeps or removes the work folder; the exit status."""
+    for line in summary:
+        print(line)
+    for line in failures:
+        print("FAIL: " + line)
+    if failures or args.keep or args.workdir:
+        print("files kept in " + folder)
+    else:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("PASS" if not failures else "FAILED (%d problems)" % len(failures))
+    return 1 if failures else 0
+
+
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--engine", required=True, help="orvanti binary")
@@ -559,16 +573,7 @@ def main():
     summary, failures = check(folder, args)
     if failure:
         failures.insert(0, failure)
-    for line in summary:
-        print(line)
-    for line in failures:
-        print("FAIL: " + line)
-    if failures or args.keep or args.workdir:
-        print("files kept in " + folder)
-    else:
-        shutil.rmtree(folder, ignore_errors=True)
-    print("PASS" if not failures else "FAILED (%d problems)" % len(failures))
-    return 1 if failures else 0
+    return report(summary, failures, folder, args)
 
 
 if __name__ == "__main__":

@@ -37,6 +37,15 @@ struct BudgetCase {
   int budget;
 };
 
+// The lines from a fresh engine at the given time_adjust give the budget.
+void ExpectBudget(const BudgetCase& c) {
+  testing_support::ResetEngine();
+  driver::game.xboardMode = true;
+  config::settings.timeAdjust = c.timeAdjust;
+  RunLines(c.lines);
+  EXPECT_EQ(driver::game.moveTimeBudget, c.budget) << *c.lines.begin();
+}
+
 TEST_F(CommandLoop, TimeBudgetFromLevelAndTime) {
   const BudgetCase cases[] = {
       {0, {"level 40 5 0", "time 30000"}, 3000},
@@ -46,13 +55,7 @@ TEST_F(CommandLoop, TimeBudgetFromLevelAndTime) {
       {0, {"sd 6"}, 33554432},
       {0, {"st 99999999"}, 2147483647},  // clamped, never undefined
   };
-  for (const BudgetCase& c : cases) {
-    testing_support::ResetEngine();
-    driver::game.xboardMode = true;
-    config::settings.timeAdjust = c.timeAdjust;
-    RunLines(c.lines);
-    EXPECT_EQ(driver::game.moveTimeBudget, c.budget) << *c.lines.begin();
-  }
+  for (const BudgetCase& c : cases) ExpectBudget(c);
 }
 
 // The base of "level" is minutes or minutes:seconds, the increment seconds with a fraction; a
@@ -89,11 +92,7 @@ TEST_F(CommandLoop, StIsFixedUntilTheNextLevel) {
       {0, {"level 40 0 0"}, 0},
   };
   for (const BudgetCase& c : cases) {
-    testing_support::ResetEngine();
-    driver::game.xboardMode = true;
-    config::settings.timeAdjust = c.timeAdjust;
-    RunLines(c.lines);
-    EXPECT_EQ(driver::game.moveTimeBudget, c.budget) << *c.lines.begin();
+    ExpectBudget(c);
     EXPECT_EQ(driver::game.budgetGiven, c.budget != 0) << *c.lines.begin();
   }
 }
