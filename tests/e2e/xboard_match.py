@@ -28,8 +28,11 @@ clock of --tc and --inc. XBoard then sends "st SECONDS" and sets each engine's
 clock to SECONDS before every move, so an engine that takes longer loses on
 time. The debug log must also show that orvanti took about that time for its
 moves, counted from the "go" or opponent's move XBoard sent it to its "move"
-line: the median between 0.7 * SECONDS and SECONDS + 1.5, none above
-SECONDS + 4 (generous, for sanitizer builds on a busy machine).
+line: the median of its first 20 moves between 0.7 * SECONDS and
+SECONDS + 1.5, none above SECONDS + 4 (generous, for sanitizer builds on a
+busy machine). Only the first moves give the median: against a bare king or
+with kings and pawns only the search stops at depth 10, so a long endgame
+fills a game with moves that rightly take a few milliseconds.
 
 Afterwards the saved PGN and XBoard's debug log are checked. The run fails
 (exit 1) on fewer finished games than requested, an unfinished game, a
@@ -285,14 +288,18 @@ def move_times(log_path, slot):
     return times
 
 
+OPENING_MOVES = 20  # moves long before any endgame's depth cap
+
+
 def check_move_times(times, seconds):
     """Failure texts when orvanti's moves did not take about the fixed time."""
     failures = []
-    median = statistics.median(times)
+    median = statistics.median(times[:OPENING_MOVES])
     low, high, most = 0.7 * seconds, seconds + 1.5, seconds + 4
     if not low <= median <= high:
-        failures.append("orvanti's median time per move is %.2f s under st %d, not "
-                        "between %.2f s and %.2f s" % (median, seconds, low, high))
+        failures.append("orvanti's median time over its first %d moves is %.2f s under "
+                        "st %d, not between %.2f s and %.2f s"
+                        % (OPENING_MOVES, median, seconds, low, high))
     slow = [t for t in times if t > most]
     if slow:
         failures.append("%d of orvanti's moves took more than %d s under st %d, "
