@@ -1,5 +1,7 @@
 #include "hash/table_size.h"
 
+#include "hash/ttable.h"
+
 namespace hash {
 
 uint8_t TableBitsForSize(int size) {
@@ -35,6 +37,15 @@ uint8_t TableBitsForMemory(int megabytes) {
   if (megabytes <= 99) return 22;
   if (megabytes <= 199) return 23;
   return 0;
+}
+
+uint8_t TableBitsFitting(int64_t megabytes) {
+  // The sizes "memory" chooses among, smallest first.
+  constexpr uint8_t choices[] = {16, 17, 18, 19, 20, 22, 23};
+  uint8_t bits = choices[0];
+  for (uint8_t candidate : choices)
+    if ((int64_t{1} << candidate) * int64_t{sizeof(TtEntry)} <= megabytes * (int64_t{1} << 20)) bits = candidate;
+  return bits;
 }
 
 }  // namespace hash

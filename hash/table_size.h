@@ -11,5 +11,8 @@ uint8_t TableBitsForSize(int size);
 constexpr int tableSizeOptions[7] = {3, 6, 12, 22, 32, 82, 164};
 // Index bits for "memory N" (megabytes); 0 keeps the current size.
 uint8_t TableBitsForMemory(int megabytes);
+// Index bits of the largest table that "memory" can choose and that fits in the given number of
+// megabytes (2^20 bytes); the smallest one when none fits.
+uint8_t TableBitsFitting(int64_t megabytes);
 
 }  // namespace hash

@@ -1,5 +1,6 @@
 #include "hash/ttable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -121,6 +122,8 @@ void AllocateTable() {
   if (table == nullptr) board::ExitOnRefusedAllocation();
   tableEntries = entries;
 }
+
+void ClearTable() { std::fill(table, table + tableEntries, TtEntry{}); }
 
 TtAnswer ProbeTable() {
   if (!ttSettings.transpo) return Miss();

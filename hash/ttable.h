@@ -54,6 +54,8 @@ void RequestTableBits(uint8_t bits);
 
 void InitTranspositionTable();
 void AllocateTable();
+// Empties every entry of the table; its size stays.
+void ClearTable();
 // Releases the table and puts the settings back to their program-start values (tests, fuzzing).
 void ResetTranspositionTable();
 

@@ -64,6 +64,11 @@ int ShownDepth(int d) {
 }
 
 void PrintThinkingLine(int d, int16_t value) {
+  if (asked.report != nullptr) {
+    const int64_t ms = static_cast<int64_t>(1000.0 * (ClockSeconds() - searchStartSeconds));
+    asked.report(ThinkingLine{d, value, ms, static_cast<uint64_t>(nodeCount), rootPaths[0]});
+    return;
+  }
   if (!asked.post) return;
   std::printf("%2d ", ShownDepth(d));
   std::printf("%d ", value);

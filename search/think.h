@@ -14,6 +14,17 @@ constexpr const char* DrawText = "game is a draw";
 // The budget of a search that only its depth ends ("sd"): over nine hours.
 constexpr int32_t DepthOnlyBudget = 33554432;
 
+struct PathMove;
+
+// One thinking line as the search reports it to a front end that prints its own form.
+struct ThinkingLine {
+  int depth = 0;               // the iteration
+  int16_t score = 0;
+  int64_t milliseconds = 0;    // since the search started
+  uint64_t nodes = 0;
+  const PathMove* pv = nullptr;  // the principal variation; a node with move.from == 0 ends it
+};
+
 // What the driver asks of a search.
 struct Request {
   int8_t depth = 0;
@@ -22,6 +33,9 @@ struct Request {
   bool post = false;       // thinking lines are printed
   bool ics = false;        // ... each with its whisper twin
   bool markMates = false;  // a shortest mate found in analysis carries the note (set-up positions)
+  // When set, every thinking line goes here instead of being printed (post and ics then
+  // concern the search's own lines only).
+  void (*report)(const ThinkingLine&) = nullptr;
 };
 
 extern bool stopSearch;        // raised to end the running search
