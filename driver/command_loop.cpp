@@ -19,6 +19,7 @@
 #include "driver/engine_turn.h"
 #include "driver/move_text.h"
 #include "driver/state.h"
+#include "driver/uci.h"
 #include "eval/values.h"
 #include "hash/table_size.h"
 #include "hash/ttable.h"
@@ -102,7 +103,8 @@ void SetUpGame() {
   game.boardReady = true;
 }
 
-// "new": the set-up, and the interface's modes and limits back to a new game's.
+}  // namespace
+
 void NewGame() {
   SetUpGame();
   game.forceMode = false;
@@ -111,6 +113,8 @@ void NewGame() {
   game.budgetGiven = false;
   game.fixedMoveTime = false;
 }
+
+namespace {
 
 // The set-up that a first move, "go" or "analyze" runs when no position exists yet: the start
 // position, keeping what the interface has already set (force mode, post, depth and time limits,
@@ -172,7 +176,7 @@ void CommandSd(const char* line) {
 
 void CommandProtover() {
   std::printf("feature colors=1\n");
-  std::printf("feature myname=\"OrVanti %s by T.Pellaroy\"\n", versionText);
+  std::printf("feature myname=\"OrVanti %s by %s\"\n", versionText, authorText);
   std::printf("feature time=1\n");
   std::printf("feature pause=0\n");
   std::printf("feature sigint=0\n");
@@ -543,8 +547,12 @@ void ExecuteLine(char* line) {
 
 void CommandLoop() {
   game.forceMode = true;
+  if (game.uciMode) {
+    UciLoop();
+    return;
+  }
   char line[LineBufferSize];
-  for (;;) {
+  for (bool firstLine = true;; firstLine = false) {
     if (game.computerSide == board::sideToMove && !game.forceMode) {
       if (EngineTurn()) return;
       continue;
@@ -562,6 +570,12 @@ void CommandLoop() {
       }
     }
     if (!ReadInputLine(line)) return;
+    if (firstLine && IsUciLine(line)) {
+      game.uciMode = true;
+      ExecuteUciLine(line);
+      UciLoop();
+      return;
+    }
     ExecuteLine(line);
   }
 }

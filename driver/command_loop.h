@@ -7,8 +7,13 @@
 
 namespace driver {
 
-// Runs until end of input or until the engine's turn ends the game.
+// Runs until end of input or until the engine's turn ends the game. With the UCI mode chosen
+// (-uci), or when the first line is "uci", the UCI front end takes over.
 void CommandLoop();
+
+// "new": the new-game set-up (settings file included), and the interface's modes and limits back
+// to a new game's.
+void NewGame();
 
 // Called right before a search: from now on the search looks at the input that arrives. In play
 // "?" stops the search and "quit" ends the process; in analysis also a move, "usermove", "undo",

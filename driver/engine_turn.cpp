@@ -17,8 +17,6 @@ namespace driver {
 
 namespace {
 
-constexpr int32_t DefaultClock = 30000;  // centiseconds: five minutes
-
 void PrintWithIcsTwin(const char* line, const char* icsLine) {
   std::printf("%s", line);
   if (game.icsMode) std::printf("%s", icsLine);

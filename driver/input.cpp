@@ -8,6 +8,8 @@
 #include <deque>
 #include <string>
 
+#include "search/think.h"
+
 namespace driver {
 
 std::FILE* inputStream = stdin;
@@ -83,6 +85,22 @@ bool ReadInputLine(char* line) {
   std::memcpy(line, queue.front().c_str(), queue.front().size() + 1);
   queue.pop_front();
   return true;
+}
+
+bool WaitForLine(int timeoutMs) {
+  if (inputStream != stdin) {
+    if (queue.empty()) ReadStream();
+    return !queue.empty();
+  }
+  const int64_t deadline = search::ClockMs() + timeoutMs;
+  while (queue.empty() && !endSeen) {
+    const int64_t left = deadline - search::ClockMs();
+    if (left <= 0) break;
+    pollfd ready{0, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+    ReadDescriptor(true);
+  }
+  return !queue.empty();
 }
 
 int PollInput() { return ReadMore(false); }

@@ -16,6 +16,10 @@ extern std::FILE* inputStream;
 // line, waiting for input when none is queued; false at end of input once the queue is empty.
 bool ReadInputLine(char* line);
 
+// Waits at most timeoutMs for a complete line (or the end of input) to arrive in the queue; a
+// harness's stream is read one piece without waiting. True when a line is queued.
+bool WaitForLine(int timeoutMs);
+
 // Queues what has arrived without waiting. Returns the number of complete lines it queued.
 int PollInput();
 

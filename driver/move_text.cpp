@@ -67,8 +67,27 @@ void Normalise(char* word) {
 
 }  // namespace
 
+bool HistoryIsFull() { return board::gamePly >= board::GamePlyLimit; }
+
+bool FindCoordinateMove(const char* word, board::Move& found) {
+  board::Move* list = nullptr;
+  int count = 0;
+  board::GenerateMoves(list, count);
+  bool matched = false;
+  for (int i = 0; i < count && !matched; ++i) {
+    board::MoveText text;
+    board::WriteCoordinateText(list[i], text);
+    if (std::strcmp(text, word) == 0) {
+      found = list[i];
+      matched = true;
+    }
+  }
+  if (count > 0) board::ReleaseMoveList(list);
+  return matched;
+}
+
 bool GameHistoryFull() {
-  if (board::gamePly < board::GamePlyLimit) return false;
+  if (!HistoryIsFull()) return false;
   std::printf("ERROR: the game history is full (%d plies), no further move is played\n", board::GamePlyLimit);
   return true;
 }

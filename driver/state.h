@@ -7,6 +7,7 @@
 namespace driver {
 
 constexpr const char* versionText = "1.29wb QX";  // in the banner and the protocol's name
+constexpr const char* authorText = "T.Pellaroy";
 
 struct Game {
   uint8_t computerSide = 0;            // colour the engine plays: 1 White, 0 Black
@@ -31,6 +32,9 @@ struct Game {
   bool boardReady = false;             // a position has been set up (new game or edit)
   bool positionRefused = false;        // the last setboard position was refused: no move, no search
   int16_t lastScore = 0;               // the score of the last search
+  bool uciMode = false;                // the interface speaks UCI (its first line, or -uci)
+  int32_t moveOverhead = 30;           // UCI "Move Overhead": milliseconds taken off every budget
+  bool tableResizeDue = false;         // UCI "Hash" asked for a size the table does not have yet
 };
 
 struct Policy {

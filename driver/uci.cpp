@@ -1,0 +1,534 @@
+#include "driver/uci.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/fen.h"
+#include "board/make_move.h"
+#include "board/move_list.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position_check.h"
+#include "board/process_exit.h"
+#include "driver/command_loop.h"
+#include "driver/engine_turn.h"
+#include "driver/input.h"
+#include "driver/move_text.h"
+#include "driver/state.h"
+#include "eval/evaluate.h"
+#include "hash/table_size.h"
+#include "hash/ttable.h"
+#include "search/alpha_beta.h"
+#include "search/pools.h"
+#include "search/think.h"
+
+namespace driver {
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+constexpr size_t MaxLineLength = 65536;  // a longer line is read to its end and refused
+constexpr int8_t DefaultDepth = 80;      // the depth limit of "new"
+constexpr int8_t MaxDepth = 96;
+constexpr int HashDefaultMb = 10;        // the default table: 2^19 entries of 20 bytes
+constexpr int HashMinMb = 1;
+constexpr int HashMaxMb = 1024;
+constexpr int OverheadMaxMs = 5000;
+
+// The last position that was set up without fault: a bad "position" goes back to it.
+std::string goodFen = board::StartFen;
+Words goodMoves;
+
+// The running search: what ends it besides its own limits.
+bool infiniteSearch = false;
+uint64_t nodeLimit = 0;  // 0: none
+bool quitAfterSearch = false;
+// The last thinking line of the running search: a best move found after it gets a line of its own.
+board::Move reportedMove;
+int reportedDepth = 0;
+int64_t searchStartMs = 0;
+
+void PrintInfo(const std::string& text) { std::printf("info string %s\n", text.c_str()); }
+void PrintError(const std::string& text) { PrintInfo("error: " + text); }
+
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+Words SplitWords(const char* line) {
+  Words words;
+  for (const char* p = line; *p != '\0';) {
+    while (*p != '\0' && IsBlank(*p)) ++p;
+    const char* start = p;
+    while (*p != '\0' && !IsBlank(*p)) ++p;
+    if (p > start) words.emplace_back(start, p);
+  }
+  return words;
+}
+
+std::string Join(const Words& words, size_t first, size_t last) {
+  std::string joined;
+  for (size_t i = first; i < last && i < words.size(); ++i) {
+    if (!joined.empty()) joined += ' ';
+    joined += words[i];
+  }
+  return joined;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A whole decimal number within [low, high], nothing else in the word.
+bool ReadNumber(const std::string& word, int64_t low, int64_t high, int64_t& out) {
+  if (word.empty() || word.size() > 18) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(word.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+// Standard output caught while one lives; Relay() then prints every non-empty line that was
+// written as an info string. The set-up reports (settings file, table, endgame notice) have no
+// UCI form of their own, and a UCI interface must see nothing else.
+class CaughtOutput {
+ public:
+  CaughtOutput() {
+    std::fflush(stdout);
+    file_ = std::tmpfile();
+    if (file_ != nullptr) saved_ = dup(STDOUT_FILENO);
+    if (saved_ >= 0 && dup2(fileno(file_), STDOUT_FILENO) < 0) Restore();
+  }
+  ~CaughtOutput() {
+    Restore();
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  CaughtOutput(const CaughtOutput&) = delete;
+  CaughtOutput& operator=(const CaughtOutput&) = delete;
+
+  void Relay() {
+    Restore();
+    if (file_ == nullptr) return;
+    std::rewind(file_);
+    std::string line;
+    for (int c = std::fgetc(file_);; c = std::fgetc(file_)) {
+      if (c == EOF || c == '\n') {
+        if (line.find_first_not_of(" \t\r") != std::string::npos) PrintInfo(line);
+        line.clear();
+        if (c == EOF) break;
+      } else {
+        line += static_cast<char>(c);
+      }
+    }
+  }
+
+ private:
+  void Restore() {
+    std::fflush(stdout);
+    if (saved_ < 0) return;
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+template <typename Action>
+void RelayOutputOf(Action action) {
+  CaughtOutput caught;
+  action();
+  caught.Relay();
+}
+
+void PrintHandshake() {
+  std::printf("id name orvanti %s\n", versionText);
+  std::printf("id author %s\n", authorText);
+  std::printf("option name Hash type spin default %d min %d max %d\n", HashDefaultMb, HashMinMb, HashMaxMb);
+  std::printf("option name Clear Hash type button\n");
+  std::printf("option name Move Overhead type spin default %d min 0 max %d\n", Game{}.moveOverhead, OverheadMaxMs);
+  std::printf("uciok\n");
+}
+
+// The new-game set-up of "new" (settings file, table, keys, start position); the last good
+// position is the start position again.
+void NewUciGame() {
+  RelayOutputOf(NewGame);
+  game.tableResizeDue = false;
+  game.positionRefused = false;
+  goodFen = board::StartFen;
+  goodMoves.clear();
+}
+
+void EnsureUciGame() {
+  if (!game.boardReady) NewUciGame();
+}
+
+// Sets up the FEN's position and plays the moves; on failure the reason, and the board is
+// not to be used.
+bool SetUpPosition(const std::string& fen, const Words& moves, std::string& reason) {
+  char error[160];
+  if (!board::SetupFromFen(fen.c_str(), error, sizeof error)) {
+    reason = std::string("bad FEN: ") + error;
+    return false;
+  }
+  if (const char* problem = board::PositionProblem()) {
+    reason = std::string("position not playable: ") + problem;
+    return false;
+  }
+  for (const std::string& word : moves) {
+    board::Move move;
+    if (HistoryIsFull()) {
+      reason = "the game history is full, move " + word + " is not played";
+      return false;
+    }
+    if (!FindCoordinateMove(word.c_str(), move)) {
+      reason = "illegal move " + word;
+      return false;
+    }
+    board::MakeMove(move);
+  }
+  return true;
+}
+
+// "position startpos|fen FEN [moves M...]"; a fault keeps the last good position.
+void CommandPosition(const Words& words) {
+  std::string fen;
+  size_t next = 2;
+  if (words.size() >= 2 && words[1] == "startpos") {
+    fen = board::StartFen;
+  } else if (words.size() >= 2 && words[1] == "fen") {
+    while (next < words.size() && words[next] != "moves") ++next;
+    fen = Join(words, 2, next);
+  } else {
+    PrintError("position needs startpos or fen");
+    return;
+  }
+  if (next < words.size() && words[next] != "moves") {
+    PrintError("position: expected moves, not " + words[next]);
+    return;
+  }
+  const Words moves(words.begin() + static_cast<long>(next < words.size() ? next + 1 : words.size()), words.end());
+  EnsureUciGame();
+  std::string reason;
+  if (SetUpPosition(fen, moves, reason)) {
+    goodFen = fen;
+    goodMoves = moves;
+    return;
+  }
+  PrintError(reason + "; the last good position stays");
+  SetUpPosition(goodFen, goodMoves, reason);
+}
+
+void CommandSetOption(const Words& words) {
+  size_t valueAt = 2;
+  while (valueAt < words.size() && words[valueAt] != "value") ++valueAt;
+  if (words.size() < 3 || words[1] != "name") {
+    PrintError("setoption needs name NAME [value VALUE]");
+    return;
+  }
+  const std::string name = Join(words, 2, valueAt);
+  const std::string value = Join(words, valueAt + 1, words.size());
+  const std::string key = Lower(name);
+  int64_t number = 0;
+  if (key == "hash") {
+    if (!ReadNumber(value, HashMinMb, HashMaxMb, number)) {
+      PrintError("Hash takes a whole number of megabytes from " + std::to_string(HashMinMb) + " to " +
+                 std::to_string(HashMaxMb) + ", not '" + value + "'");
+    } else if (!hash::memoryCommandAllowed) {
+      PrintError("Hash is not changed: a table-size option or use_hashsize has chosen the size");
+    } else {
+      hash::RequestTableBits(hash::TableBitsFitting(number));
+      game.tableResizeDue = game.boardReady;
+    }
+  } else if (key == "clear hash") {
+    hash::ClearTable();
+  } else if (key == "move overhead") {
+    if (!ReadNumber(value, 0, OverheadMaxMs, number))
+      PrintError("Move Overhead takes a whole number of milliseconds from 0 to " + std::to_string(OverheadMaxMs) +
+                 ", not '" + value + "'");
+    else
+      game.moveOverhead = static_cast<int32_t>(number);
+  } else {
+    PrintError("unknown option '" + name + "'");
+  }
+}
+
+// Mate scores as moves to mate (negative: the engine is mated), other scores in centipawns.
+std::string ScoreText(int16_t score) {
+  if (score >= board::MateThreshold) return "mate " + std::to_string((board::MateBase - score + 1) / 2);
+  if (score <= -board::MateThreshold) return "mate " + std::to_string(-((board::MateBase + score) / 2));
+  return "cp " + std::to_string(score);
+}
+
+void ReportThinkingLine(const search::ThinkingLine& line) {
+  reportedMove = line.pv != nullptr ? line.pv->move : board::Move{};
+  reportedDepth = line.depth;
+  const uint64_t ms = line.milliseconds > 0 ? static_cast<uint64_t>(line.milliseconds) : 0;
+  const uint64_t nps = line.nodes * 1000 / (ms > 0 ? ms : 1);
+  std::string pv;
+  for (const search::PathMove* node = line.pv; node != nullptr && node->move.from != 0; node = node->next) {
+    board::MoveText text;
+    board::WriteCoordinateText(node->move, text);
+    pv += pv.empty() ? " pv " : " ";
+    pv += text;
+  }
+  std::printf("info depth %d score %s time %llu nodes %llu nps %llu%s\n", line.depth, ScoreText(line.score).c_str(),
+              static_cast<unsigned long long>(ms), static_cast<unsigned long long>(line.nodes),
+              static_cast<unsigned long long>(nps), pv.c_str());
+}
+
+// The first word of a queued piece, when the piece starts a line.
+std::string FirstWord(const char* piece) {
+  const Words words = SplitWords(piece);
+  return words.empty() ? std::string() : words[0];
+}
+
+// The search's look at the input. "quit" anywhere ends the search, and the process once the best
+// move is out; at the front of the queue "isready" is answered at once, "ponderhit" is taken and
+// "stop" ends the search. Every other line, and all behind it, waits for the search's end. A node
+// limit, and in an infinite search the end of input, end the search too.
+bool WatchUciInput() {
+  PollInput();
+  bool lineStart = true;  // lines are read whole between searches: the queue starts with a line
+  bool atFront = true;
+  for (int i = 0; i < QueuedLines(); ++i) {
+    const char* piece = LineAt(i);
+    const size_t length = std::strlen(piece);
+    const bool startsLine = lineStart;
+    lineStart = length > 0 && piece[length - 1] == '\n';
+    if (!startsLine || !lineStart) {  // not a whole line (yet)
+      atFront = false;
+      continue;
+    }
+    const std::string word = FirstWord(piece);
+    if (word == "quit") {
+      quitAfterSearch = true;
+      return true;
+    }
+    if (!atFront) continue;
+    if (word == "isready" || word == "ponderhit" || word == "stop") {
+      if (word == "isready") std::printf("readyok\n");
+      DropLine(i--);
+      if (word == "stop") return true;
+    } else {
+      atFront = false;
+    }
+  }
+  if (infiniteSearch && InputEnded()) return true;
+  return nodeLimit != 0 && search::nodeCount >= nodeLimit;
+}
+
+bool HasLegalMove() {
+  board::Move* list = nullptr;
+  int count = 0;
+  board::GenerateMoves(list, count);
+  if (count > 0) board::ReleaseMoveList(list);
+  return count > 0;
+}
+
+struct GoLimits {
+  int64_t clock[2] = {-1, -1};  // milliseconds, by colour (board::White, board::Black); -1: not given
+  int64_t increment[2] = {0, 0};
+  int64_t movesToGo = 0;
+  int64_t moveTime = -1;
+  int64_t depth = 0;
+  int64_t nodes = 0;
+  bool infinite = false;
+};
+
+GoLimits ReadGoLimits(const Words& words) {
+  GoLimits limits;
+  constexpr int64_t Huge = int64_t{1} << 40;
+  struct Field {
+    const char* name;
+    int64_t* value;
+    int64_t low;
+  };
+  const Field fields[] = {
+      {"wtime", &limits.clock[board::White], -Huge}, {"btime", &limits.clock[board::Black], -Huge},
+      {"winc", &limits.increment[board::White], -Huge}, {"binc", &limits.increment[board::Black], -Huge},
+      {"movestogo", &limits.movesToGo, 0}, {"movetime", &limits.moveTime, 0},
+      {"depth", &limits.depth, 1}, {"nodes", &limits.nodes, 1},
+  };
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word == "infinite") {
+      limits.infinite = true;
+      continue;
+    }
+    if (word == "ponder") continue;  // no pondering: searched as an ordinary go
+    if (word == "searchmoves") {
+      PrintInfo("searchmoves is not supported: every move is searched");
+      while (i + 1 < words.size() && std::islower(static_cast<unsigned char>(words[i + 1][0])) &&
+             std::isdigit(static_cast<unsigned char>(words[i + 1].size() > 1 ? words[i + 1][1] : 'x')))
+        ++i;
+      continue;
+    }
+    const Field* field = nullptr;
+    for (const Field& candidate : fields)
+      if (word == candidate.name) field = &candidate;
+    if (field == nullptr) {
+      PrintError("go: unknown word '" + word + "'");
+      continue;
+    }
+    int64_t number = 0;
+    if (i + 1 < words.size() && ReadNumber(words[i + 1], field->low, Huge, number)) {
+      *field->value = number;
+      ++i;
+    } else {
+      PrintError(std::string("go: ") + field->name + " needs a whole number" +
+                 (i + 1 < words.size() ? ", not '" + words[i + 1] + "'" : ""));
+    }
+  }
+  return limits;
+}
+
+int32_t ClampBudget(int64_t ms) {
+  if (ms < 1) return 1;
+  return ms > search::DepthOnlyBudget ? search::DepthOnlyBudget : static_cast<int32_t>(ms);
+}
+
+// The budget as the xboard side computes it for the same clock: the time rule (increment plus
+// clock divided by 100 - time_adjust), a fixed time like "st", only a depth like "sd", and
+// without any limit the budget of the assumed clock; Move Overhead comes off each, and a budget
+// never exceeds the clock that is left.
+int32_t GoBudget(const GoLimits& limits) {
+  const int side = board::sideToMove;
+  const int64_t overhead = game.moveOverhead;
+  if (limits.infinite) return search::DepthOnlyBudget;
+  if (limits.moveTime >= 0) return ClampBudget(limits.moveTime - overhead);
+  if (limits.clock[side] >= 0 || limits.increment[side] > 0) {
+    const int64_t clock = limits.clock[side] > 0 ? limits.clock[side] : 0;
+    game.levelIncrement = static_cast<int32_t>(limits.increment[side] > 0 ? limits.increment[side] : 0);
+    if (limits.movesToGo > 0) game.levelMoves = static_cast<int32_t>(limits.movesToGo);
+    const int64_t budget = int64_t{TimeRuleBudget(clock / 10)} - overhead;
+    return ClampBudget(budget < clock - overhead ? budget : clock - overhead);
+  }
+  if (limits.depth > 0 || limits.nodes > 0) return search::DepthOnlyBudget;
+  game.levelIncrement = 0;
+  return ClampBudget(int64_t{TimeRuleBudget(DefaultClock)} - overhead);
+}
+
+// "go": the engine's turn as the xboard side runs it (the same pre-search steps and request),
+// with the thinking lines in UCI form; "bestmove" always follows.
+void CommandGo(const Words& words) {
+  const GoLimits limits = ReadGoLimits(words);
+  EnsureUciGame();
+  if (game.tableResizeDue) {
+    RelayOutputOf(hash::InitTranspositionTable);
+    game.tableResizeDue = false;
+  }
+  if (!HasLegalMove()) {
+    std::printf("bestmove 0000\n");
+    return;
+  }
+  game.computerSide = board::sideToMove;
+  game.forceMode = false;
+  game.maxSearchDepth = limits.depth > 0 ? static_cast<int8_t>(limits.depth < MaxDepth ? limits.depth : MaxDepth)
+                                         : DefaultDepth;
+  game.moveTimeBudget = GoBudget(limits);
+  HandDownSides();
+  if (eval::EndgameSwitchDue(false)) RelayOutputOf(eval::ApplyEndgameSwitch);
+  eval::PreSearchEvaluation();  // its draw flags serve resignation and draw offers, which UCI has not
+
+  search::Request request = SearchRequest(game.maxSearchDepth);
+  request.post = false;
+  request.ics = false;
+  request.analysis = limits.infinite;  // neither a mate nor a lost score ends it before "stop"
+  request.report = ReportThinkingLine;
+  infiniteSearch = limits.infinite;
+  nodeLimit = static_cast<uint64_t>(limits.nodes);
+  search::inputWatcher = WatchUciInput;
+  board::Move move;
+  reportedMove = board::Move{};
+  reportedDepth = 0;
+  searchStartMs = search::ClockMs();
+  search::Think(request, move, game.lastScore);
+  if (move.from != 0 && (move.from != reportedMove.from || move.to != reportedMove.to ||
+                         move.promotion != reportedMove.promotion)) {
+    search::PathMove best{};
+    best.move = move;
+    best.next = nullptr;
+    ReportThinkingLine(search::ThinkingLine{reportedDepth > 0 ? reportedDepth : 1, game.lastScore,
+                                            search::ClockMs() - searchStartMs, search::nodeCount, &best});
+  }
+  // An infinite search that reached its depth waits for "stop" before it answers.
+  if (limits.infinite && !search::stopSearch) {
+    while (!WatchUciInput()) {
+      if (inputStream == stdin) {
+        pollfd ready{0, POLLIN, 0};
+        poll(&ready, 1, 5);
+      }
+    }
+  }
+  infiniteSearch = false;
+  nodeLimit = 0;
+  board::MoveText text;
+  if (move.from == 0) std::strcpy(text, "0000");
+  else board::WriteCoordinateText(move, text);
+  std::printf("bestmove %s\n", text);
+  if (quitAfterSearch) board::ExitEngine(0);
+}
+
+// Reads one whole line, joining the reader's pieces; an over-long line comes back empty after
+// an error line. False at the end of input.
+bool ReadWholeLine(std::string& line) {
+  line.clear();
+  char piece[LineBufferSize];
+  bool any = false;
+  bool tooLong = false;
+  while (ReadInputLine(piece)) {
+    any = true;
+    const size_t length = std::strlen(piece);
+    if (line.size() + length > MaxLineLength) tooLong = true;
+    else line.append(piece, length);
+    if (length > 0 && piece[length - 1] == '\n') break;
+  }
+  if (tooLong) {
+    PrintError("line longer than " + std::to_string(MaxLineLength) + " characters ignored");
+    line.clear();
+  }
+  return any;
+}
+
+}  // namespace
+
+bool IsUciLine(const char* line) {
+  const Words words = SplitWords(line);
+  return words.size() == 1 && words[0] == "uci";
+}
+
+void ExecuteUciLine(const char* line) {
+  const Words words = SplitWords(line);
+  if (words.empty()) return;
+  const std::string& command = words[0];
+  if (command == "uci") PrintHandshake();
+  else if (command == "isready") std::printf("readyok\n");
+  else if (command == "setoption") CommandSetOption(words);
+  else if (command == "ucinewgame") NewUciGame();
+  else if (command == "position") CommandPosition(words);
+  else if (command == "go") CommandGo(words);
+  else if (command == "quit") board::ExitEngine(0);
+  else if (command == "stop" || command == "ponderhit" || command == "debug" || command == "register") {}
+  else PrintError("unknown command '" + command + "'");
+}
+
+void UciLoop() {
+  std::string line;
+  while (ReadWholeLine(line)) ExecuteUciLine(line.c_str());
+}
+
+}  // namespace driver
