@@ -185,6 +185,53 @@ def force_before_any_new(engine):
     engine.send("quit")
 
 
+def uci_stop_and_isready_during_search(engine):
+    engine.send("uci")
+    assert engine.wait_for(r"uciok$")[0] is not None, "no uciok"
+    engine.send("position startpos moves e2e4", "go infinite")
+    assert engine.wait_for(r"info depth ")[0] is not None, "no thinking line"
+    sent = time.monotonic()
+    engine.send("isready")
+    line, when = engine.wait_for(r"readyok$|bestmove ")
+    assert line == "readyok", "isready during the search got %r" % line
+    assert when - sent < SLACK / 2, "readyok after %.1f s" % (when - sent)
+    engine.collect(1.0)
+    assert not any(l.startswith("bestmove") for l in engine.seen), "the search ended by itself"
+    sent = time.monotonic()
+    engine.send("stop")
+    line, when = engine.wait_for(r"bestmove ")
+    assert line is not None and re.fullmatch(r"bestmove [a-h][1-8][a-h][1-8][qrbn]?", line), "stop: %r" % line
+    assert when - sent < SLACK / 2, "bestmove %.1f s after stop" % (when - sent)
+    engine.send("quit")
+    assert engine.exit_status() == 0, "quit did not end the process"
+
+
+def uci_bestmove_after_every_go(engine):
+    engine.send("uci", "ucinewgame", "isready")
+    assert engine.wait_for(r"readyok$")[0] is not None, "no readyok"
+    goes = ["go movetime 300", "go depth 3", "go nodes 20000", "go wtime 2000 btime 2000 winc 100 binc 100",
+            "go wtime 500 btime 500 movestogo 1", "go"]
+    for go in goes:
+        engine.send("position startpos moves d2d4 d7d5", go)
+        line, _ = engine.wait_for(r"bestmove ", timeout=SLACK)
+        assert line is not None and re.fullmatch(r"bestmove [a-h][1-8][a-h][1-8]", line), "%s: %r" % (go, line)
+    started = time.monotonic()
+    engine.send("position startpos", "go movetime 1000")
+    line, when = engine.wait_for(r"bestmove ")
+    assert line is not None and 0.5 < when - started < SLACK, "movetime 1000 took %.1f s" % (when - started)
+    engine.send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 5")
+    assert engine.wait_for(r"bestmove ")[0] == "bestmove 0000", "no move but bestmove 0000"
+    engine.close_input()
+    assert engine.exit_status() == 0, "the end of input did not end the process"
+
+
+def uci_quit_during_search(engine):
+    engine.send("position startpos", "go infinite")
+    assert engine.wait_for(r"info depth ")[0] is not None, "no thinking line"
+    engine.send("quit")
+    assert engine.exit_status(timeout=SLACK / 2) == 0, "quit did not end the process"
+
+
 CASES = [
     ("? during a 30-second search is answered at once", [], move_now),
     ("quit during a search ends the process", [], quit_during_search),
@@ -194,6 +241,11 @@ CASES = [
      coordinate_analysis_and_ping),
     ("st 1 then time 100 still thinks about a second", [], fixed_time_despite_time),
     ("force before any new: one move for the side to move after go", [], force_before_any_new),
+    ("UCI: isready answered during an infinite search, stop answered with bestmove", [],
+     uci_stop_and_isready_during_search),
+    ("UCI: bestmove after every kind of go, bestmove 0000 without a legal move", ["-uci"],
+     uci_bestmove_after_every_go),
+    ("UCI: quit during a search ends the process", ["-uci"], uci_quit_during_search),
 ]
 
 
