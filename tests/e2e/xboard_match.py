@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Play a short match between orvanti and a Debian xboard engine, refereed by XBoard.
 
-Usage: xboard_match.py --engine PATH [--opponent fairymax|phalanx] [--games 2]
+Usage: xboard_match.py --engine PATH [--opponent fairymax|phalanx|ethereal] [--games 2]
+                       [--adapter polyglot|uci2wb]
                        [--engine-args ARGS] [--fen FEN | --fen-file FILE]
                        [--tc 0:15] [--inc 0.2 | --st SECONDS] [--workdir DIR] [--keep]
 
@@ -17,6 +18,12 @@ them orvanti must announce usermove, setboard and ping, and the debug log must
 show it: every move orvanti sends is a plain coordinate move ("move e7e8q"),
 every thinking line ends in coordinate moves separated by single blanks, XBoard
 sends orvanti its moves as "usermove ...", and every ping gets its pong.
+
+--adapter polyglot|uci2wb runs orvanti in UCI mode: XBoard starts it through
+Polyglot (-sUCI, XBoard's adapter command) or through uci2wb (its engine
+command), and the debug log must show orvanti's thinking lines, each with its
+principal variation, as the adapter relays them. The opponent ethereal is a UCI
+engine that XBoard runs through Polyglot (-fUCI).
 
 --fen (or the first non-blank line of --fen-file) is a start position: XBoard
 loads it (-lpf) at the start of every game. Every game in the PGN must carry
@@ -71,7 +78,11 @@ ORVANTI = "second"           # XBoard's name for orvanti's slot in its debug log
 OPPONENTS = {
     "fairymax": ("fairymax", "fairymax", ["setarch", "-R"]),
     "phalanx": ("phalanx", "phalanx", []),
+    "ethereal": ("ethereal-chess", "ethereal-chess", []),
 }
+UCI_OPPONENTS = ("ethereal",)  # XBoard runs these through Polyglot (-fUCI)
+# Adapters that run orvanti in UCI mode for XBoard: Debian package and program.
+ADAPTERS = {"polyglot": ("polyglot", "polyglot"), "uci2wb": ("uci2wb", "uci2wb")}
 
 # Texts XBoard puts into the PGN or its log when it ends a game on a broken rule.
 FORFEIT_TEXTS = ("Forfeit due to invalid move", "False illegal-move claim",
@@ -167,7 +178,13 @@ def xboard_command(xboard, opponent_cmd, engine, folder, args):
         clock = ["-st", "%d:%02d" % divmod(args.st, 60)]
     else:
         clock = ["-tc", args.tc, "-inc", str(args.inc)]
-    return [xboard] + position + clock + [
+    first_uci = ["-fUCI"] if args.opponent in UCI_OPPONENTS else []
+    second_uci = []
+    if args.adapter == "polyglot":    # XBoard starts Polyglot by its adapterCommand
+        second_uci = ["-sUCI"]
+    elif args.adapter == "uci2wb":
+        engine = "%s %s %s" % (args.adapter_path, engine, engine_dir)
+    return [xboard] + position + clock + first_uci + second_uci + [
             "-fcp", opponent_cmd, "-scp", engine,
             "-fd", engine_dir, "-sd", engine_dir,
             "-mg", str(args.games),
@@ -461,6 +478,15 @@ def check(folder, args):
             failures.append("orvanti printed %r: %s" % (line, reason))
     if args.coord:
         failures.extend(check_coordinates(log_path))
+    if args.adapter:
+        thinking = [line for line in engine_lines(log_path, ORVANTI) if THINKING_LINE.match(line)]
+        moves = [line for line in engine_lines(log_path, ORVANTI) if line.startswith("move ")]
+        summary.append("orvanti through %s: %d moves, %d thinking lines" % (args.adapter, len(moves),
+                                                                              len(thinking)))
+        if not thinking:
+            failures.append("no thinking line of orvanti came through %s" % args.adapter)
+        if any(not THINKING_LINE.match(line).group(1).strip() for line in thinking):
+            failures.append("a thinking line of orvanti without its principal variation")
     if args.fen:
         failures.extend(check_start_position(games, log_path, args))
     if args.st:
@@ -497,6 +523,8 @@ def parse_args():
     start.add_argument("--fen", help="start every game from this position")
     start.add_argument("--fen-file", help="start every game from the first FEN in this file")
     parser.add_argument("--opponent", choices=sorted(OPPONENTS), default="fairymax")
+    parser.add_argument("--adapter", choices=sorted(ADAPTERS),
+                        help="run orvanti in UCI mode through this adapter")
     parser.add_argument("--games", type=int, default=2)
     parser.add_argument("--tc", default="0:15", help="XBoard time control, minutes:seconds")
     clock = parser.add_mutually_exclusive_group()
@@ -528,7 +556,7 @@ def read_fen(args):
     return fen
 
 
-def find_tools(opponent):
+def find_tools(opponent, adapter):
     """Paths of the programs, or the name of the first missing package."""
     package, program, prefix = OPPONENTS[opponent]
     tools = {"Xvfb": find_program("Xvfb", "xvfb"),
@@ -542,6 +570,11 @@ def find_tools(opponent):
         tools["opponent"] = " ".join(prefix + [path])
     else:
         tools["opponent"] = path
+    needed = set([adapter] if adapter else []) | ({"polyglot"} if opponent in UCI_OPPONENTS else set())
+    for name in sorted(needed):
+        tools[name] = find_program(ADAPTERS[name][1], ADAPTERS[name][0])
+        if tools[name] is None:
+            missing.append(ADAPTERS[name][0])
     return tools, missing
 
 
@@ -559,7 +592,8 @@ def main():
     args.coord = "-coord" in extra
     args.engine_command = " ".join([engine] + extra)
     args.fen = read_fen(args)
-    tools, missing = find_tools(args.opponent)
+    tools, missing = find_tools(args.opponent, args.adapter)
+    args.adapter_path = tools.get(args.adapter)
     if missing:
         print("SKIP: not installed: %s (apt-get install %s)" % (", ".join(missing),
                                                                " ".join(missing)))
@@ -573,8 +607,9 @@ def main():
         with open(args.position_file, "w", encoding="utf-8") as handle:
             handle.write(args.fen + "\n")
     clock = "st %d s" % args.st if args.st else "%s + %gs" % (args.tc, args.inc)
-    print("XBoard match: %s (first) against %s (second), %d games, %s%s"
-          % (tools["opponent"], args.engine_command, args.games, clock,
+    print("XBoard match: %s (first) against %s (second%s), %d games, %s%s"
+          % (tools["opponent"], args.engine_command,
+             ", UCI through " + args.adapter if args.adapter else "", args.games, clock,
              ", from " + args.fen if args.fen else ""))
     failure = run_match(tools, args, folder)
     summary, failures = check(folder, args)

@@ -2,7 +2,8 @@
 // Every input starts from program-start state and runs through the real loop, engine turns and
 // analysis included; the search's depth limit keeps every search within milliseconds.
 // An input whose first line is "-coord" runs as with that command-line option (coordinate
-// notation, setboard, usermove); the line itself is not fed to the loop.
+// notation, setboard, usermove); the line itself is not fed to the loop. An input whose first line
+// is "uci" runs the UCI front end, as the engine does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
