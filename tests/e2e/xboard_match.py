@@ -178,12 +178,16 @@ def xboard_command(xboard, opponent_cmd, engine, folder, args):
         clock = ["-st", "%d:%02d" % divmod(args.st, 60)]
     else:
         clock = ["-tc", args.tc, "-inc", str(args.inc)]
-    first_uci = ["-fUCI"] if args.opponent in UCI_OPPONENTS else []
+    # Through Polyglot, Ethereal ends at XBoard's default table-base path (egtpath syzygy
+    # /EGT/Syzygy, which does not exist): no table bases.
+    first_uci = ["-fUCI", "-egtFormats", ""] if args.opponent in UCI_OPPONENTS else []
     second_uci = []
     if args.adapter == "polyglot":    # XBoard starts Polyglot by its adapterCommand
         second_uci = ["-sUCI"]
     elif args.adapter == "uci2wb":
         engine = "%s %s %s" % (args.adapter_path, engine, engine_dir)
+    if args.polyglot_path:            # Debian installs it in /usr/games, outside root's PATH
+        first_uci += ["-adapterCommand", '%s -noini -ec "%%fcp" -ed "%%fd"' % args.polyglot_path]
     return [xboard] + position + clock + first_uci + second_uci + [
             "-fcp", opponent_cmd, "-scp", engine,
             "-fd", engine_dir, "-sd", engine_dir,
@@ -472,6 +476,11 @@ def check(folder, args):
     failures.extend("xboard.debug: " + line for line in logged.values())
     seen = set()
     for line in engine_lines(log_path, ORVANTI):
+        # The adapter's own lines: its options ("Polyglot Resign ...") and its answers to XBoard
+        # commands it does not know (uci2wb: "cores", "black"); orvanti's own reports in UCI
+        # mode are info strings, which the adapters show as thinking output.
+        if args.adapter and line.startswith(("feature option=", "Error (unknown command):")):
+            continue
         reason = misreadable(line)
         if reason and line not in seen:
             seen.add(line)
@@ -594,6 +603,7 @@ def main():
     args.fen = read_fen(args)
     tools, missing = find_tools(args.opponent, args.adapter)
     args.adapter_path = tools.get(args.adapter)
+    args.polyglot_path = tools.get("polyglot")
     if missing:
         print("SKIP: not installed: %s (apt-get install %s)" % (", ".join(missing),
                                                                " ".join(missing)))

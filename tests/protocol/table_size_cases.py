@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Table-size choices seen from outside: command-line options, "memory" and use_hashsize.
+"""Table-size choices seen from outside: command-line options, "memory", use_hashsize and UCI's Hash.
 
 Each case starts the engine with some arguments (and optionally a settings file), feeds it a
 script and checks the index bits that every new game's table set-up reports, together with the
@@ -40,10 +40,25 @@ CASES = [
     ("-coord after an option is skipped", ["-hash-3", "-coord", "-hash-6"], None, "new\n", [17]),
     ("setboard sets up a table", ["-coord", "-hash-12"], None,
      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\n", [18]),
+] + [
+    # UCI's Hash: the largest table of "memory" that fits in so many 2^20 bytes (the smallest when
+    # none fits), set up at the next ucinewgame; the set-up reports come as info strings.
+    ("UCI Hash %d" % mb, [], None, "uci\nsetoption name Hash value %d\nucinewgame\n" % mb, [bits])
+    for mb, bits in [(1, 16), (2, 16), (3, 17), (5, 18), (9, 18), (10, 19), (20, 20), (79, 20), (80, 22),
+                     (159, 22), (160, 23), (1024, 23)]
+] + [
+    ("UCI Hash applies at the next search", [], None,
+     "uci\nucinewgame\nsetoption name Hash value 3\nposition startpos\ngo depth 1\ngo depth 1\n", [19, 17]),
+    ("UCI Hash refused after a size option", ["-hash-6"], None,
+     "uci\nsetoption name Hash value 100\nucinewgame\n", [17]),
+    ("UCI Hash with a bad value changes nothing", [], None,
+     "uci\nsetoption name Hash value 2000\nucinewgame\n", [19]),
+    ("use_hashsize wins over UCI Hash", [], "* use_hashsize 3\n",
+     "uci\nsetoption name Hash value 100\nucinewgame\n", [16]),
 ]
 
-BITS = re.compile(r"^Choosing default nrTtBits (\d+)$", re.M)
-ALLOCATION = re.compile(r"^Initializing transposition table \((\d+) entries \* 20\) --> (\d+) bytes$", re.M)
+BITS = re.compile(r"^(?:info string )?Choosing default nrTtBits (\d+)$", re.M)
+ALLOCATION = re.compile(r"^(?:info string )?Initializing transposition table \((\d+) entries \* 20\) --> (\d+) bytes$", re.M)
 
 
 def run_case(binary, args, settings, script):
