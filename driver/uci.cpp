@@ -60,6 +60,14 @@ int reportedDepth = 0;
 int64_t searchStartMs = 0;
 
 void PrintInfo(const std::string& text) { std::printf("info string %s\n", text.c_str()); }
+void AnswerIsReady() { std::printf("readyok\n"); }
+// Without a move (no legal move): "0000".
+void PrintBestMove(const board::Move& move) {
+  board::MoveText text;
+  if (move.from == 0) std::strcpy(text, "0000");
+  else board::WriteCoordinateText(move, text);
+  std::printf("bestmove %s\n", text);
+}
 void PrintError(const std::string& text) { PrintInfo("error: " + text); }
 
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -320,7 +328,7 @@ bool WatchUciInput() {
     }
     if (!atFront) continue;
     if (word == "isready" || word == "ponderhit" || word == "stop") {
-      if (word == "isready") std::printf("readyok\n");
+      if (word == "isready") AnswerIsReady();
       DropLine(i--);
       if (word == "stop") return true;
     } else {
@@ -432,7 +440,7 @@ void CommandGo(const Words& words) {
     game.tableResizeDue = false;
   }
   if (!HasLegalMove()) {
-    std::printf("bestmove 0000\n");
+    PrintBestMove(board::Move{});
     return;
   }
   game.computerSide = board::sideToMove;
@@ -456,6 +464,7 @@ void CommandGo(const Words& words) {
   reportedMove = board::Move{};
   reportedDepth = 0;
   searchStartMs = search::ClockMs();
+  quitAfterSearch = false;
   search::Think(request, move, game.lastScore);
   if (move.from != 0 && (move.from != reportedMove.from || move.to != reportedMove.to ||
                          move.promotion != reportedMove.promotion)) {
@@ -476,10 +485,7 @@ void CommandGo(const Words& words) {
   }
   infiniteSearch = false;
   nodeLimit = 0;
-  board::MoveText text;
-  if (move.from == 0) std::strcpy(text, "0000");
-  else board::WriteCoordinateText(move, text);
-  std::printf("bestmove %s\n", text);
+  PrintBestMove(move);
   if (quitAfterSearch) board::ExitEngine(0);
 }
 
@@ -516,7 +522,7 @@ void ExecuteUciLine(const char* line) {
   if (words.empty()) return;
   const std::string& command = words[0];
   if (command == "uci") PrintHandshake();
-  else if (command == "isready") std::printf("readyok\n");
+  else if (command == "isready") AnswerIsReady();
   else if (command == "setoption") CommandSetOption(words);
   else if (command == "ucinewgame") NewUciGame();
   else if (command == "position") CommandPosition(words);

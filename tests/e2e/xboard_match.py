@@ -476,10 +476,13 @@ def check(folder, args):
     failures.extend("xboard.debug: " + line for line in logged.values())
     seen = set()
     for line in engine_lines(log_path, ORVANTI):
-        # The adapter's own lines: its options ("Polyglot Resign ...") and its answers to XBoard
-        # commands it does not know (uci2wb: "cores", "black"); orvanti's own reports in UCI
-        # mode are info strings, which the adapters show as thinking output.
-        if args.adapter and line.startswith(("feature option=", "Error (unknown command):")):
+        # The adapter's own lines: its options ("Polyglot Resign ..."), its answers to XBoard
+        # commands it does not know (uci2wb: "cores", "black") and its result claims when the
+        # game ends on its board (Polyglot: "1-0 {White mates}"; XBoard forfeits a false claim,
+        # which the checks above catch). orvanti's own reports in UCI mode are info strings,
+        # which the adapters show as thinking output.
+        if args.adapter and line.startswith(("feature option=", "Error (unknown command):",
+                                             "1-0 {", "0-1 {", "1/2-1/2 {")):
             continue
         reason = misreadable(line)
         if reason and line not in seen:
