@@ -6,7 +6,9 @@ the time from "go" to the "move" line and compares it with the budget the clock 
 (10 x (time div (100 - time_adjust)) + the increment in milliseconds, st x 1000, or 3 s when no
 clock was given). The deadline is checked inside the tree every 1024 nodes, so a move should end
 within a few milliseconds of its budget. Then "?" during a 30-second search and "quit" during a
-search are timed. A benchmark, not a test. Usage: clock_budget_bench.py ORVANTI
+search are timed, and in UCI mode "stop" during an infinite search (to its "bestmove") and
+"isready" (to "readyok"), each a second into the search; both should take well under 100 ms.
+A benchmark, not a test. Usage: clock_budget_bench.py ORVANTI
 """
 import os
 import subprocess
@@ -103,7 +105,45 @@ def main():
     for position, moves in POSITIONS.items():
         now, gone = answer_times(engine, moves)
         print(f"{position:16} '?' answered in {fmt(now)} ms, 'quit' in {fmt(gone)} ms")
+    for position, moves in POSITIONS.items():
+        if isinstance(moves, list):
+            ready, stopped = uci_answer_times(engine, moves)
+            print(f"{position:16} UCI 'isready' answered in {fmt(ready)} ms, 'stop' in {fmt(stopped)} ms")
     return 0
+
+
+def uci_answer_times(engine, moves):
+    """Seconds from "isready" to "readyok" and from "stop" to "bestmove", a second into an
+    infinite UCI search from the position after the moves."""
+    with tempfile.TemporaryDirectory() as work:
+        proc = subprocess.Popen([engine, "-uci"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True, bufsize=1, cwd=work)
+        position = "position startpos" + (" moves " + " ".join(moves) if moves else "")
+        proc.stdin.write("ucinewgame\n%s\ngo infinite\n" % position)
+        proc.stdin.flush()
+        time.sleep(1.0)
+        found = {}
+
+        def reader():
+            for line in proc.stdout:
+                for word, key in (("readyok", "ready"), ("bestmove", "stop")):
+                    if line.startswith(word) and key in sent and key not in found:
+                        found[key] = time.perf_counter() - sent[key]
+                if "stop" in found:
+                    return
+
+        sent = {}
+        thread = threading.Thread(target=reader, daemon=True)
+        thread.start()
+        for command, key in (("isready", "ready"), ("stop", "stop")):
+            sent[key] = time.perf_counter()
+            proc.stdin.write(command + "\n")
+            proc.stdin.flush()
+            time.sleep(0.5)
+        thread.join(40)
+        proc.kill()
+        proc.wait()
+    return found.get("ready"), found.get("stop")
 
 
 def fmt(seconds):
