@@ -1,4 +1,5 @@
-// Program entry: console set-up, the table-size option, the banner, the command loop.
+// Program entry: the bench argument, console set-up, the command-line options, the banner (unless
+// the interface speaks UCI), the command loop.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,6 @@ void PrintStartupNotice() {
   std::printf("Type 'quit' to terminate\n\n");
   if (!board::coordinateNotation) std::printf("\n> ");  // no prompt ever in coordinate mode
 }
-
 
 // "orvanti bench [DEPTH]": the bench of orvanti-bench, its result in the form testing
 // frameworks read.

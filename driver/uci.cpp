@@ -413,8 +413,7 @@ int32_t ClampBudget(int64_t ms) {
 // clock divided by 100 - time_adjust), a fixed time like "st", only a depth like "sd", and
 // without any limit the budget of the assumed clock; Move Overhead comes off each, and a budget
 // never exceeds the clock that is left.
-int32_t GoBudget(const GoLimits& limits) {
-  const int side = board::sideToMove;
+int32_t GoBudget(const GoLimits& limits, uint8_t side) {
   const int64_t overhead = game.moveOverhead;
   if (limits.infinite) return search::DepthOnlyBudget;
   if (limits.moveTime >= 0) return ClampBudget(limits.moveTime - overhead);
@@ -443,11 +442,11 @@ void CommandGo(const Words& words) {
     PrintBestMove(board::Move{});
     return;
   }
-  game.computerSide = board::sideToMove;
+  game.computerSide = board::sideToMove;  // the engine plays the side to move
   game.forceMode = false;
   game.maxSearchDepth = limits.depth > 0 ? static_cast<int8_t>(limits.depth < MaxDepth ? limits.depth : MaxDepth)
                                          : DefaultDepth;
-  game.moveTimeBudget = GoBudget(limits);
+  game.moveTimeBudget = GoBudget(limits, game.computerSide);
   HandDownSides();
   if (eval::EndgameSwitchDue(false)) RelayOutputOf(eval::ApplyEndgameSwitch);
   eval::PreSearchEvaluation();  // its draw flags serve resignation and draw offers, which UCI has not
