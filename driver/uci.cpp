@@ -357,6 +357,13 @@ struct GoLimits {
   bool infinite = false;
 };
 
+bool IsGoKeyword(const std::string& word) {
+  for (const char* keyword : {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth", "nodes", "infinite",
+                              "ponder", "searchmoves"})
+    if (word == keyword) return true;
+  return false;
+}
+
 GoLimits ReadGoLimits(const Words& words) {
   GoLimits limits;
   constexpr int64_t Huge = int64_t{1} << 40;
@@ -380,9 +387,7 @@ GoLimits ReadGoLimits(const Words& words) {
     if (word == "ponder") continue;  // no pondering: searched as an ordinary go
     if (word == "searchmoves") {
       PrintInfo("searchmoves is not supported: every move is searched");
-      while (i + 1 < words.size() && std::islower(static_cast<unsigned char>(words[i + 1][0])) &&
-             std::isdigit(static_cast<unsigned char>(words[i + 1].size() > 1 ? words[i + 1][1] : 'x')))
-        ++i;
+      while (i + 1 < words.size() && !IsGoKeyword(words[i + 1])) ++i;
       continue;
     }
     const Field* field = nullptr;
@@ -393,13 +398,12 @@ GoLimits ReadGoLimits(const Words& words) {
       continue;
     }
     int64_t number = 0;
-    if (i + 1 < words.size() && ReadNumber(words[i + 1], field->low, Huge, number)) {
-      *field->value = number;
-      ++i;
-    } else {
+    const bool valueFollows = i + 1 < words.size() && !IsGoKeyword(words[i + 1]);
+    if (valueFollows && ReadNumber(words[i + 1], field->low, Huge, number)) *field->value = number;
+    else
       PrintError(std::string("go: ") + field->name + " needs a whole number" +
-                 (i + 1 < words.size() ? ", not '" + words[i + 1] + "'" : ""));
-    }
+                 (valueFollows ? ", not '" + words[i + 1] + "'" : ""));
+    if (valueFollows) ++i;  // a bad value is passed over with its keyword
   }
   return limits;
 }
