@@ -1,4 +1,5 @@
 #include "driver/bench.h"
+#include "board/output.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,7 +11,7 @@
 #include "driver/state.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
-#include "hash/random.h"
+#include "board/keys.h"
 #include "hash/ttable.h"
 #include "search/alpha_beta.h"
 #include "search/pools.h"
@@ -70,7 +71,7 @@ constexpr const char* benchPositions[] = {
 class SilencedOutput {
  public:
   SilencedOutput() {
-    std::fflush(stdout);
+    board::FlushOutput();
 #ifdef ORVANTI_BENCH_CAN_SILENCE
     saved_ = dup(STDOUT_FILENO);
     const int sink = open("/dev/null", O_WRONLY);
@@ -79,7 +80,7 @@ class SilencedOutput {
 #endif
   }
   ~SilencedOutput() {
-    std::fflush(stdout);
+    board::FlushOutput();
 #ifdef ORVANTI_BENCH_CAN_SILENCE
     if (saved_ >= 0) {
       dup2(saved_, STDOUT_FILENO);
@@ -99,10 +100,10 @@ class SilencedOutput {
 bool PrepareBenchSearch(const char* fen) {
   game = Game{};
   policy = Policy{};
-  eval::ResetEvalValues();
-  eval::ResetEvaluation();
-  search::ResetSearchState();
-  hash::InitHashTables();  // the fixed seed gives the same keys for every position
+  eval::values = eval::Values{}; board::weights = board::Weights{};
+  eval::censusFlags = eval::CensusFlags{};
+  search::state = search::State{};
+  board::InitHashTables();  // the fixed seed gives the same keys for every position
   search::ResetListCounters();
   char error[160];
   if (!board::SetupFromFen(fen, error, sizeof error)) {
@@ -111,12 +112,12 @@ bool PrepareBenchSearch(const char* fen) {
   }
   hash::ClearTable();
   game.forceMode = false;
-  game.computerSide = board::sideToMove;
+  game.computerSide = board::position.sideToMove;
   game.postThinking = false;
   game.moveTimeBudget = search::DepthOnlyBudget;
-  board::textSides = {board::sideToMove, false};
-  eval::engineColour = board::sideToMove;
-  if (eval::EndgameSwitchDue(false)) eval::endgameReached = true;
+  board::notation.textSides = {board::position.sideToMove, false};
+  eval::values.engineColour = board::position.sideToMove;
+  if (eval::EndgameSwitchDue(false)) eval::values.endgameReached = true;
   eval::PreSearchEvaluation();
   return true;
 }
@@ -128,12 +129,12 @@ uint64_t BenchResult::NodesPerSecond() const {
 }
 
 int RunBench(int depth, BenchResult& result) {
-  hash::useFixedSeed = true;  // the same keys on every run
+  board::keyTables.useFixedSeed = true;  // the same keys on every run
   {
     SilencedOutput quiet;
     hash::InitTranspositionTable();  // one table, cleared before every position
   }
-  std::printf(" # move    score      nodes\n");
+  board::Print(" # move    score      nodes\n");
   result = BenchResult{};
   std::chrono::steady_clock::duration searching{};
   int number = 0;
@@ -149,18 +150,18 @@ int RunBench(int depth, BenchResult& result) {
     search::Think(request, move, score);
     searching += std::chrono::steady_clock::now() - start;
     if (move.from == 0) {
-      std::printf("position %d has no move to search: %s\n", number, fen);
+      board::Print("position %d has no move to search: %s\n", number, fen);
       return ExitMismatch;
     }
-    if (board::allocatedMoveLists != 0 || search::allocatedPathMoves != 0) {
-      std::printf("LEAK: %d move lists, %d path moves not released: %s\n", board::allocatedMoveLists,
-                  search::allocatedPathMoves, fen);
+    if (board::moveCounters.allocatedMoveLists != 0 || search::pools.allocatedPathMoves != 0) {
+      board::Print("LEAK: %d move lists, %d path moves not released: %s\n", board::moveCounters.allocatedMoveLists,
+                  search::pools.allocatedPathMoves, fen);
       return ExitMismatch;
     }
-    result.nodes += search::nodeCount;
+    result.nodes += search::counters.nodeCount;
     board::MoveText text;
     board::WriteCoordinateText(move, text);
-    std::printf("%2d %-6s %6d %10lu\n", number, text, score, static_cast<unsigned long>(search::nodeCount));
+    board::Print("%2d %-6s %6d %10lu\n", number, text, score, static_cast<unsigned long>(search::counters.nodeCount));
   }
   result.microseconds = std::chrono::duration_cast<std::chrono::microseconds>(searching).count();
   return 0;

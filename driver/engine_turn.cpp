@@ -1,4 +1,5 @@
 #include "driver/engine_turn.h"
+#include "board/output.h"
 
 #include <cstdio>
 
@@ -18,16 +19,16 @@ namespace driver {
 namespace {
 
 void PrintWithIcsTwin(const char* line, const char* icsLine) {
-  std::printf("%s", line);
-  if (game.icsMode) std::printf("%s", icsLine);
+  board::Print("%s", line);
+  if (game.icsMode) board::Print("%s", icsLine);
 }
 
 // True when the run of bad scores has reached the resignation count.
 bool ResignsAfterBadScore() {
   if (!config::settings.resignEnabled || game.analyzeMode) return false;
   if (game.lastScore < -config::settings.resignThreshold && policy.badScoreCount < config::settings.resignCount) {
-    std::printf("[orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
-    if (game.icsMode) std::printf("tellics whisper [orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
+    board::Print("[orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
+    if (game.icsMode) board::Print("tellics whisper [orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
     ++policy.badScoreCount;
     if (policy.badScoreCount == config::settings.resignCount) {
       PrintWithIcsTwin("resign\n", "tellics say I resign\n");
@@ -46,7 +47,7 @@ void OfferDrawIfDue() {
     PrintWithIcsTwin("\noffer draw\n", "tellics say offer draw\n");
     policy.drawOfferPending = true;
   } else if (policy.futilePosition && !policy.futileNoticeShown) {
-    std::printf("\n[OrVanti] futile position\n");
+    board::Print("\n[OrVanti] futile position\n");
     PrintWithIcsTwin("\noffer draw\n", "tellics say offer draw\n");
     policy.futileNoticeShown = true;
   }
@@ -64,7 +65,7 @@ void EndGame() {
 bool RefuseUnfitPosition() {
   const char* problem = game.positionRefused ? "the set-up position was refused" : board::PositionProblem();
   if (problem == nullptr) return false;
-  std::printf("ERROR: the position is not searched: %s\n", problem);
+  board::Print("ERROR: the position is not searched: %s\n", problem);
   return true;
 }
 
@@ -94,20 +95,20 @@ bool EngineTurn() {
     return true;
   }
   if (policy.insufficientMaterial && config::settings.claimInsufficientDraw) {
-    std::printf("[Orvanti] claiming draw (insufficient material)\n");
-    std::printf("%s\n", search::DrawText);
+    board::Print("[Orvanti] claiming draw (insufficient material)\n");
+    board::Print("%s\n", search::DrawText);
     EndGame();
     return true;
   }
   board::MoveText text;
-  if (board::coordinateNotation) board::WriteCoordinateText(move, text);
+  if (board::notation.coordinateNotation) board::WriteCoordinateText(move, text);
   else board::WriteMoveText(move, text);
-  std::printf("move %s\n", text);
-  if (game.icsMode) std::printf("tellics whisper kibitz %s\n", text);
-  std::printf("\nbest move score = %0.2f\n", game.lastScore / 100.0);
-  if (game.icsMode) std::printf("tellics whisper kibitz best move score = %0.2f\n", game.lastScore / 100.0);
+  board::Print("move %s\n", text);
+  if (game.icsMode) board::Print("tellics whisper kibitz %s\n", text);
+  board::Print("\nbest move score = %0.2f\n", game.lastScore / 100.0);
+  if (game.icsMode) board::Print("tellics whisper kibitz best move score = %0.2f\n", game.lastScore / 100.0);
   if (game.lastScore == search::MateAtOnce) {
-    std::printf("\n%s\n", search::MateText);
+    board::Print("\n%s\n", search::MateText);
     EndGame();
     return false;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/move_list.h"
+#include "board/output.h"
 #include "board/notation.h"
 #include "driver/bench.h"
 #include "driver/command_loop.h"
@@ -30,7 +31,7 @@ constexpr int FirstLineWaitMs = 1000;
 void ApplyOptions(int argc, char** argv) {
   for (int i = 1; i < argc;) {
     if (std::strcmp(argv[i], "-coord") == 0 || std::strcmp(argv[i], "-uci") == 0) {
-      if (argv[i][1] == 'c') board::coordinateNotation = true;
+      if (argv[i][1] == 'c') board::notation.coordinateNotation = true;
       else driver::game.uciMode = true;
       ++i;  // skips nothing
       continue;
@@ -39,7 +40,7 @@ void ApplyOptions(int argc, char** argv) {
     for (int size : hash::tableSizeOptions) {
       if (std::string("-hash-") + std::to_string(size) == argv[i]) {
         hash::RequestTableBits(hash::TableBitsForSize(size));
-        hash::memoryCommandAllowed = false;
+        hash::transposition.memoryCommandAllowed = false;
         recognised = true;
         break;
       }
@@ -50,19 +51,19 @@ void ApplyOptions(int argc, char** argv) {
 }
 
 void PrintBanner() {
-  std::printf("\nOrVanti chess engine v%s\n", driver::versionText);
-  std::printf("------------------------------\n");
-  std::printf("\nWritten by %s, first released 2002-01-12\n", driver::authorText);
-  std::printf("Winboard protocol adapter for orvanti [2026-12-22]\n");
+  board::Print("\nOrVanti chess engine v%s\n", driver::versionText);
+  board::Print("------------------------------\n");
+  board::Print("\nWritten by %s, first released 2002-01-12\n", driver::authorText);
+  board::Print("Winboard protocol adapter for orvanti [2026-12-22]\n");
 }
 
 void PrintStartupNotice() {
-  std::printf("\n--------\n");
-  std::printf("\nThis version of OrVanti is Winboard only!.\n");
-  std::printf("\nIt must be loaded into a Winboard compatible\n");
-  std::printf("\nchess gui interface.\n\n");
-  std::printf("Type 'quit' to terminate\n\n");
-  if (!board::coordinateNotation) std::printf("\n> ");  // no prompt ever in coordinate mode
+  board::Print("\n--------\n");
+  board::Print("\nThis version of OrVanti is Winboard only!.\n");
+  board::Print("\nIt must be loaded into a Winboard compatible\n");
+  board::Print("\nchess gui interface.\n\n");
+  board::Print("Type 'quit' to terminate\n\n");
+  if (!board::notation.coordinateNotation) board::Print("\n> ");  // no prompt ever in coordinate mode
 }
 
 // "orvanti bench [DEPTH]": the bench of orvanti-bench, its result in the form testing
@@ -80,7 +81,7 @@ int RunBench(int argc, char** argv) {
   driver::BenchResult result;
   const int status = driver::RunBench(static_cast<int>(depth), result);
   if (status != 0) return status;
-  std::printf("Bench: %llu nodes %llu nps\n", static_cast<unsigned long long>(result.nodes),
+  board::Print("Bench: %llu nodes %llu nps\n", static_cast<unsigned long long>(result.nodes),
               static_cast<unsigned long long>(result.NodesPerSecond()));
   return 0;
 }
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
   }
   driver::CommandLoop();
   if (driver::game.uciMode) return 0;
-  std::printf("Allocated move lists: %u\n", static_cast<unsigned>(board::allocatedMoveLists));
-  std::printf("Allocated path moves: %u\n", static_cast<unsigned>(search::allocatedPathMoves));
+  board::Print("Allocated move lists: %u\n", static_cast<unsigned>(board::moveCounters.allocatedMoveLists));
+  board::Print("Allocated path moves: %u\n", static_cast<unsigned>(search::pools.allocatedPathMoves));
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "driver/move_text.h"
+#include "board/output.h"
 
 #include <cctype>
 #include <cstdio>
@@ -40,8 +41,8 @@ bool StartsWith(const char* word, const char* prefix) {
 
 // A move for the engine's own colour (typically in force mode) may be castling in any spelling.
 void NormaliseOwnMove(char* word) {
-  const uint8_t rights = board::castlingRights[board::gamePly];
-  const bool white = board::sideToMove == board::White;
+  const uint8_t rights = board::history.castlingRights[board::history.gamePly];
+  const bool white = board::position.sideToMove == board::White;
   const uint8_t side = white ? board::White : board::Black;
   const bool shortAllowed = rights & board::ShortCastleRight(side);
   const bool longAllowed = rights & board::LongCastleRight(side);
@@ -61,13 +62,13 @@ void NormaliseOwnMove(char* word) {
 
 void Normalise(char* word) {
   if (!game.forceMode && std::strchr(word, '-') != nullptr) return;
-  if (game.computerSide != board::sideToMove) InsertDashAndCut(word);
+  if (game.computerSide != board::position.sideToMove) InsertDashAndCut(word);
   else NormaliseOwnMove(word);
 }
 
 }  // namespace
 
-bool HistoryIsFull() { return board::gamePly >= board::GamePlyLimit; }
+bool HistoryIsFull() { return board::history.gamePly >= board::GamePlyLimit; }
 
 bool FindCoordinateMove(const char* word, board::Move& found) {
   board::Move* list = nullptr;
@@ -88,7 +89,7 @@ bool FindCoordinateMove(const char* word, board::Move& found) {
 
 bool GameHistoryFull() {
   if (!HistoryIsFull()) return false;
-  std::printf("ERROR: the game history is full (%d plies), no further move is played\n", board::GamePlyLimit);
+  board::Print("ERROR: the game history is full (%d plies), no further move is played\n", board::GamePlyLimit);
   return true;
 }
 
@@ -98,7 +99,7 @@ void ParseAndPlayMove(char* word) {
       game.suppressEmptyMoveError = false;
       return;
     }
-    std::printf("Error: (move required)\n");
+    board::Print("Error: (move required)\n");
     return;
   }
   char typed[LineBufferSize];
@@ -123,12 +124,12 @@ void ParseAndPlayMove(char* word) {
   }
   if (count > 0) board::ReleaseMoveList(list);
   // The protocol's refusal, with the word as it came, so that the interface takes the move back.
-  std::printf("Illegal move: %s\n", typed);
+  board::Print("Illegal move: %s\n", typed);
 }
 
 void TakeBack(const char* text) {
-  if (board::gamePly == 0) {
-    std::printf("ERROR: no moves to take back\n");
+  if (board::history.gamePly == 0) {
+    board::Print("ERROR: no moves to take back\n");
     return;
   }
   // A text that holds no number ("undo" followed by a word) takes back one ply, as plain "undo".
@@ -136,16 +137,16 @@ void TakeBack(const char* text) {
   if (text[0] != '\0') {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (end != text) count = value > board::gamePly ? board::gamePly : static_cast<int>(value < 0 ? 0 : value);
+    if (end != text) count = value > board::history.gamePly ? board::history.gamePly : static_cast<int>(value < 0 ? 0 : value);
   }
   for (; count > 0; --count) {
-    const int n = board::gamePly;
-    const bool white = board::sideToMove == board::White;
+    const int n = board::history.gamePly;
+    const bool white = board::position.sideToMove == board::White;
     if ((white && n % 2 == 0) || (!white && n % 2 == 1))
-      std::printf("Undoing move %d.%s", (n - 1) / 2 + 1, (n - 1) % 2 == 1 ? ".." : "");
+      board::Print("Undoing move %d.%s", (n - 1) / 2 + 1, (n - 1) % 2 == 1 ? ".." : "");
     else
-      std::printf("Undoing move %d.%s", n / 2 + 1, n % 2 == 1 ? ".." : "");
-    std::printf("%s\n", board::moveText[n - 1]);
+      board::Print("Undoing move %d.%s", n / 2 + 1, n % 2 == 1 ? ".." : "");
+    board::Print("%s\n", board::history.moveText[n - 1]);
     board::UnmakeMove();
   }
 }

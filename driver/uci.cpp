@@ -1,4 +1,5 @@
 #include "driver/uci.h"
+#include "board/output.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -59,14 +60,14 @@ board::Move reportedMove;
 int reportedDepth = 0;
 int64_t searchStartMs = 0;
 
-void PrintInfo(const std::string& text) { std::printf("info string %s\n", text.c_str()); }
-void AnswerIsReady() { std::printf("readyok\n"); }
+void PrintInfo(const std::string& text) { board::Print("info string %s\n", text.c_str()); }
+void AnswerIsReady() { board::Print("readyok\n"); }
 // Without a move (no legal move): "0000".
 void PrintBestMove(const board::Move& move) {
   board::MoveText text;
   if (move.from == 0) std::strcpy(text, "0000");
   else board::WriteCoordinateText(move, text);
-  std::printf("bestmove %s\n", text);
+  board::Print("bestmove %s\n", text);
 }
 void PrintError(const std::string& text) { PrintInfo("error: " + text); }
 
@@ -114,7 +115,7 @@ bool ReadNumber(const std::string& word, int64_t low, int64_t high, int64_t& out
 class CaughtOutput {
  public:
   CaughtOutput() {
-    std::fflush(stdout);
+    board::FlushOutput();
     file_ = std::tmpfile();
     if (file_ != nullptr) saved_ = dup(STDOUT_FILENO);
     if (saved_ >= 0 && dup2(fileno(file_), STDOUT_FILENO) < 0) Restore();
@@ -144,7 +145,7 @@ class CaughtOutput {
 
  private:
   void Restore() {
-    std::fflush(stdout);
+    board::FlushOutput();
     if (saved_ < 0) return;
     dup2(saved_, STDOUT_FILENO);
     close(saved_);
@@ -162,12 +163,12 @@ void RelayOutputOf(Action action) {
 }
 
 void PrintHandshake() {
-  std::printf("id name orvanti %s\n", versionText);
-  std::printf("id author %s\n", authorText);
-  std::printf("option name Hash type spin default %d min %d max %d\n", HashDefaultMb, HashMinMb, HashMaxMb);
-  std::printf("option name Clear Hash type button\n");
-  std::printf("option name Move Overhead type spin default %d min 0 max %d\n", Game{}.moveOverhead, OverheadMaxMs);
-  std::printf("uciok\n");
+  board::Print("id name orvanti %s\n", versionText);
+  board::Print("id author %s\n", authorText);
+  board::Print("option name Hash type spin default %d min %d max %d\n", HashDefaultMb, HashMinMb, HashMaxMb);
+  board::Print("option name Clear Hash type button\n");
+  board::Print("option name Move Overhead type spin default %d min 0 max %d\n", Game{}.moveOverhead, OverheadMaxMs);
+  board::Print("uciok\n");
 }
 
 // The new-game set-up of "new" (settings file, table, keys, start position); the last good
@@ -255,7 +256,7 @@ void CommandSetOption(const Words& words) {
     if (!ReadNumber(value, HashMinMb, HashMaxMb, number)) {
       PrintError("Hash takes a whole number of megabytes from " + std::to_string(HashMinMb) + " to " +
                  std::to_string(HashMaxMb) + ", not '" + value + "'");
-    } else if (!hash::memoryCommandAllowed) {
+    } else if (!hash::transposition.memoryCommandAllowed) {
       PrintError("Hash is not changed: a table-size option or use_hashsize has chosen the size");
     } else {
       hash::RequestTableBits(hash::TableBitsFitting(number));
@@ -293,7 +294,7 @@ void ReportThinkingLine(const search::ThinkingLine& line) {
     pv += pv.empty() ? " pv " : " ";
     pv += text;
   }
-  std::printf("info depth %d score %s time %llu nodes %llu nps %llu%s\n", line.depth, ScoreText(line.score).c_str(),
+  board::Print("info depth %d score %s time %llu nodes %llu nps %llu%s\n", line.depth, ScoreText(line.score).c_str(),
               static_cast<unsigned long long>(ms), static_cast<unsigned long long>(line.nodes),
               static_cast<unsigned long long>(nps), pv.c_str());
 }
@@ -336,7 +337,7 @@ bool WatchUciInput() {
     }
   }
   if (infiniteSearch && InputEnded()) return true;
-  return nodeLimit != 0 && search::nodeCount >= nodeLimit;
+  return nodeLimit != 0 && search::counters.nodeCount >= nodeLimit;
 }
 
 bool HasLegalMove() {
@@ -446,7 +447,7 @@ void CommandGo(const Words& words) {
     PrintBestMove(board::Move{});
     return;
   }
-  game.computerSide = board::sideToMove;  // the engine plays the side to move
+  game.computerSide = board::position.sideToMove;  // the engine plays the side to move
   game.forceMode = false;
   game.maxSearchDepth = limits.depth > 0 ? static_cast<int8_t>(limits.depth < MaxDepth ? limits.depth : MaxDepth)
                                          : DefaultDepth;
@@ -462,7 +463,7 @@ void CommandGo(const Words& words) {
   request.report = ReportThinkingLine;
   infiniteSearch = limits.infinite;
   nodeLimit = static_cast<uint64_t>(limits.nodes);
-  search::inputWatcher = WatchUciInput;
+  search::state.inputWatcher = WatchUciInput;
   board::Move move;
   reportedMove = board::Move{};
   reportedDepth = 0;
@@ -475,10 +476,10 @@ void CommandGo(const Words& words) {
     best.move = move;
     best.next = nullptr;
     ReportThinkingLine(search::ThinkingLine{reportedDepth > 0 ? reportedDepth : 1, game.lastScore,
-                                            search::ClockMs() - searchStartMs, search::nodeCount, &best});
+                                            search::ClockMs() - searchStartMs, search::counters.nodeCount, &best});
   }
   // An infinite search that reached its depth waits for "stop" before it answers.
-  if (limits.infinite && !search::stopSearch) {
+  if (limits.infinite && !search::state.stopSearch) {
     while (!WatchUciInput()) {
       if (inputStream == stdin) {
         pollfd ready{0, POLLIN, 0};

@@ -34,20 +34,20 @@ struct TtSettings {
   uint32_t creditedNodes = 0;
 };
 
-extern TtSettings ttSettings;
-extern TtEntry* table;
-extern uint32_t tableEntries;  // entries allocated (both levels)
+extern TtSettings transposition.ttSettings;
+extern TtEntry* transposition.table;
+extern uint32_t transposition.tableEntries;  // entries allocated (both levels)
 
 // Table size requested by the command line, the settings file or "memory"; 0 = default (19 bits).
-extern uint8_t requestedTtBits;
+extern uint8_t transposition.requestedTtBits;
 // The "memory" command is obeyed only while no table-size option or setting has chosen a size.
-extern bool memoryCommandAllowed;
+extern bool transposition.memoryCommandAllowed;
 
 // Keep-method switches of the settings file, in priority order New, Big1, BigAll, Deep, Old.
 struct KeepMethodSwitches {
   int32_t useNew = 0, useBig1 = 1, useBigAll = 0, useDeep = 0, useOld = 0;
 };
-extern KeepMethodSwitches keepSwitches;
+extern KeepMethodSwitches transposition.keepSwitches;
 
 // Sets the requested size (and so the working size of the next table).
 void RequestTableBits(uint8_t bits);
@@ -110,7 +110,7 @@ void AgeTable();
 // An entry is stale when ageLimit + its age < referencePly. The age is the stamp byte that
 // every store writes; checkWord carries no age (above the depth it holds zeros and key bits).
 inline bool IsStale(const TtEntry& entry, int referencePly) {
-  return ttSettings.ageLimit + static_cast<int>(entry.stamp) < referencePly;
+  return transposition.ttSettings.ageLimit + static_cast<int>(entry.stamp) < referencePly;
 }
 
 }  // namespace hash

@@ -38,31 +38,31 @@ struct Request {
   void (*report)(const ThinkingLine&) = nullptr;
 };
 
-extern bool stopSearch;        // raised to end the running search
-extern bool stopNextSearch;    // "?" outside a search: the next search stops at once
-extern bool stopQuietly;       // the stop came with a new position: no line for the old one
-extern int32_t searchBudget;   // the running search's budget in milliseconds
-extern int32_t depthCap;       // upper limit of the iteration depth; only ever lowered
-extern int8_t depthLimit;      // no search iterates deeper, whatever it is asked (127: no limit; fuzzing)
-extern bool mateFound;         // analysis found a shortest mate in this search
-extern int lastShownDepth;     // depth column shown for iterations beyond 31
+extern bool state.stopSearch;        // raised to end the running search
+extern bool state.stopNextSearch;    // "?" outside a search: the next search stops at once
+extern bool state.stopQuietly;       // the stop came with a new position: no line for the old one
+extern int32_t state.searchBudget;   // the running search's budget in milliseconds
+extern int32_t state.depthCap;       // upper limit of the iteration depth; only ever lowered
+extern int8_t state.depthLimit;      // no search iterates deeper, whatever it is asked (127: no limit; fuzzing)
+extern bool state.mateFound;         // analysis found a shortest mate in this search
+extern int state.lastShownDepth;     // depth column shown for iterations beyond 31
 constexpr int64_t NoDeadline = INT64_MAX;
-extern int64_t searchDeadline; // clock milliseconds; each search sets its own
+extern int64_t state.searchDeadline; // clock milliseconds; each search sets its own
 
 // Looked at every CheckInterval nodes of the tree and between root moves: the deadline, and the
 // input watcher the driver hands down (it reads input that arrives while the engine thinks and
 // answers true when the search must stop now). Neither changes the tree a search builds unless
 // it stops it.
 constexpr uint32_t CheckInterval = 1024;
-extern bool (*inputWatcher)();
-extern uint32_t checkMask;     // CheckInterval - 1; fuzzing checks more often
-extern uint32_t checkCounter;  // nodes counted for the checks
+extern bool (*state.inputWatcher)();
+extern uint32_t state.checkMask;     // CheckInterval - 1; fuzzing checks more often
+extern uint32_t state.checkCounter;  // nodes counted for the checks
 
 // Counts a node and, at every interval, raises stopSearch when the deadline has passed or the
 // input watcher asks for it.
 void CheckStopConditions();
 inline void CountNodeForChecks() {
-  if ((++checkCounter & checkMask) == 0) CheckStopConditions();
+  if ((++state.checkCounter & state.checkMask) == 0) CheckStopConditions();
 }
 
 // Monotonic clock in milliseconds (64-bit: no wrap-around).

@@ -20,7 +20,7 @@
 #include "driver/bench.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
-#include "hash/random.h"
+#include "board/keys.h"
 #include "hash/ttable.h"
 #include "search/alpha_beta.h"
 #include "search/pools.h"
@@ -245,10 +245,10 @@ int RunPerftSuite(const Arguments& args) {
                     entry.fen.c_str());
       }
     }
-    if (board::allocatedMoveLists != 0) {
+    if (board::moveCounters.allocatedMoveLists != 0) {
       ++mismatches;
-      std::printf("LEAK: %d move lists not released: %s\n", board::allocatedMoveLists, entry.fen.c_str());
-      board::allocatedMoveLists = 0;
+      std::printf("LEAK: %d move lists not released: %s\n", board::moveCounters.allocatedMoveLists, entry.fen.c_str());
+      board::moveCounters.allocatedMoveLists = 0;
     }
   }
   std::printf("perft-suite: %zu positions, %d checks, %d mismatches\n", suite.size(), checks, mismatches);
@@ -286,7 +286,7 @@ constexpr Subcommand subcommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  hash::useFixedSeed = true;  // the same keys on every run
+  board::keyTables.useFixedSeed = true;  // the same keys on every run
   if (argc >= 2)
     for (const Subcommand& command : subcommands)
       if (std::strcmp(argv[1], command.name) == 0) return command.run(CollectArguments(argc, argv));
