@@ -14,9 +14,7 @@
 
 namespace board {
 
-uint16_t allocatedMoveLists = 0;
-uint32_t generatorCalls = 0;
-uint32_t movesGenerated = 0;
+MoveCounters moveCounters;
 
 namespace {
 
@@ -73,14 +71,14 @@ Move* HandOutMoveList(const Move* moves, int count) {
   MoveBlock* block = TakeBlock();
   ORVANTI_UNPOISON(block->moves, sizeof(Move) * count);
   std::memcpy(static_cast<void*>(block->moves), moves, sizeof(Move) * count);
-  ++allocatedMoveLists;
+  ++moveCounters.allocatedMoveLists;
   return block->moves;
 }
 
 void ReleaseMoveList(Move* list) {
   if (list == nullptr) return;
   ReturnBlock(BlockOf(list));
-  --allocatedMoveLists;
+  --moveCounters.allocatedMoveLists;
 }
 
 Move* AcquireMoveBlock() {
@@ -96,7 +94,7 @@ Move* CommitMoveBlock(Move* block, int count) {
     return nullptr;
   }
   ORVANTI_POISON(block + count, sizeof(Move) * (MoveBlockCapacity + MoveBlockSpare - count));
-  ++allocatedMoveLists;
+  ++moveCounters.allocatedMoveLists;
   return block;
 }
 

@@ -132,7 +132,7 @@ void CommandQuit() {
 // "a2a3" because that word made it so at once).
 void CommandGo() {
   EnsureGameSetUp();
-  game.computerSide = board::sideToMove;
+  game.computerSide = board::position.sideToMove;
   game.forceMode = false;
   if (game.moveCount > 0) {
     game.moveCount /= 2;
@@ -158,7 +158,7 @@ void CommandNew() {
 // set up and nothing has been played yet.
 void CommandStartWithBlack() {
   game.startWithBlack = true;
-  if (game.boardReady && board::gamePly == 0) board::SetSideToMove(board::Black);
+  if (game.boardReady && board::history.gamePly == 0) board::SetSideToMove(board::Black);
 }
 
 void CommandSd(const char* line) {
@@ -182,7 +182,7 @@ void CommandProtover() {
   std::printf("feature random=0\n");
   std::printf("feature variants=\"normal\"\n");
   // Coordinate mode also offers the protocol's setboard, ping and usermove.
-  const bool coord = board::coordinateNotation;
+  const bool coord = board::notation.coordinateNotation;
   std::printf("feature setboard=%d\n", coord ? 1 : 0);
   std::printf("feature ping=%d\n", coord ? 1 : 0);
   std::printf("feature ics=1\n");
@@ -200,7 +200,7 @@ void CommandVariant(const char* line) {
 }
 
 void CommandMemory(const char* line) {
-  if (!hash::memoryCommandAllowed) return;
+  if (!hash::transposition.memoryCommandAllowed) return;
   int32_t megabytes;
   if (!ReadNumberArgument(line, megabytes)) return;
   const uint8_t bits = hash::TableBitsForMemory(megabytes);
@@ -268,7 +268,7 @@ void Analyse() {
   game.analysisDue = false;
   if (RefuseUnfitPosition()) return;
   eval::ScaleSourceTables();
-  game.computerSide = board::sideToMove;
+  game.computerSide = board::position.sideToMove;
   HandDownSides();
   board::Move move;
   WatchInputDuringSearch();
@@ -374,8 +374,8 @@ void CommandSetboard(const char* line) {
   config::InitGameTables();
   game.boardReady = true;
   char reason[128];
-  game.positionRefused = !board::SetupFromFen(AfterFirstWord(line), reason, sizeof reason) ||
-                    board::PositionProblem() != nullptr;
+  game.positionRefused = !config::SetUpFromFen(AfterFirstWord(line), reason, sizeof reason) ||
+                         board::PositionProblem() != nullptr;
   if (game.positionRefused) std::printf("tellusererror Illegal position\n");
   game.analysisDue = game.analyzeMode;
 }
@@ -424,8 +424,8 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (is("level")) CommandLevel(line);
   else if (IsOneOf(w, {"easy", "hard", "accepted"})) {}
   else if (is("?")) {
-    search::stopNextSearch = true;
-    search::stopSearch = true;
+    search::state.stopNextSearch = true;
+    search::state.stopSearch = true;
   }
   else if (IsOneOf(w, {"computer", "otim"})) {}
   else if (is("post")) {
@@ -440,9 +440,10 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (is("xboard")) {
     game.xboardMode = true;
     std::printf("feature done=0\n");
-  }
-  else if (is("usermove") && board::coordinateNotation) CommandUsermove(line);
-  else if (is("setboard") && board::coordinateNotation) CommandSetboard(line);
+  } else if (is("usermove") && board::notation.coordinateNotation)
+    CommandUsermove(line);
+  else if (is("setboard") && board::notation.coordinateNotation)
+    CommandSetboard(line);
   else return false;
   return true;
 }
@@ -459,7 +460,7 @@ bool IsMoveLine(const char* w, const char* line) {
 }
 
 bool EndsAnalysis(const char* w, const char* line) {
-  if (board::coordinateNotation && IsOneOf(w, {"usermove", "setboard"})) return true;
+  if (board::notation.coordinateNotation && IsOneOf(w, {"usermove", "setboard"})) return true;
   return IsOneOf(w, {"exit", ".", "undo", "remove", "new", "edit"}) || IsMoveLine(w, line);
 }
 
@@ -484,13 +485,13 @@ bool WatchInput() {
     }
     if (EndsAnalysis(w, LineAt(i))) {
       examinedLines = i;
-      search::stopQuietly = true;
+      search::state.stopQuietly = true;
       return true;
     }
   }
   examinedLines = QueuedLines();
-  search::stopQuietly = game.analyzeMode && InputEnded();
-  return search::stopQuietly;
+  search::state.stopQuietly = game.analyzeMode && InputEnded();
+  return search::state.stopQuietly;
 }
 
 }  // namespace
@@ -499,12 +500,12 @@ void WatchInputDuringSearch() {
   // Lines queued before a search for a move wait for their turn as before; an analysis looks at
   // all of them.
   examinedLines = game.analyzeMode ? 0 : QueuedLines();
-  search::inputWatcher = WatchInput;
+  search::state.inputWatcher = WatchInput;
 }
 
 void HandDownSides() {
-  board::textSides = {game.computerSide, game.forceMode};
-  eval::engineColour = game.computerSide;
+  board::notation.textSides = {game.computerSide, game.forceMode};
+  eval::values.engineColour = game.computerSide;
 }
 
 search::Request SearchRequest(int8_t depth) {
@@ -531,7 +532,7 @@ int32_t TimeRuleBudget(int64_t clockCentiseconds) {
 void ExecuteLine(char* line) {
   if (std::strcmp(line, "\n") == 0) return;
   HandDownSides();
-  if (!game.xboardMode && !board::coordinateNotation) std::printf("\n> ");
+  if (!game.xboardMode && !board::notation.coordinateNotation) std::printf("\n> ");
   TakeFirstWord(line, word);
   if (ExecuteCommand(word, line)) return;
   if (LooksLikeMove(line)) {
@@ -545,7 +546,7 @@ void CommandLoop() {
   game.forceMode = true;
   char line[LineBufferSize];
   for (;;) {
-    if (game.computerSide == board::sideToMove && !game.forceMode) {
+    if (game.computerSide == board::position.sideToMove && !game.forceMode) {
       if (EngineTurn()) return;
       continue;
     }
@@ -556,7 +557,7 @@ void CommandLoop() {
       if (QueuedLines() == 0 && !InputEnded()) {
         // A mate or stalemate announced by the last analysis asks the next search to stop at
         // once; a new position deserves its analysis.
-        search::stopNextSearch = false;
+        search::state.stopNextSearch = false;
         Analyse();
         continue;
       }

@@ -102,7 +102,8 @@ bool EngineTurn() {
     return true;
   }
   board::MoveText text;
-  if (board::coordinateNotation) board::WriteCoordinateText(move, text);
+  if (board::notation.coordinateNotation)
+    board::WriteCoordinateText(move, text);
   else board::WriteMoveText(move, text);
   std::printf("move %s\n", text);
   if (game.icsMode) std::printf("tellics whisper kibitz %s\n", text);

@@ -21,7 +21,7 @@ void IgnoreInterrupt(int) { std::signal(SIGINT, IgnoreInterrupt); }
 void ApplyOptions(int argc, char** argv) {
   for (int i = 1; i < argc;) {
     if (std::strcmp(argv[i], "-coord") == 0) {
-      board::coordinateNotation = true;  // skips nothing
+      board::notation.coordinateNotation = true;  // skips nothing
       ++i;
       continue;
     }
@@ -29,7 +29,7 @@ void ApplyOptions(int argc, char** argv) {
     for (int size : hash::tableSizeOptions) {
       if (std::string("-hash-") + std::to_string(size) == argv[i]) {
         hash::RequestTableBits(hash::TableBitsForSize(size));
-        hash::memoryCommandAllowed = false;
+        hash::transposition.memoryCommandAllowed = false;
         recognised = true;
         break;
       }
@@ -52,7 +52,7 @@ void PrintStartupNotice() {
   std::printf("\nIt must be loaded into a Winboard compatible\n");
   std::printf("\nchess gui interface.\n\n");
   std::printf("Type 'quit' to terminate\n\n");
-  if (!board::coordinateNotation) std::printf("\n> ");  // no prompt ever in coordinate mode
+  if (!board::notation.coordinateNotation) std::printf("\n> ");  // no prompt ever in coordinate mode
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   PrintBanner();
   PrintStartupNotice();
   driver::CommandLoop();
-  std::printf("Allocated move lists: %u\n", static_cast<unsigned>(board::allocatedMoveLists));
-  std::printf("Allocated path moves: %u\n", static_cast<unsigned>(search::allocatedPathMoves));
+  std::printf("Allocated move lists: %u\n", static_cast<unsigned>(board::moveCounters.allocatedMoveLists));
+  std::printf("Allocated path moves: %u\n", static_cast<unsigned>(search::pools.allocatedPathMoves));
   return 0;
 }

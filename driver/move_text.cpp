@@ -40,8 +40,8 @@ bool StartsWith(const char* word, const char* prefix) {
 
 // A move for the engine's own colour (typically in force mode) may be castling in any spelling.
 void NormaliseOwnMove(char* word) {
-  const uint8_t rights = board::castlingRights[board::gamePly];
-  const bool white = board::sideToMove == board::White;
+  const uint8_t rights = board::history.castlingRights[board::history.gamePly];
+  const bool white = board::position.sideToMove == board::White;
   const uint8_t side = white ? board::White : board::Black;
   const bool shortAllowed = rights & board::ShortCastleRight(side);
   const bool longAllowed = rights & board::LongCastleRight(side);
@@ -61,14 +61,15 @@ void NormaliseOwnMove(char* word) {
 
 void Normalise(char* word) {
   if (!game.forceMode && std::strchr(word, '-') != nullptr) return;
-  if (game.computerSide != board::sideToMove) InsertDashAndCut(word);
+  if (game.computerSide != board::position.sideToMove)
+    InsertDashAndCut(word);
   else NormaliseOwnMove(word);
 }
 
 }  // namespace
 
 bool GameHistoryFull() {
-  if (board::gamePly < board::GamePlyLimit) return false;
+  if (board::history.gamePly < board::GamePlyLimit) return false;
   std::printf("ERROR: the game history is full (%d plies), no further move is played\n", board::GamePlyLimit);
   return true;
 }
@@ -108,7 +109,7 @@ void ParseAndPlayMove(char* word) {
 }
 
 void TakeBack(const char* text) {
-  if (board::gamePly == 0) {
+  if (board::history.gamePly == 0) {
     std::printf("ERROR: no moves to take back\n");
     return;
   }
@@ -117,16 +118,18 @@ void TakeBack(const char* text) {
   if (text[0] != '\0') {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (end != text) count = value > board::gamePly ? board::gamePly : static_cast<int>(value < 0 ? 0 : value);
+    if (end != text)
+      count =
+          value > board::history.gamePly ? board::history.gamePly : static_cast<int>(value < 0 ? 0 : value);
   }
   for (; count > 0; --count) {
-    const int n = board::gamePly;
-    const bool white = board::sideToMove == board::White;
+    const int n = board::history.gamePly;
+    const bool white = board::position.sideToMove == board::White;
     if ((white && n % 2 == 0) || (!white && n % 2 == 1))
       std::printf("Undoing move %d.%s", (n - 1) / 2 + 1, (n - 1) % 2 == 1 ? ".." : "");
     else
       std::printf("Undoing move %d.%s", n / 2 + 1, n % 2 == 1 ? ".." : "");
-    std::printf("%s\n", board::moveText[n - 1]);
+    std::printf("%s\n", board::history.moveText[n - 1]);
     board::UnmakeMove();
   }
 }

@@ -11,23 +11,23 @@
 
 namespace hash {
 
-TtSettings ttSettings;
-TtEntry* table = nullptr;
-uint32_t tableEntries = 0;
-uint8_t requestedTtBits = 0;
-bool memoryCommandAllowed = true;
-KeepMethodSwitches keepSwitches;
+Table transposition;
 
 namespace {
 constexpr uint8_t DefaultTtBits = 19;
 constexpr uint8_t MinimumIndexBits = 7;  // bits 0-6 of checkWord hold the flag and the depth
 
 void ChooseKeepMethod() {
-  if (keepSwitches.useNew != 0) ttSettings.keepMethod = New;
-  else if (keepSwitches.useBig1 != 0) ttSettings.keepMethod = Big1;
-  else if (keepSwitches.useBigAll != 0) ttSettings.keepMethod = BigAll;
-  else if (keepSwitches.useDeep != 0) ttSettings.keepMethod = Deep;
-  else if (keepSwitches.useOld != 0) ttSettings.keepMethod = Old;
+  if (transposition.keepSwitches.useNew != 0)
+    transposition.ttSettings.keepMethod = New;
+  else if (transposition.keepSwitches.useBig1 != 0)
+    transposition.ttSettings.keepMethod = Big1;
+  else if (transposition.keepSwitches.useBigAll != 0)
+    transposition.ttSettings.keepMethod = BigAll;
+  else if (transposition.keepSwitches.useDeep != 0)
+    transposition.ttSettings.keepMethod = Deep;
+  else if (transposition.keepSwitches.useOld != 0)
+    transposition.ttSettings.keepMethod = Old;
 }
 
 constexpr int ValueOffset = 16000;
@@ -42,7 +42,9 @@ inline bool Matches(const TtEntry& entry, const board::HashKey& key, uint8_t bit
 }
 
 // Plies from the search's root to the current position.
-inline int RootDistance() { return static_cast<int>(board::gamePly) - static_cast<int>(board::startPly); }
+inline int RootDistance() {
+  return static_cast<int>(board::history.gamePly) - static_cast<int>(board::history.startPly);
+}
 
 inline uint32_t PackMove(const board::Move& m) {
   const uint32_t promotion = m.promotion != 0 ? PromotionIndex(m.promotion) : 0;
@@ -57,11 +59,12 @@ inline board::Move UnpackMove(uint32_t moveValue) {
   m.from = SquareFromIndex64(static_cast<int>(moveValue >> 26));
   m.to = SquareFromIndex64(static_cast<int>((moveValue >> 20) & 63));
   m.kind = kindFromIndex[(moveValue >> 15) & 7];
-  const uint8_t side = board::sideToMove;
+  const uint8_t side = board::position.sideToMove;
   if (m.kind & board::Promotion) m.promotion = promotionFromIndex[(moveValue >> 18) & 3] | side;
   if (m.kind & board::Capture)
-    m.captured = (m.kind & board::EnPassant) ? static_cast<board::PieceCode>(board::Pawn | board::Opponent(side))
-                                             : board::board[m.to];
+    m.captured = (m.kind & board::EnPassant)
+                     ? static_cast<board::PieceCode>(board::Pawn | board::Opponent(side))
+                     : board::position.board[m.to];
   return m;
 }
 
@@ -77,7 +80,7 @@ inline TtAnswer Miss() { return TtAnswer{false, -1, flagEmpty, 0, board::Move{},
 
 // Whether a newcomer takes the slot of another position under the Deep and Big keep methods.
 inline bool NewcomerWins(const TtEntry& old, int depth, uint32_t nodes) {
-  switch (ttSettings.keepMethod) {
+  switch (transposition.ttSettings.keepMethod) {
     case Deep: return depth >= DepthOf(old.checkWord);
     case Big1:
     case BigAll: return nodes >= old.nodes;
@@ -86,89 +89,92 @@ inline bool NewcomerWins(const TtEntry& old, int depth, uint32_t nodes) {
 }
 }  // namespace
 
-void RequestTableBits(uint8_t bits) { requestedTtBits = bits; }
+void RequestTableBits(uint8_t bits) { transposition.requestedTtBits = bits; }
 
 void InitTranspositionTable() {
-  ttSettings.transpo = ttSettings.ref = ttSettings.twoLevelTable = 1;
-  ttSettings.ttValue = ttSettings.ttMove = ttSettings.useFlag = ttSettings.timeStamp = 1;
-  ttSettings.nrTtBits = requestedTtBits != 0 ? requestedTtBits : DefaultTtBits;
-  ttSettings.ageLimit = 720;
+  transposition.ttSettings.transpo = transposition.ttSettings.ref = transposition.ttSettings.twoLevelTable =
+      1;
+  transposition.ttSettings.ttValue = transposition.ttSettings.ttMove = transposition.ttSettings.useFlag =
+      transposition.ttSettings.timeStamp = 1;
+  transposition.ttSettings.nrTtBits =
+      transposition.requestedTtBits != 0 ? transposition.requestedTtBits : DefaultTtBits;
+  transposition.ttSettings.ageLimit = 720;
   ChooseKeepMethod();
   ShowTableDefaults();
   ShowTableSettings();
-  if (ttSettings.transpo) {
-    const unsigned long entries = 1UL << ttSettings.nrTtBits;
+  if (transposition.ttSettings.transpo) {
+    const unsigned long entries = 1UL << transposition.ttSettings.nrTtBits;
     std::printf("Initializing transposition table (%lu entries * %d)", entries, static_cast<int>(sizeof(TtEntry)));
     std::printf(" --> %lu bytes", entries * sizeof(TtEntry));
     std::fflush(stdout);
     AllocateTable();
     std::printf("\n");
   }
-  if (ttSettings.twoLevelTable) --ttSettings.nrTtBits;
-  if (ttSettings.nrTtBits < MinimumIndexBits) {
+  if (transposition.ttSettings.twoLevelTable) --transposition.ttSettings.nrTtBits;
+  if (transposition.ttSettings.nrTtBits < MinimumIndexBits) {
     std::printf("\nERROR: nrTtBits must be at least %d.\n", MinimumIndexBits);
     board::ExitEngine(1);
   }
 }
 
 void AllocateTable() {
-  std::free(table);
-  table = nullptr;
-  tableEntries = 0;
-  const uint32_t entries = 1U << ttSettings.nrTtBits;
+  std::free(transposition.table);
+  transposition.table = nullptr;
+  transposition.tableEntries = 0;
+  const uint32_t entries = 1U << transposition.ttSettings.nrTtBits;
   // calloc zeroes every word, word 0 (the flag) included.
-  table = static_cast<TtEntry*>(std::calloc(entries, sizeof(TtEntry)));
-  if (table == nullptr) board::ExitOnRefusedAllocation();
-  tableEntries = entries;
+  transposition.table = static_cast<TtEntry*>(std::calloc(entries, sizeof(TtEntry)));
+  if (transposition.table == nullptr) board::ExitOnRefusedAllocation();
+  transposition.tableEntries = entries;
 }
 
 TtAnswer ProbeTable() {
-  if (!ttSettings.transpo) return Miss();
-  const board::HashKey& key = board::hashKeys[board::gamePly];
-  const uint8_t bits = ttSettings.nrTtBits;
+  if (!transposition.ttSettings.transpo) return Miss();
+  const board::HashKey& key = board::history.hashKeys[board::history.gamePly];
+  const uint8_t bits = transposition.ttSettings.nrTtBits;
   const uint32_t index = key.lo & ((1U << bits) - 1);
-  const TtEntry& first = table[index];
-  ++ttSettings.ttReads;
+  const TtEntry& first = transposition.table[index];
+  ++transposition.ttSettings.ttReads;
   if (FlagOf(first.checkWord) == flagEmpty) return Miss();
   if (Matches(first, key, bits)) {
-    ++ttSettings.ttHits;
+    ++transposition.ttSettings.ttHits;
     return Answer(first);
   }
-  if (!ttSettings.twoLevelTable) return Miss();
-  const TtEntry& second = table[index + (1U << bits)];
-  ++ttSettings.ttReads;
+  if (!transposition.ttSettings.twoLevelTable) return Miss();
+  const TtEntry& second = transposition.table[index + (1U << bits)];
+  ++transposition.ttSettings.ttReads;
   if (!Matches(second, key, bits)) return Miss();
-  ++ttSettings.ttHits;
+  ++transposition.ttSettings.ttHits;
   return Answer(second);
 }
 
 void StoreEntry(const board::Move& best, int16_t value, int depth, uint8_t flag, uint32_t nodes) {
-  if (!ttSettings.transpo) return;
-  ++ttSettings.ttWrites;
+  if (!transposition.ttSettings.transpo) return;
+  ++transposition.ttSettings.ttWrites;
   // Mate scores are kept as distance from this position, so they hold wherever it is met again.
   int stored = value;
   if (stored >= board::MateThreshold) stored += RootDistance();
   else if (stored <= -board::MateThreshold) stored -= RootDistance();
 
-  const board::HashKey& key = board::hashKeys[board::gamePly];
-  const uint8_t bits = ttSettings.nrTtBits;
+  const board::HashKey& key = board::history.hashKeys[board::history.gamePly];
+  const uint8_t bits = transposition.ttSettings.nrTtBits;
   const uint32_t indexMask = (1U << bits) - 1;
   const int keptDepth = depth < 0 ? 0 : depth > MaxStoredDepth ? MaxStoredDepth : depth;
   const TtEntry entry{(key.lo & ~indexMask) | (static_cast<uint32_t>(keptDepth) << 2) | (flag & 3U), key.hi,
                       PackMove(best) | (static_cast<uint32_t>(stored + ValueOffset) & 0x7FFF), nodes,
-                      static_cast<uint32_t>(board::startPly & 0xFF)};
+                      static_cast<uint32_t>(board::history.startPly & 0xFF)};
 
   const uint32_t index = key.lo & indexMask;
-  TtEntry& first = table[index];
+  TtEntry& first = transposition.table[index];
   if (FlagOf(first.checkWord) == flagEmpty || Matches(first, key, bits)) {
     first = entry;
     return;
   }
-  const bool stale = ttSettings.timeStamp && IsStale(first, board::startPly);
-  if (ttSettings.twoLevelTable) {
+  const bool stale = transposition.ttSettings.timeStamp && IsStale(first, board::history.startPly);
+  if (transposition.ttSettings.twoLevelTable) {
     // The second level holds whichever of the two loses; its previous content is dropped.
-    TtEntry& second = table[index + (1U << bits)];
-    if (!stale) ++ttSettings.ttCollisions;
+    TtEntry& second = transposition.table[index + (1U << bits)];
+    if (!stale) ++transposition.ttSettings.ttCollisions;
     if (stale || NewcomerWins(first, depth, nodes)) {
       second = first;
       first = entry;
@@ -181,16 +187,18 @@ void StoreEntry(const board::Move& best, int16_t value, int depth, uint8_t flag,
     first = entry;
     return;
   }
-  ++ttSettings.ttCollisions;
-  const bool exactOverBound = ttSettings.useFlag && flag == flagExact && FlagOf(first.checkWord) != flagExact;
-  if (exactOverBound || ttSettings.keepMethod == New || NewcomerWins(first, depth, nodes)) first = entry;
+  ++transposition.ttSettings.ttCollisions;
+  const bool exactOverBound =
+      transposition.ttSettings.useFlag && flag == flagExact && FlagOf(first.checkWord) != flagExact;
+  if (exactOverBound || transposition.ttSettings.keepMethod == New || NewcomerWins(first, depth, nodes))
+    first = entry;
 }
 
 bool StoredMoveIsPlausible(const board::Move& m) {
   if (m.from >= board::BoardCells || m.to >= board::BoardCells) return false;
-  const uint8_t side = board::sideToMove;
-  if (!board::IsColour(board::board[m.from], side)) return false;
-  const board::PieceCode target = board::board[m.to];
+  const uint8_t side = board::position.sideToMove;
+  if (!board::IsColour(board::position.board[m.from], side)) return false;
+  const board::PieceCode target = board::position.board[m.to];
   if (m.captured == 0 && target == 0) return true;
   if (m.captured != 0 && board::IsColour(target, board::Opponent(side))) return true;
   return (m.kind & board::EnPassant) && target == 0;
@@ -203,24 +211,20 @@ void ReportImplausibleMove(const board::Move& m, bool atRoot) {
   // refusing the move it last sent.
   std::printf("# Illegal move: %s\n", text);
   if (!atRoot) std::printf("# Error (Illegal move): %s\n", text);
-  ++ttSettings.ttIllegalMoves;
+  ++transposition.ttSettings.ttIllegalMoves;
 }
 
 void AgeTable() {
-  if (ttSettings.timeStamp) return;  // entries are then aged as they are replaced
-  const int reference = board::gamePly;
-  for (uint32_t i = 0; i < tableEntries; ++i)
-    if (FlagOf(table[i].checkWord) != flagEmpty && IsStale(table[i], reference)) table[i].checkWord = 0;
+  if (transposition.ttSettings.timeStamp) return;  // entries are then aged as they are replaced
+  const int reference = board::history.gamePly;
+  for (uint32_t i = 0; i < transposition.tableEntries; ++i)
+    if (FlagOf(transposition.table[i].checkWord) != flagEmpty && IsStale(transposition.table[i], reference))
+      transposition.table[i].checkWord = 0;
 }
 
 void ResetTranspositionTable() {
-  std::free(table);
-  table = nullptr;
-  tableEntries = 0;
-  ttSettings = TtSettings{};
-  requestedTtBits = 0;
-  memoryCommandAllowed = true;
-  keepSwitches = KeepMethodSwitches{};
+  std::free(transposition.table);
+  transposition = Table{};
 }
 
 }  // namespace hash

@@ -12,7 +12,7 @@
 
 namespace search {
 
-uint16_t allocatedPathMoves = 0;
+Pools pools;
 
 namespace {
 
@@ -52,7 +52,7 @@ PathMove* NewPathMove() {
   freeNodes = node->next;
   ORVANTI_UNPOISON(node, NodeBody);
   *node = PathMove{};
-  ++allocatedPathMoves;
+  ++pools.allocatedPathMoves;
   return node;
 }
 
@@ -60,14 +60,14 @@ void FreePath(PathMove* node) {
   while (node != nullptr) {
     PathMove* next = node->next;
     PushFree(node);
-    --allocatedPathMoves;
+    --pools.allocatedPathMoves;
     node = next;
   }
 }
 
 void ResetListCounters() {
-  board::allocatedMoveLists = 0;
-  allocatedPathMoves = 0;
+  board::moveCounters.allocatedMoveLists = 0;
+  pools.allocatedPathMoves = 0;
 }
 
 size_t PathNodesCreated() { return nodesCreated; }

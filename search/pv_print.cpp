@@ -7,7 +7,7 @@
 namespace search {
 
 void PrintPath(const PathMove* head) {
-  if (board::coordinateNotation) {
+  if (board::notation.coordinateNotation) {
     // A node a stopped search left unfilled ends the line.
     for (const PathMove* node = head; node != nullptr && node->move.from != 0; node = node->next) {
       board::MoveText text;

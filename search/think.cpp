@@ -22,18 +22,7 @@
 
 namespace search {
 
-bool stopSearch = false;
-bool stopNextSearch = false;
-bool stopQuietly = false;
-int32_t searchBudget = 0;
-int32_t depthCap = 80;
-int8_t depthLimit = 127;
-bool mateFound = false;
-int lastShownDepth = 0;
-int64_t searchDeadline = NoDeadline;
-bool (*inputWatcher)() = nullptr;
-uint32_t checkMask = CheckInterval - 1;
-uint32_t checkCounter = 0;
+State state;
 
 namespace {
 
@@ -50,17 +39,17 @@ double ClockSeconds() { return static_cast<double>(ClockMs()) / 1000.0; }
 
 int CentisecondsSinceStart() { return static_cast<int>(100.0 * (ClockSeconds() - searchStartSeconds)); }
 
-bool DeadlinePassed() { return ClockMs() >= searchDeadline; }
+bool DeadlinePassed() { return ClockMs() >= state.searchDeadline; }
 
 // The checks between root moves: the deadline, then the input.
 void CheckBetweenRootMoves() {
-  if (DeadlinePassed()) stopSearch = true;
-  if (!stopSearch && inputWatcher != nullptr && inputWatcher()) stopSearch = true;
+  if (DeadlinePassed()) state.stopSearch = true;
+  if (!state.stopSearch && state.inputWatcher != nullptr && state.inputWatcher()) state.stopSearch = true;
 }
 
 int ShownDepth(int d) {
-  if (d >= 1 && d <= 31) lastShownDepth = d;
-  return lastShownDepth;
+  if (d >= 1 && d <= 31) state.lastShownDepth = d;
+  return state.lastShownDepth;
 }
 
 void PrintThinkingLine(int d, int16_t value) {
@@ -68,56 +57,58 @@ void PrintThinkingLine(int d, int16_t value) {
   std::printf("%2d ", ShownDepth(d));
   std::printf("%d ", value);
   std::printf("%d ", CentisecondsSinceStart());
-  std::printf("%lu ", static_cast<unsigned long>(nodeCount));
+  std::printf("%lu ", static_cast<unsigned long>(counters.nodeCount));
   PrintPath(rootPaths[0]);
-  if (asked.markMates && mateFound) std::printf(" (%s)", "--> Shortest mate found!");
+  if (asked.markMates && state.mateFound) std::printf(" (%s)", "--> Shortest mate found!");
   std::printf("\n");
   if (!asked.ics) return;
   std::printf("tellics whisper kibitz %2d ", ShownDepth(d));
   std::printf("tellics whisper kibitz %d ", value);
   std::printf("tellics whisper kibitz %d ", CentisecondsSinceStart());
-  std::printf("tellics whisper kibitz %lu ", static_cast<unsigned long>(nodeCount));
+  std::printf("tellics whisper kibitz %lu ", static_cast<unsigned long>(counters.nodeCount));
   PrintPath(rootPaths[0]);
   std::printf("\n");
-  lastShownDepth = 0;
+  state.lastShownDepth = 0;
 }
 
 void ResetSearchCounters() {
-  board::movesGenerated = 0;
-  board::generatorCalls = 0;
-  mateFound = false;
-  quiesCount = leafCount = interiorCount = nodeCount = 0;
-  hash::ttSettings.creditedNodes = 0;
-  hash::ttSettings.ttWrites = hash::ttSettings.ttReads = hash::ttSettings.ttHits = 0;
-  hash::ttSettings.ttCollisions = hash::ttSettings.ttIllegalMoves = 0;
+  board::moveCounters.movesGenerated = 0;
+  board::moveCounters.generatorCalls = 0;
+  state.mateFound = false;
+  counters.quiesCount = counters.leafCount = counters.interiorCount = counters.nodeCount = 0;
+  hash::transposition.ttSettings.creditedNodes = 0;
+  hash::transposition.ttSettings.ttWrites = hash::transposition.ttSettings.ttReads =
+      hash::transposition.ttSettings.ttHits = 0;
+  hash::transposition.ttSettings.ttCollisions = hash::transposition.ttSettings.ttIllegalMoves = 0;
 }
 
 void ApplyDepthCap() {
-  const int side = board::sideToMove;
-  if (eval::bareKing[side] || eval::kingAndPawnsOnly[side]) depthCap = 10;
+  const int side = board::position.sideToMove;
+  if (eval::censusFlags.bareKing[side] || eval::censusFlags.kingAndPawnsOnly[side]) state.depthCap = 10;
 }
 
 // A mated or stalemated root: announce it; the next search stops at once.
 void AnnounceGameOver() {
-  if (board::IsAttacked(board::kingSquare[board::sideToMove], board::Opponent(board::sideToMove))) {
+  if (board::IsAttacked(board::position.kingSquare[board::position.sideToMove],
+                        board::Opponent(board::position.sideToMove))) {
     std::printf("[Orvanti] Mate\n");
     std::printf("%s\n", MateText);
   } else {
     std::printf("[Orvanti] Stalemate\n");
     std::printf("%s\n", DrawText);
   }
-  stopNextSearch = true;
+  state.stopNextSearch = true;
 }
 
 void BringTableMoveToFront(board::Move* list, int count) {
-  if (!hash::ttSettings.transpo) return;
+  if (!hash::transposition.ttSettings.transpo) return;
   const hash::TtAnswer answer = hash::ProbeTable();
   if (!answer.found) return;
   if (!hash::StoredMoveIsPlausible(answer.move)) {
     hash::ReportImplausibleMove(answer.move, true);
     return;
   }
-  if (hash::ttSettings.ttMove) MoveToFront(list, count, answer.move);
+  if (hash::transposition.ttSettings.ttMove) MoveToFront(list, count, answer.move);
 }
 
 // Root move i beat the score: it and its line go to the front, the ones before move up.
@@ -139,7 +130,7 @@ int16_t SearchRoot(int8_t depth, int16_t alpha, int16_t beta, int i) {
 
 // One iteration over the root list; leaves it early with stopSearch raised.
 void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
-  const int16_t pawn = static_cast<int16_t>(eval::pieceValue[board::White | board::Pawn]);
+  const int16_t pawn = static_cast<int16_t>(board::weights.pieceValue[board::White | board::Pawn]);
   const int8_t childDepth = static_cast<int8_t>(d - 1);
   for (int i = 0; i < count; ++i) {
     board::MakeMove(list[i]);
@@ -147,38 +138,38 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
       const int16_t alpha = d == 1 ? -ScoreInfinity : static_cast<int16_t>(score - pawn);
       const int16_t beta = d == 1 ? ScoreInfinity : static_cast<int16_t>(score + pawn);
       const int16_t v = SearchRoot(childDepth, alpha, beta, 0);
-      if (stopSearch) {
+      if (state.stopSearch) {
         // The interrupted search's value means nothing; the line shows the score so far, unless
         // the position is about to change, where the interface would take it for the new one.
         if (d == 1) score = 0;
-        if (!stopQuietly) PrintThinkingLine(d, score);
+        if (!state.stopQuietly) PrintThinkingLine(d, score);
       } else if (v >= beta || v <= alpha) {
         PrintThinkingLine(d, v);
         const int16_t again = v >= beta ? SearchRoot(childDepth, v, ScoreInfinity, 0)
                                         : SearchRoot(childDepth, -ScoreInfinity, v, 0);
         // A re-search cut short by a stop keeps the bound the first search gave.
-        score = stopSearch ? v : again;
+        score = state.stopSearch ? v : again;
       } else {
         score = v;
         PrintThinkingLine(d, v);
       }
     } else {
       const int16_t v = SearchRoot(childDepth, score, static_cast<int16_t>(score + 1), i);
-      if (v > score && !stopSearch) {
+      if (v > score && !state.stopSearch) {
         const int16_t again = SearchRoot(childDepth, v, ScoreInfinity, i);
-        score = stopSearch ? v : again;  // the move did beat the score: it leads with its bound
+        score = state.stopSearch ? v : again;  // the move did beat the score: it leads with its bound
         MoveRootMoveToFront(list, i);
       }
     }
     board::UnmakeMove();
     CheckBetweenRootMoves();
-    if (stopSearch) return;
+    if (state.stopSearch) return;
     if (score == MateBase - d) {
       if (asked.analysis) {
-        mateFound = true;
+        state.mateFound = true;
       } else {
         if (asked.post) std::printf("--> Shortest mate found, stop searching\n");
-        stopSearch = true;
+        state.stopSearch = true;
         return;
       }
     }
@@ -187,22 +178,24 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
 
 void AddRootHistory(const board::Move& front, int d) {
   if (front.kind & board::Capture) return;
-  uint16_t& entry = historyTable[board::sideToMove][front.from][front.to];
+  uint16_t& entry = ordering.historyTable[board::position.sideToMove][front.from][front.to];
   entry = static_cast<uint16_t>(entry + (1u << (d % 32)));
 }
 
 void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int storedDepth) {
-  const unsigned long nps =
-      (nodeCount == 0 || elapsedSeconds <= 0) ? 0 : static_cast<unsigned long>(nodeCount / elapsedSeconds);
-  if (hash::showHashStats)
-    std::printf("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", static_cast<unsigned long>(nodeCount),
-                static_cast<unsigned long>(interiorCount), static_cast<unsigned long>(leafCount),
-                static_cast<unsigned long>(quiesCount), nps);
-  hash::TtSettings& tt = hash::ttSettings;
+  const unsigned long nps = (counters.nodeCount == 0 || elapsedSeconds <= 0)
+                                ? 0
+                                : static_cast<unsigned long>(counters.nodeCount / elapsedSeconds);
+  if (hash::transposition.showHashStats)
+    std::printf(
+        "%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", static_cast<unsigned long>(counters.nodeCount),
+        static_cast<unsigned long>(counters.interiorCount), static_cast<unsigned long>(counters.leafCount),
+        static_cast<unsigned long>(counters.quiesCount), nps);
+  hash::TtSettings& tt = hash::transposition.ttSettings;
   if (tt.transpo) {
     ++tt.ttWrites;
-    hash::StoreEntry(move, score, storedDepth, hash::flagExact, tt.creditedNodes + nodeCount);
-    if (hash::showHashStats) {
+    hash::StoreEntry(move, score, storedDepth, hash::flagExact, tt.creditedNodes + counters.nodeCount);
+    if (hash::transposition.showHashStats) {
       const uint32_t filled = hash::FilledEntries();
       std::printf("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
                   static_cast<unsigned long>(filled), hash::FillPercentage(),
@@ -213,18 +206,21 @@ void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int stor
     }
     if (tt.ttIllegalMoves > 0) std::printf("Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
   }
-  if (hash::showHashStats)
-    std::printf("%lu moves in %lu times (%5.2f)\n", static_cast<unsigned long>(board::movesGenerated),
-                static_cast<unsigned long>(board::generatorCalls),
-                board::generatorCalls == 0 ? 0.0
-                                           : static_cast<double>(board::movesGenerated) / board::generatorCalls);
+  if (hash::transposition.showHashStats)
+    std::printf(
+        "%lu moves in %lu times (%5.2f)\n", static_cast<unsigned long>(board::moveCounters.movesGenerated),
+        static_cast<unsigned long>(board::moveCounters.generatorCalls),
+        board::moveCounters.generatorCalls == 0
+            ? 0.0
+            : static_cast<double>(board::moveCounters.movesGenerated) / board::moveCounters.generatorCalls);
 }
 
 }  // namespace
 
 void CheckStopConditions() {
-  if (stopSearch) return;
-  if (ClockMs() >= searchDeadline || (inputWatcher != nullptr && inputWatcher())) stopSearch = true;
+  if (state.stopSearch) return;
+  if (ClockMs() >= state.searchDeadline || (state.inputWatcher != nullptr && state.inputWatcher()))
+    state.stopSearch = true;
 }
 
 int64_t ClockMs() {
@@ -237,11 +233,11 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   assert(board::IsPositionConsistent());
   asked = request;
   const int8_t depth = request.depth;
-  searchBudget = request.budgetMs;
-  searchDeadline = ClockMs() + request.budgetMs;
-  stopSearch = stopNextSearch;
-  stopNextSearch = false;
-  stopQuietly = false;
+  state.searchBudget = request.budgetMs;
+  state.searchDeadline = ClockMs() + request.budgetMs;
+  state.stopSearch = state.stopNextSearch;
+  state.stopNextSearch = false;
+  state.stopQuietly = false;
   ResetSearchCounters();
   searchStartSeconds = ClockSeconds();
   elapsedSeconds = 0;
@@ -257,16 +253,16 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
     return false;
   }
 
-  board::startPly = board::gamePly;
-  int8_t limit = static_cast<int8_t>(depth < depthCap ? depth : depthCap);
-  if (limit > depthLimit) limit = depthLimit;
-  if (board::gamePly > MaxStartPly) {
+  board::history.startPly = board::history.gamePly;
+  int8_t limit = static_cast<int8_t>(depth < state.depthCap ? depth : state.depthCap);
+  if (limit > state.depthLimit) limit = state.depthLimit;
+  if (board::history.gamePly > MaxStartPly) {
     std::printf("Warning: startPly too big!\n");
-    board::startPly = MaxStartPly;
+    board::history.startPly = MaxStartPly;
   }
-  if (hash::ttSettings.transpo) {
-    if (!hash::ttSettings.timeStamp) hash::AgeTable();
-    if (hash::showHashStats)
+  if (hash::transposition.ttSettings.transpo) {
+    if (!hash::transposition.ttSettings.timeStamp) hash::AgeTable();
+    if (hash::transposition.showHashStats)
       std::printf("[%lu positions remaining in transposition table]\n",
                   static_cast<unsigned long>(hash::FilledEntries()));
   }
@@ -289,10 +285,10 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
 
   int d = 1;
   for (; d <= limit; ++d) {
-    ++interiorCount;
-    ++nodeCount;
+    ++counters.interiorCount;
+    ++counters.nodeCount;
     if (DeadlinePassed()) {
-      stopSearch = true;
+      state.stopSearch = true;
       if (d == 1) score = 0;
       break;
     }
@@ -302,11 +298,11 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
     // Also after an iteration cut short: a lost score is announced whatever stopped the search.
     if (!asked.analysis && score <= -MateThreshold) {
       if (asked.post) std::printf("--> Best value loses, stop searching\n");
-      stopSearch = true;
+      state.stopSearch = true;
       break;
     }
-    if (DeadlinePassed()) stopSearch = true;
-    if (stopSearch) break;
+    if (DeadlinePassed()) state.stopSearch = true;
+    if (state.stopSearch) break;
   }
 
   move = list[0];
@@ -315,25 +311,9 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
     FreePath(rootPaths[i]);
     rootPaths[i] = nullptr;
   }
-  nodeCount -= hash::ttSettings.creditedNodes;
+  counters.nodeCount -= hash::transposition.ttSettings.creditedNodes;
   PrintEndOfSearchStatistics(move, score, d - 1);
   return false;
-}
-
-void ResetSearchState() {
-  stopSearch = false;
-  stopNextSearch = false;
-  stopQuietly = false;
-  searchBudget = 0;
-  asked = Request{};
-  depthCap = 80;
-  depthLimit = 127;
-  mateFound = false;
-  lastShownDepth = 0;
-  searchDeadline = NoDeadline;
-  inputWatcher = nullptr;
-  checkMask = CheckInterval - 1;
-  checkCounter = 0;
 }
 
 }  // namespace search

@@ -13,14 +13,15 @@
 
 #include "board/board.h"
 #include "board/fen.h"
+#include "board/keys.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "config/new_game.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
-#include "hash/random.h"
 #include "hash/ttable.h"
 #include "search/alpha_beta.h"
 #include "search/pools.h"
@@ -98,7 +99,7 @@ bool ParseInt(const char* text, long low, long high, long& value) {
 
 bool SetUp(const std::string& fen) {
   char error[160];
-  if (board::SetupFromFen(fen.empty() ? board::StartFen : fen.c_str(), error, sizeof error)) return true;
+  if (config::SetUpFromFen(fen.empty() ? board::StartFen : fen.c_str(), error, sizeof error)) return true;
   std::fprintf(stderr, "orvanti-bench: bad FEN: %s\n", error);
   return false;
 }
@@ -253,10 +254,11 @@ int RunPerftSuite(const Arguments& args) {
                     entry.fen.c_str());
       }
     }
-    if (board::allocatedMoveLists != 0) {
+    if (board::moveCounters.allocatedMoveLists != 0) {
       ++mismatches;
-      std::printf("LEAK: %d move lists not released: %s\n", board::allocatedMoveLists, entry.fen.c_str());
-      board::allocatedMoveLists = 0;
+      std::printf("LEAK: %d move lists not released: %s\n", board::moveCounters.allocatedMoveLists,
+                  entry.fen.c_str());
+      board::moveCounters.allocatedMoveLists = 0;
     }
   }
   std::printf("perft-suite: %zu positions, %d checks, %d mismatches\n", suite.size(), checks, mismatches);
@@ -333,24 +335,26 @@ class SilencedOutput {
 bool PrepareBenchSearch(const char* fen) {
   driver::game = driver::Game{};
   driver::policy = driver::Policy{};
-  eval::ResetEvalValues();
-  eval::ResetEvaluation();
-  search::ResetSearchState();
-  hash::InitHashTables();  // the fixed seed gives the same keys for every position
+  eval::values = eval::Values{};
+  board::weights = board::Weights{};
+  eval::censusFlags = eval::CensusFlags{};
+  search::state = search::State{};
+  board::InitHashTables();  // the fixed seed gives the same keys for every position
   search::ResetListCounters();
   char error[160];
-  if (!board::SetupFromFen(fen, error, sizeof error)) {
+  if (!config::SetUpFromFen(fen, error, sizeof error)) {
     std::fprintf(stderr, "orvanti-bench bench: bad FEN: %s: %s\n", error, fen);
     return false;
   }
-  std::fill(hash::table, hash::table + hash::tableEntries, hash::TtEntry{});
+  std::fill(hash::transposition.table, hash::transposition.table + hash::transposition.tableEntries,
+            hash::TtEntry{});
   driver::game.forceMode = false;
-  driver::game.computerSide = board::sideToMove;
+  driver::game.computerSide = board::position.sideToMove;
   driver::game.postThinking = false;
   driver::game.moveTimeBudget = search::DepthOnlyBudget;
-  board::textSides = {board::sideToMove, false};
-  eval::engineColour = board::sideToMove;
-  if (eval::EndgameSwitchDue(false)) eval::endgameReached = true;
+  board::notation.textSides = {board::position.sideToMove, false};
+  eval::values.engineColour = board::position.sideToMove;
+  if (eval::EndgameSwitchDue(false)) eval::values.endgameReached = true;
   eval::PreSearchEvaluation();
   return true;
 }
@@ -385,14 +389,14 @@ int RunBench(const Arguments& args) {
       std::printf("position %d has no move to search: %s\n", number, fen);
       return ExitMismatch;
     }
-    if (board::allocatedMoveLists != 0 || search::allocatedPathMoves != 0) {
-      std::printf("LEAK: %d move lists, %d path moves not released: %s\n", board::allocatedMoveLists,
-                  search::allocatedPathMoves, fen);
+    if (board::moveCounters.allocatedMoveLists != 0 || search::pools.allocatedPathMoves != 0) {
+      std::printf("LEAK: %d move lists, %d path moves not released: %s\n",
+                  board::moveCounters.allocatedMoveLists, search::pools.allocatedPathMoves, fen);
       return ExitMismatch;
     }
-    total += search::nodeCount;
+    total += search::counters.nodeCount;
     std::printf("%2d %-6s %6d %10lu\n", number, CoordinateText(move).c_str(), score,
-                static_cast<unsigned long>(search::nodeCount));
+                static_cast<unsigned long>(search::counters.nodeCount));
   }
   const long long us = std::chrono::duration_cast<std::chrono::microseconds>(searching).count();
   const unsigned long long rate = us > 0 ? static_cast<unsigned long long>(total * 1000000.0 / us) : 0;
@@ -416,7 +420,7 @@ constexpr Subcommand subcommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  hash::useFixedSeed = true;  // the same keys on every run
+  board::keyTables.useFixedSeed = true;  // the same keys on every run
   if (argc >= 2)
     for (const Subcommand& command : subcommands)
       if (std::strcmp(argv[1], command.name) == 0) return command.run(CollectArguments(argc, argv));

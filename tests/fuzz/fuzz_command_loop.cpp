@@ -33,13 +33,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz::FreshEngine();
-  search::depthLimit = FuzzDepthLimit;
+  search::state.depthLimit = FuzzDepthLimit;
   // The search looks at its input every 16 nodes instead of every 1024, so that lines arrive
   // during searches ("?", "quit", moves and "exit" in analysis) even within two plies; a memory
   // stream hands out one line per look.
-  search::checkMask = 15;
+  search::state.checkMask = 15;
   if (size >= CoordOptionLength && std::memcmp(data, CoordOption, CoordOptionLength) == 0) {
-    board::coordinateNotation = true;
+    board::notation.coordinateNotation = true;
     data += CoordOptionLength;
     size -= CoordOptionLength;
     if (size == 0) return 0;
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(input);
   // Between two lines the engine holds no move list and no path node.
   if (!exited) {
-    FUZZ_CHECK(board::allocatedMoveLists == 0);
-    FUZZ_CHECK(search::allocatedPathMoves == 0);
+    FUZZ_CHECK(board::moveCounters.allocatedMoveLists == 0);
+    FUZZ_CHECK(search::pools.allocatedPathMoves == 0);
   }
   if (driver::game.boardReady) fuzz::CheckBoardConsistency();
   return 0;

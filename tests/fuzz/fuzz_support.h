@@ -1,18 +1,18 @@
 // Shared pieces of the fuzz targets: a quiet, isolated process and a fresh engine per input.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "board/board.h"
+#include "board/keys.h"
 #include "board/position_check.h"
 #include "board/process_exit.h"
 #include "driver/process_state.h"
-#include "hash/random.h"
 #include "hash/ttable.h"
 
 namespace fuzz {
@@ -92,8 +92,8 @@ inline void PrepareProcess(int* argc, char*** argv) {
 // small table, and the exit hook.
 inline void FreshEngine() {
   driver::ResetProcessState();
-  hash::useFixedSeed = true;
-  hash::fixedSeedValue = 12345;
+  board::keyTables.useFixedSeed = true;
+  board::keyTables.fixedSeedValue = 12345;
   hash::RequestTableBits(FuzzTableBits);
   board::exitHook = ThrowExit;
 }
