@@ -7,6 +7,7 @@
 
 #include "board/keys.h"
 #include "board/make_move.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "board/weights.h"
 
@@ -156,7 +157,7 @@ PieceCode PieceTypeFromLetter(char letter) {
 bool PlacePieceFromText(const char* text) {
   const char colourLetter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   if (colourLetter != 'w' && colourLetter != 'b') {
-    std::printf("ERROR: Unknown color in piece '%s'\n", text);
+    Print("ERROR: Unknown color in piece '%s'\n", text);
     return false;
   }
   const PieceCode colour = colourLetter == 'w' ? White : Black;
@@ -165,7 +166,7 @@ bool PlacePieceFromText(const char* text) {
   if (std::strlen(text) != 3) {
     type = PieceTypeFromLetter(text[1]);
     if (type == 0) {
-      std::printf("ERROR: unknown piece in piece '%s'\n", text);
+      Print("ERROR: unknown piece in piece '%s'\n", text);
       return false;
     }
     squareText = text + 2;
@@ -177,12 +178,12 @@ bool PlacePieceFromText(const char* text) {
   const int rank = (square >> 4) - 1;
   const int file = square & 15;
   if (rank < 1 || rank > 8 || file < 1 || file > 8 || position.board[square] != 0) {
-    std::printf("ERROR: wrong square in piece '%s'\n", text);
+    Print("ERROR: wrong square in piece '%s'\n", text);
     return false;
   }
   // The piece lists hold sixteen pieces per colour; a seventeenth is refused.
   if (position.pieceCount[colour] >= MaxPiecesPerColour) {
-    std::printf("ERROR: too many pieces of one colour, piece '%s' not placed\n", text);
+    Print("ERROR: too many pieces of one colour, piece '%s' not placed\n", text);
     return false;
   }
   PlacePiece(static_cast<PieceCode>(colour | type), square);

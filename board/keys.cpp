@@ -1,6 +1,8 @@
 // The random-number generator and the hash-key tables.
 #include "board/keys.h"
 
+#include "board/output.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -119,17 +121,17 @@ void CheckHashTables() {
       for (int t = 0; t < 6; ++t)
         for (int colour : checkOrder)
           if (!KeyIsUnique(pieceTables[t][colour][s]))
-            std::printf("ERROR: %s[ %s ][ %s ] not unique\n", pieceTableNames[t], colourNames[colour],
+            Print("ERROR: %s[ %s ][ %s ] not unique\n", pieceTableNames[t], colourNames[colour],
                         square);
     }
     if (!KeyIsUnique(keyTables.enPassantHashTable[file]))
-      std::printf("ERROR: enPassantHashTable[ %c ] not unique\n", 'A' + file - 1);
+      Print("ERROR: enPassantHashTable[ %c ] not unique\n", 'A' + file - 1);
   }
-  if (!KeyIsUnique(keyTables.movedHash)) std::printf("ERROR: movedHash not unique\n");
+  if (!KeyIsUnique(keyTables.movedHash)) Print("ERROR: movedHash not unique\n");
   for (int i = 0; i < 2; ++i)
     for (int colour : checkOrder)
       if (!KeyIsUnique(keyTables.castlingHashTable[colour][i]))
-        std::printf("ERROR: castlingHashTable[ %s ][ %d ] not unique\n", colourNames[colour], i);
+        Print("ERROR: castlingHashTable[ %s ][ %d ] not unique\n", colourNames[colour], i);
 }
 
 const HashKey* GetHashTable(board::PieceCode code) {
@@ -140,7 +142,7 @@ const HashKey* GetHashTable(board::PieceCode code) {
   if (code & board::Rook) return keyTables.rookHashTable[colour];
   if (code & board::Queen) return keyTables.queenHashTable[colour];
   if (code & board::King) return keyTables.kingHashTable[colour];
-  std::printf("ERROR: wrong piece %d in GetHashTable\n", code);
+  Print("ERROR: wrong piece %d in GetHashTable\n", code);
   return noKeys;
 }
 

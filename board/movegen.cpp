@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
+#include "board/output.h"
 
 namespace board {
 
@@ -110,7 +111,7 @@ void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
   moveCounters.movesGenerated += static_cast<uint32_t>(n);
 }
 
-void ReportTimesInCheck() { std::printf("Error (times in check): %d\n", checks.checkCount); }
+void ReportTimesInCheck() { Print("Error (times in check): %d\n", checks.checkCount); }
 
 // The two captures of step 2 of the pawn moves, en passant included.
 ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, int pin, bool promotes) {

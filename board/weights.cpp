@@ -1,5 +1,7 @@
 #include "board/weights.h"
 
+#include "board/output.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -25,7 +27,7 @@ int TypeIndex(PieceCode code) {
 int16_t* GetEvalTable(PieceCode code) {
   const int type = TypeIndex(code);
   if (type < 0) {
-    std::printf("ERROR: wrong piece %d in GetEvalTable\n", code);
+    Print("ERROR: wrong piece %d in GetEvalTable\n", code);
     std::memset(zeroTable, 0, sizeof zeroTable);
     return zeroTable;
   }

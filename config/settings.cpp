@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "board/output.h"
 #include "eval/values.h"
 #include "hash/table_size.h"
 #include "hash/ttable.h"
@@ -57,11 +58,11 @@ void SetResignThreshold(int32_t v) {
 void SetTimeAdjust(int32_t v) { settings.timeAdjust = v; }
 
 void SetTableSize(int32_t v) {
-  std::printf("\n[orvanti] using hashsize %dmb selected\n", v);
+  board::Print("\n[orvanti] using hashsize %dmb selected\n", v);
   const uint8_t bits = hash::TableBitsForSize(v);
   if (bits == 0) {
-    std::printf("[orvanti] hash size selected not supported\n");
-    std::printf("[orvanti] using default 32mb hash size\n");
+    board::Print("[orvanti] hash size selected not supported\n");
+    board::Print("[orvanti] using default 32mb hash size\n");
     return;
   }
   hash::RequestTableBits(bits);
@@ -180,7 +181,7 @@ const KeyDescriptor* FindKey(const char* name) {
 
 void ApplyValue(const KeyDescriptor& key, int32_t v) {
   if (v < key.low || v > key.high) {
-    std::printf("ERROR: %s %d refused, %s\n", key.name, v, key.limits);
+    board::Print("ERROR: %s %d refused, %s\n", key.name, v, key.limits);
     return;
   }
   if (key.value != nullptr) *key.value = v;
@@ -188,8 +189,8 @@ void ApplyValue(const KeyDescriptor& key, int32_t v) {
   if (key.onSwitch != nullptr) *key.onSwitch = true;
   if (key.apply != nullptr) key.apply(v);
   if (key.message == nullptr) return;
-  std::printf(key.message, v);
-  std::printf(key.marksDefault && v == key.defaultValue ? " (default)\n" : "\n");
+  board::Print(key.message, v);
+  board::Print(key.marksDefault && v == key.defaultValue ? " (default)\n" : "\n");
 }
 
 // Reads one blank-delimited word; characters beyond the limit are skipped, never stored.
@@ -222,10 +223,10 @@ void ReadSettings(const char* fileName) {
   settings.timeAdjust = 0;
   std::FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) {
-    std::printf("\nNo %s file found - setting internal default values.\n\n", fileName);
+    board::Print("\nNo %s file found - setting internal default values.\n\n", fileName);
     return;
   }
-  std::printf("\n%s found. Loading values....   \n\n", fileName);
+  board::Print("\n%s found. Loading values....   \n\n", fileName);
   int c;
   while ((c = std::fgetc(file)) != EOF) {
     if (c != '*') continue;
@@ -233,7 +234,7 @@ void ReadSettings(const char* fileName) {
     if (!ReadWord(file, valueWord, MaxValueLength)) break;
     HandleSetting(keyWord, valueWord);
   }
-  std::printf("\ndone. \n\n");
+  board::Print("\ndone. \n\n");
   std::fclose(file);
 }
 

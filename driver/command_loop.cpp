@@ -11,6 +11,7 @@
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "board/process_exit.h"
 #include "config/new_game.h"
@@ -90,7 +91,7 @@ int32_t ClampToInt32(int64_t value) {
 }
 
 void PrintTellics(const char* text) {
-  if (game.icsMode) std::printf("tellics say %s\n", text);
+  if (game.icsMode) board::Print("tellics say %s\n", text);
 }
 
 // The new-game set-up and the values a new game starts with.
@@ -123,7 +124,7 @@ void EnsureGameSetUp() {
 }
 
 void CommandQuit() {
-  std::printf("\norvanti terminating!\n");
+  board::Print("\norvanti terminating!\n");
   PrintTellics("orvanti terminating!");
   board::ExitEngine(0);
 }
@@ -167,36 +168,36 @@ void CommandSd(const char* line) {
   game.maxSearchDepth = static_cast<int8_t>(depth);
   game.moveTimeBudget = search::DepthOnlyBudget;
   game.budgetGiven = true;
-  std::printf("\ndepth set to %d\n", depth);
+  board::Print("\ndepth set to %d\n", depth);
 }
 
 void CommandProtover() {
-  std::printf("feature colors=1\n");
-  std::printf("feature myname=\"OrVanti %s by T.Pellaroy\"\n", versionText);
-  std::printf("feature time=1\n");
-  std::printf("feature pause=0\n");
-  std::printf("feature sigint=0\n");
-  std::printf("feature sigterm=0\n");
-  std::printf("feature reuse=0\n");
-  std::printf("feature draw=1\n");
-  std::printf("feature random=0\n");
-  std::printf("feature variants=\"normal\"\n");
+  board::Print("feature colors=1\n");
+  board::Print("feature myname=\"OrVanti %s by T.Pellaroy\"\n", versionText);
+  board::Print("feature time=1\n");
+  board::Print("feature pause=0\n");
+  board::Print("feature sigint=0\n");
+  board::Print("feature sigterm=0\n");
+  board::Print("feature reuse=0\n");
+  board::Print("feature draw=1\n");
+  board::Print("feature random=0\n");
+  board::Print("feature variants=\"normal\"\n");
   // Coordinate mode also offers the protocol's setboard, ping and usermove.
   const bool coord = board::notation.coordinateNotation;
-  std::printf("feature setboard=%d\n", coord ? 1 : 0);
-  std::printf("feature ping=%d\n", coord ? 1 : 0);
-  std::printf("feature ics=1\n");
-  std::printf("feature memory=1\n");
-  std::printf("feature name=1\n");
-  std::printf("feature analyze=1\n");
-  if (coord) std::printf("feature usermove=1\n");
-  std::printf("feature done=1\n");
+  board::Print("feature setboard=%d\n", coord ? 1 : 0);
+  board::Print("feature ping=%d\n", coord ? 1 : 0);
+  board::Print("feature ics=1\n");
+  board::Print("feature memory=1\n");
+  board::Print("feature name=1\n");
+  board::Print("feature analyze=1\n");
+  if (coord) board::Print("feature usermove=1\n");
+  board::Print("feature done=1\n");
 }
 
 void CommandVariant(const char* line) {
   char name[LineBufferSize];
   if (!ReadWordArgument(line, name)) return;
-  if (std::strcmp(name, "normal") != 0) std::printf("unknown variant\n");
+  if (std::strcmp(name, "normal") != 0) board::Print("unknown variant\n");
 }
 
 void CommandMemory(const char* line) {
@@ -208,21 +209,21 @@ void CommandMemory(const char* line) {
 }
 
 void CommandTold(const char* line) {
-  std::printf("tellics kibitz %s\n", std::strlen(line) > 5 ? line + 5 : "");
-  std::printf("tellics draw\n");
+  board::Print("tellics kibitz %s\n", std::strlen(line) > 5 ? line + 5 : "");
+  board::Print("tellics draw\n");
 }
 
 void CommandDraw() {
   if (policy.drawOfferPending || game.lastScore <= -300) {
-    std::printf("\noffer draw\n");
+    board::Print("\noffer draw\n");
     PrintTellics("offer draw");
     return;
   }
   // A declined draw never says "offer": interfaces read any line with "offer" and "draw" as a
   // draw offer of the engine.
-  std::printf("\ndraw declined!\n");
-  std::printf("OrVanti is still optimistic about it's chances\n");
-  std::printf("to win!\n");
+  board::Print("\ndraw declined!\n");
+  board::Print("OrVanti is still optimistic about it's chances\n");
+  board::Print("to win!\n");
   PrintTellics("draw declined!");
   PrintTellics("still optimistic about my chances");
 }
@@ -247,14 +248,14 @@ void CommandUndo(const char* line) {
 void CommandPing(const char* line) {
   int32_t number;
   if (!ReadNumberArgument(line, number)) return;
-  std::printf("pong %d\n", number);
+  board::Print("pong %d\n", number);
 }
 
 void CommandName(const char* line) {
   char name[LineBufferSize];
   if (!ReadWordArgument(line, name)) return;
-  std::printf("opponent's name is %s\n", name);
-  if (game.icsMode) std::printf("tellics say Orvanti is playing %s\n", name);
+  board::Print("opponent's name is %s\n", name);
+  if (game.icsMode) board::Print("tellics say Orvanti is playing %s\n", name);
 }
 
 // One analysis of the position on the board; it runs until its limits or until a command that
@@ -351,7 +352,7 @@ bool IsOneOf(const char* w, std::initializer_list<const char*> words) {
 // otherwise played or reported by the parser (the word buffer has room for its normalisation).
 void PlayOpponentMove(char* move) {
   if (game.positionRefused && move[0] != '\0') {
-    std::printf("Illegal move: %s\n", move);
+    board::Print("Illegal move: %s\n", move);
     return;
   }
   // A move before any new game or edit first sets up the start position.
@@ -376,7 +377,7 @@ void CommandSetboard(const char* line) {
   char reason[128];
   game.positionRefused = !config::SetUpFromFen(AfterFirstWord(line), reason, sizeof reason) ||
                          board::PositionProblem() != nullptr;
-  if (game.positionRefused) std::printf("tellusererror Illegal position\n");
+  if (game.positionRefused) board::Print("tellusererror Illegal position\n");
   game.analysisDue = game.analyzeMode;
 }
 
@@ -430,16 +431,16 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (IsOneOf(w, {"computer", "otim"})) {}
   else if (is("post")) {
     game.postThinking = true;
-    std::printf("Thinking output (pv lines) is on\n");
+    board::Print("Thinking output (pv lines) is on\n");
   }
   else if (is("nopost")) {
     game.postThinking = false;
-    std::printf("Thinking output (pv lines) is off\n");
+    board::Print("Thinking output (pv lines) is off\n");
   }
   else if (IsOneOf(w, {"rejected", "random"})) {}
   else if (is("xboard")) {
     game.xboardMode = true;
-    std::printf("feature done=0\n");
+    board::Print("feature done=0\n");
   } else if (is("usermove") && board::notation.coordinateNotation)
     CommandUsermove(line);
   else if (is("setboard") && board::notation.coordinateNotation)
@@ -532,13 +533,13 @@ int32_t TimeRuleBudget(int64_t clockCentiseconds) {
 void ExecuteLine(char* line) {
   if (std::strcmp(line, "\n") == 0) return;
   HandDownSides();
-  if (!game.xboardMode && !board::notation.coordinateNotation) std::printf("\n> ");
+  if (!game.xboardMode && !board::notation.coordinateNotation) board::Print("\n> ");
   TakeFirstWord(line, word);
   if (ExecuteCommand(word, line)) return;
   if (LooksLikeMove(line)) {
     PlayOpponentMove(word);
   } else if (game.moveCount != 0) {
-    std::printf("Error (unknown command): %s\n", word);
+    board::Print("Error (unknown command): %s\n", word);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "config/settings.h"
 #include "driver/command_loop.h"
@@ -20,16 +21,16 @@ namespace {
 constexpr int32_t DefaultClock = 30000;  // centiseconds: five minutes
 
 void PrintWithIcsTwin(const char* line, const char* icsLine) {
-  std::printf("%s", line);
-  if (game.icsMode) std::printf("%s", icsLine);
+  board::Print("%s", line);
+  if (game.icsMode) board::Print("%s", icsLine);
 }
 
 // True when the run of bad scores has reached the resignation count.
 bool ResignsAfterBadScore() {
   if (!config::settings.resignEnabled || game.analyzeMode) return false;
   if (game.lastScore < -config::settings.resignThreshold && policy.badScoreCount < config::settings.resignCount) {
-    std::printf("[orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
-    if (game.icsMode) std::printf("tellics whisper [orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
+    board::Print("[orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
+    if (game.icsMode) board::Print("tellics whisper [orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
     ++policy.badScoreCount;
     if (policy.badScoreCount == config::settings.resignCount) {
       PrintWithIcsTwin("resign\n", "tellics say I resign\n");
@@ -48,7 +49,7 @@ void OfferDrawIfDue() {
     PrintWithIcsTwin("\noffer draw\n", "tellics say offer draw\n");
     policy.drawOfferPending = true;
   } else if (policy.futilePosition && !policy.futileNoticeShown) {
-    std::printf("\n[OrVanti] futile position\n");
+    board::Print("\n[OrVanti] futile position\n");
     PrintWithIcsTwin("\noffer draw\n", "tellics say offer draw\n");
     policy.futileNoticeShown = true;
   }
@@ -66,7 +67,7 @@ void EndGame() {
 bool RefuseUnfitPosition() {
   const char* problem = game.positionRefused ? "the set-up position was refused" : board::PositionProblem();
   if (problem == nullptr) return false;
-  std::printf("ERROR: the position is not searched: %s\n", problem);
+  board::Print("ERROR: the position is not searched: %s\n", problem);
   return true;
 }
 
@@ -96,8 +97,8 @@ bool EngineTurn() {
     return true;
   }
   if (policy.insufficientMaterial && config::settings.claimInsufficientDraw) {
-    std::printf("[Orvanti] claiming draw (insufficient material)\n");
-    std::printf("%s\n", search::DrawText);
+    board::Print("[Orvanti] claiming draw (insufficient material)\n");
+    board::Print("%s\n", search::DrawText);
     EndGame();
     return true;
   }
@@ -105,12 +106,12 @@ bool EngineTurn() {
   if (board::notation.coordinateNotation)
     board::WriteCoordinateText(move, text);
   else board::WriteMoveText(move, text);
-  std::printf("move %s\n", text);
-  if (game.icsMode) std::printf("tellics whisper kibitz %s\n", text);
-  std::printf("\nbest move score = %0.2f\n", game.lastScore / 100.0);
-  if (game.icsMode) std::printf("tellics whisper kibitz best move score = %0.2f\n", game.lastScore / 100.0);
+  board::Print("move %s\n", text);
+  if (game.icsMode) board::Print("tellics whisper kibitz %s\n", text);
+  board::Print("\nbest move score = %0.2f\n", game.lastScore / 100.0);
+  if (game.icsMode) board::Print("tellics whisper kibitz best move score = %0.2f\n", game.lastScore / 100.0);
   if (game.lastScore == search::MateAtOnce) {
-    std::printf("\n%s\n", search::MateText);
+    board::Print("\n%s\n", search::MateText);
     EndGame();
     return false;
   }

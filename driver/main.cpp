@@ -6,6 +6,7 @@
 
 #include "board/move_list.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "driver/command_loop.h"
 #include "driver/state.h"
 #include "hash/table_size.h"
@@ -40,19 +41,19 @@ void ApplyOptions(int argc, char** argv) {
 }
 
 void PrintBanner() {
-  std::printf("\nOrVanti chess engine v%s\n", driver::versionText);
-  std::printf("------------------------------\n");
-  std::printf("\nWritten by T.Pellaroy, first released 2002-01-12\n");
-  std::printf("Winboard protocol adapter for orvanti [2026-12-22]\n");
+  board::Print("\nOrVanti chess engine v%s\n", driver::versionText);
+  board::Print("------------------------------\n");
+  board::Print("\nWritten by T.Pellaroy, first released 2002-01-12\n");
+  board::Print("Winboard protocol adapter for orvanti [2026-12-22]\n");
 }
 
 void PrintStartupNotice() {
-  std::printf("\n--------\n");
-  std::printf("\nThis version of OrVanti is Winboard only!.\n");
-  std::printf("\nIt must be loaded into a Winboard compatible\n");
-  std::printf("\nchess gui interface.\n\n");
-  std::printf("Type 'quit' to terminate\n\n");
-  if (!board::notation.coordinateNotation) std::printf("\n> ");  // no prompt ever in coordinate mode
+  board::Print("\n--------\n");
+  board::Print("\nThis version of OrVanti is Winboard only!.\n");
+  board::Print("\nIt must be loaded into a Winboard compatible\n");
+  board::Print("\nchess gui interface.\n\n");
+  board::Print("Type 'quit' to terminate\n\n");
+  if (!board::notation.coordinateNotation) board::Print("\n> ");  // no prompt ever in coordinate mode
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   PrintBanner();
   PrintStartupNotice();
   driver::CommandLoop();
-  std::printf("Allocated move lists: %u\n", static_cast<unsigned>(board::moveCounters.allocatedMoveLists));
-  std::printf("Allocated path moves: %u\n", static_cast<unsigned>(search::pools.allocatedPathMoves));
+  board::Print("Allocated move lists: %u\n", static_cast<unsigned>(board::moveCounters.allocatedMoveLists));
+  board::Print("Allocated path moves: %u\n", static_cast<unsigned>(search::pools.allocatedPathMoves));
   return 0;
 }

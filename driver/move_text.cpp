@@ -10,6 +10,7 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "driver/command_loop.h"
 #include "driver/state.h"
 
@@ -70,7 +71,7 @@ void Normalise(char* word) {
 
 bool GameHistoryFull() {
   if (board::history.gamePly < board::GamePlyLimit) return false;
-  std::printf("ERROR: the game history is full (%d plies), no further move is played\n", board::GamePlyLimit);
+  board::Print("ERROR: the game history is full (%d plies), no further move is played\n", board::GamePlyLimit);
   return true;
 }
 
@@ -80,7 +81,7 @@ void ParseAndPlayMove(char* word) {
       game.suppressEmptyMoveError = false;
       return;
     }
-    std::printf("Error: (move required)\n");
+    board::Print("Error: (move required)\n");
     return;
   }
   char typed[LineBufferSize];
@@ -105,12 +106,12 @@ void ParseAndPlayMove(char* word) {
   }
   if (count > 0) board::ReleaseMoveList(list);
   // The protocol's refusal, with the word as it came, so that the interface takes the move back.
-  std::printf("Illegal move: %s\n", typed);
+  board::Print("Illegal move: %s\n", typed);
 }
 
 void TakeBack(const char* text) {
   if (board::history.gamePly == 0) {
-    std::printf("ERROR: no moves to take back\n");
+    board::Print("ERROR: no moves to take back\n");
     return;
   }
   // A text that holds no number ("undo" followed by a word) takes back one ply, as plain "undo".
@@ -126,10 +127,10 @@ void TakeBack(const char* text) {
     const int n = board::history.gamePly;
     const bool white = board::position.sideToMove == board::White;
     if ((white && n % 2 == 0) || (!white && n % 2 == 1))
-      std::printf("Undoing move %d.%s", (n - 1) / 2 + 1, (n - 1) % 2 == 1 ? ".." : "");
+      board::Print("Undoing move %d.%s", (n - 1) / 2 + 1, (n - 1) % 2 == 1 ? ".." : "");
     else
-      std::printf("Undoing move %d.%s", n / 2 + 1, n % 2 == 1 ? ".." : "");
-    std::printf("%s\n", board::history.moveText[n - 1]);
+      board::Print("Undoing move %d.%s", n / 2 + 1, n % 2 == 1 ? ".." : "");
+    board::Print("%s\n", board::history.moveText[n - 1]);
     board::UnmakeMove();
   }
 }

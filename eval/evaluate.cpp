@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "eval/values.h"
 
@@ -105,7 +106,7 @@ bool EndgameSwitchDue(bool analysing) {
 
 void ApplyEndgameSwitch() {
   values.endgameReached = true;
-  std::printf("\n[OrVanti] endgame reached\n");
+  board::Print("\n[OrVanti] endgame reached\n");
 }
 
 DrawFlags PreSearchEvaluation() {

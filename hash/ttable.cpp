@@ -6,6 +6,7 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "board/process_exit.h"
 #include "hash/ttstats.h"
 
@@ -104,15 +105,15 @@ void InitTranspositionTable() {
   ShowTableSettings();
   if (transposition.ttSettings.transpo) {
     const unsigned long entries = 1UL << transposition.ttSettings.nrTtBits;
-    std::printf("Initializing transposition table (%lu entries * %d)", entries, static_cast<int>(sizeof(TtEntry)));
-    std::printf(" --> %lu bytes", entries * sizeof(TtEntry));
-    std::fflush(stdout);
+    board::Print("Initializing transposition table (%lu entries * %d)", entries, static_cast<int>(sizeof(TtEntry)));
+    board::Print(" --> %lu bytes", entries * sizeof(TtEntry));
+    board::FlushOutput();
     AllocateTable();
-    std::printf("\n");
+    board::Print("\n");
   }
   if (transposition.ttSettings.twoLevelTable) --transposition.ttSettings.nrTtBits;
   if (transposition.ttSettings.nrTtBits < MinimumIndexBits) {
-    std::printf("\nERROR: nrTtBits must be at least %d.\n", MinimumIndexBits);
+    board::Print("\nERROR: nrTtBits must be at least %d.\n", MinimumIndexBits);
     board::ExitEngine(1);
   }
 }
@@ -209,8 +210,8 @@ void ReportImplausibleMove(const board::Move& m, bool atRoot) {
   board::WriteMoveText(m, text);
   // Printed as protocol comments: an interface reads a line starting "Illegal move" as the engine
   // refusing the move it last sent.
-  std::printf("# Illegal move: %s\n", text);
-  if (!atRoot) std::printf("# Error (Illegal move): %s\n", text);
+  board::Print("# Illegal move: %s\n", text);
+  if (!atRoot) board::Print("# Error (Illegal move): %s\n", text);
   ++transposition.ttSettings.ttIllegalMoves;
 }
 

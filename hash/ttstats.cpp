@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "board/output.h"
 #include "hash/ttable.h"
 
 namespace hash {
@@ -17,29 +18,29 @@ const char* KeepMethodName(uint8_t method) {
 }  // namespace
 
 void ShowTableDefaults() {
-  std::printf("Choosing default transpo %d\n", transposition.ttSettings.transpo);
-  std::printf("Choosing default ref %d\n", transposition.ttSettings.ref);
-  std::printf("Choosing default nrTtBits %d\n", transposition.ttSettings.nrTtBits);
-  std::printf("Choosing default twoLevelTable %d\n", transposition.ttSettings.twoLevelTable);
-  std::printf("Choosing default ttValue %d\n", transposition.ttSettings.ttValue);
-  std::printf("Choosing default ttMove %d\n", transposition.ttSettings.ttMove);
-  std::printf("Choosing default timeStamp %d\n", transposition.ttSettings.timeStamp);
-  std::printf("Choosing default useFlag %d\n", transposition.ttSettings.useFlag);
+  board::Print("Choosing default transpo %d\n", transposition.ttSettings.transpo);
+  board::Print("Choosing default ref %d\n", transposition.ttSettings.ref);
+  board::Print("Choosing default nrTtBits %d\n", transposition.ttSettings.nrTtBits);
+  board::Print("Choosing default twoLevelTable %d\n", transposition.ttSettings.twoLevelTable);
+  board::Print("Choosing default ttValue %d\n", transposition.ttSettings.ttValue);
+  board::Print("Choosing default ttMove %d\n", transposition.ttSettings.ttMove);
+  board::Print("Choosing default timeStamp %d\n", transposition.ttSettings.timeStamp);
+  board::Print("Choosing default useFlag %d\n", transposition.ttSettings.useFlag);
 }
 
 void ShowTableSettings() {
-  std::printf("\nSettings\n");
-  std::printf("--------\n");
-  std::printf("Refutation table   : %s\n", TrueFalse(transposition.ttSettings.ref));
-  std::printf("Transposition table: %s\n", TrueFalse(transposition.ttSettings.transpo));
+  board::Print("\nSettings\n");
+  board::Print("--------\n");
+  board::Print("Refutation table   : %s\n", TrueFalse(transposition.ttSettings.ref));
+  board::Print("Transposition table: %s\n", TrueFalse(transposition.ttSettings.transpo));
   if (!transposition.ttSettings.transpo) return;
-  std::printf("\nClearing entries with age %d ply\n", transposition.ttSettings.ageLimit + 1);
-  std::printf("Keepmethod   : %s\n", KeepMethodName(transposition.ttSettings.keepMethod));
-  std::printf("TwoLevelTable: %s\n", TrueFalse(transposition.ttSettings.twoLevelTable));
-  std::printf("UseTtValue   : %s\n", TrueFalse(transposition.ttSettings.ttValue));
-  std::printf("UseTtMove    : %s\n", TrueFalse(transposition.ttSettings.ttMove));
-  std::printf("useFlag      : %s\n", TrueFalse(transposition.ttSettings.useFlag));
-  std::printf("timeStamp    : %s\n", TrueFalse(transposition.ttSettings.timeStamp));
+  board::Print("\nClearing entries with age %d ply\n", transposition.ttSettings.ageLimit + 1);
+  board::Print("Keepmethod   : %s\n", KeepMethodName(transposition.ttSettings.keepMethod));
+  board::Print("TwoLevelTable: %s\n", TrueFalse(transposition.ttSettings.twoLevelTable));
+  board::Print("UseTtValue   : %s\n", TrueFalse(transposition.ttSettings.ttValue));
+  board::Print("UseTtMove    : %s\n", TrueFalse(transposition.ttSettings.ttMove));
+  board::Print("useFlag      : %s\n", TrueFalse(transposition.ttSettings.useFlag));
+  board::Print("timeStamp    : %s\n", TrueFalse(transposition.ttSettings.timeStamp));
 }
 
 uint32_t FilledEntries() {

@@ -9,6 +9,7 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
@@ -54,20 +55,20 @@ int ShownDepth(int d) {
 
 void PrintThinkingLine(int d, int16_t value) {
   if (!asked.post) return;
-  std::printf("%2d ", ShownDepth(d));
-  std::printf("%d ", value);
-  std::printf("%d ", CentisecondsSinceStart());
-  std::printf("%lu ", static_cast<unsigned long>(counters.nodeCount));
+  board::Print("%2d ", ShownDepth(d));
+  board::Print("%d ", value);
+  board::Print("%d ", CentisecondsSinceStart());
+  board::Print("%lu ", static_cast<unsigned long>(counters.nodeCount));
   PrintPath(rootPaths[0]);
-  if (asked.markMates && state.mateFound) std::printf(" (%s)", "--> Shortest mate found!");
-  std::printf("\n");
+  if (asked.markMates && state.mateFound) board::Print(" (%s)", "--> Shortest mate found!");
+  board::Print("\n");
   if (!asked.ics) return;
-  std::printf("tellics whisper kibitz %2d ", ShownDepth(d));
-  std::printf("tellics whisper kibitz %d ", value);
-  std::printf("tellics whisper kibitz %d ", CentisecondsSinceStart());
-  std::printf("tellics whisper kibitz %lu ", static_cast<unsigned long>(counters.nodeCount));
+  board::Print("tellics whisper kibitz %2d ", ShownDepth(d));
+  board::Print("tellics whisper kibitz %d ", value);
+  board::Print("tellics whisper kibitz %d ", CentisecondsSinceStart());
+  board::Print("tellics whisper kibitz %lu ", static_cast<unsigned long>(counters.nodeCount));
   PrintPath(rootPaths[0]);
-  std::printf("\n");
+  board::Print("\n");
   state.lastShownDepth = 0;
 }
 
@@ -91,11 +92,11 @@ void ApplyDepthCap() {
 void AnnounceGameOver() {
   if (board::IsAttacked(board::position.kingSquare[board::position.sideToMove],
                         board::Opponent(board::position.sideToMove))) {
-    std::printf("[Orvanti] Mate\n");
-    std::printf("%s\n", MateText);
+    board::Print("[Orvanti] Mate\n");
+    board::Print("%s\n", MateText);
   } else {
-    std::printf("[Orvanti] Stalemate\n");
-    std::printf("%s\n", DrawText);
+    board::Print("[Orvanti] Stalemate\n");
+    board::Print("%s\n", DrawText);
   }
   state.stopNextSearch = true;
 }
@@ -168,7 +169,7 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
       if (asked.analysis) {
         state.mateFound = true;
       } else {
-        if (asked.post) std::printf("--> Shortest mate found, stop searching\n");
+        if (asked.post) board::Print("--> Shortest mate found, stop searching\n");
         state.stopSearch = true;
         return;
       }
@@ -187,7 +188,7 @@ void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int stor
                                 ? 0
                                 : static_cast<unsigned long>(counters.nodeCount / elapsedSeconds);
   if (hash::transposition.showHashStats)
-    std::printf(
+    board::Print(
         "%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", static_cast<unsigned long>(counters.nodeCount),
         static_cast<unsigned long>(counters.interiorCount), static_cast<unsigned long>(counters.leafCount),
         static_cast<unsigned long>(counters.quiesCount), nps);
@@ -197,17 +198,17 @@ void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int stor
     hash::StoreEntry(move, score, storedDepth, hash::flagExact, tt.creditedNodes + counters.nodeCount);
     if (hash::transposition.showHashStats) {
       const uint32_t filled = hash::FilledEntries();
-      std::printf("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
+      board::Print("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
                   static_cast<unsigned long>(filled), hash::FillPercentage(),
                   static_cast<unsigned long>(tt.ttReads), static_cast<unsigned long>(tt.ttHits),
                   tt.ttReads == 0 ? 0.0 : tt.ttHits * 100.0 / tt.ttReads, static_cast<unsigned long>(tt.ttWrites));
-      std::printf("%lu collisions, %lu expected\n", static_cast<unsigned long>(tt.ttCollisions),
+      board::Print("%lu collisions, %lu expected\n", static_cast<unsigned long>(tt.ttCollisions),
                   static_cast<unsigned long>(hash::ExpectedCollisions(filled + tt.ttCollisions)));
     }
-    if (tt.ttIllegalMoves > 0) std::printf("Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
+    if (tt.ttIllegalMoves > 0) board::Print("Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
   }
   if (hash::transposition.showHashStats)
-    std::printf(
+    board::Print(
         "%lu moves in %lu times (%5.2f)\n", static_cast<unsigned long>(board::moveCounters.movesGenerated),
         static_cast<unsigned long>(board::moveCounters.generatorCalls),
         board::moveCounters.generatorCalls == 0
@@ -257,13 +258,13 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   int8_t limit = static_cast<int8_t>(depth < state.depthCap ? depth : state.depthCap);
   if (limit > state.depthLimit) limit = state.depthLimit;
   if (board::history.gamePly > MaxStartPly) {
-    std::printf("Warning: startPly too big!\n");
+    board::Print("Warning: startPly too big!\n");
     board::history.startPly = MaxStartPly;
   }
   if (hash::transposition.ttSettings.transpo) {
     if (!hash::transposition.ttSettings.timeStamp) hash::AgeTable();
     if (hash::transposition.showHashStats)
-      std::printf("[%lu positions remaining in transposition table]\n",
+      board::Print("[%lu positions remaining in transposition table]\n",
                   static_cast<unsigned long>(hash::FilledEntries()));
   }
   ClearHistory();
@@ -297,7 +298,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
     AddRootHistory(list[0], d);
     // Also after an iteration cut short: a lost score is announced whatever stopped the search.
     if (!asked.analysis && score <= -MateThreshold) {
-      if (asked.post) std::printf("--> Best value loses, stop searching\n");
+      if (asked.post) board::Print("--> Best value loses, stop searching\n");
       state.stopSearch = true;
       break;
     }

@@ -18,6 +18,7 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "config/new_game.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
@@ -27,11 +28,6 @@
 #include "search/pools.h"
 #include "search/think.h"
 
-#if __has_include(<unistd.h>)
-#include <fcntl.h>
-#include <unistd.h>
-#define ORVANTI_BENCH_CAN_SILENCE 1
-#endif
 
 namespace {
 
@@ -302,34 +298,6 @@ constexpr const char* benchPositions[] = {
     "8/2b5/4k3/3p4/3P4/2N1K3/8/8 w - - 0 1",
 };
 
-// While one lives, the engine's standard output goes nowhere (the table set-up reports itself).
-class SilencedOutput {
- public:
-  SilencedOutput() {
-    std::fflush(stdout);
-#ifdef ORVANTI_BENCH_CAN_SILENCE
-    saved_ = dup(STDOUT_FILENO);
-    const int sink = open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && sink >= 0) dup2(sink, STDOUT_FILENO);
-    if (sink >= 0) close(sink);
-#endif
-  }
-  ~SilencedOutput() {
-    std::fflush(stdout);
-#ifdef ORVANTI_BENCH_CAN_SILENCE
-    if (saved_ >= 0) {
-      dup2(saved_, STDOUT_FILENO);
-      close(saved_);
-    }
-#endif
-  }
-  SilencedOutput(const SilencedOutput&) = delete;
-  SilencedOutput& operator=(const SilencedOutput&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
 // Program-start state, the position, a cleared table, and what the engine's turn does before it
 // thinks (the endgame switch without its notice, the pre-search census); thinking output off.
 bool PrepareBenchSearch(const char* fen) {
@@ -366,10 +334,9 @@ int RunBench(const Arguments& args) {
     std::fprintf(stderr, "orvanti-bench bench: DEPTH must be a whole number from 1 to %d\n", MaxBenchDepth);
     return ExitUsage;
   }
-  {
-    SilencedOutput quiet;
-    hash::InitTranspositionTable();  // one table, cleared before every position
-  }
+  board::output.sink = nullptr;     // the table set-up reports itself
+  hash::InitTranspositionTable();  // one table, cleared before every position
+  board::output.sink = stdout;
   std::printf(" # move    score      nodes\n");
   uint64_t total = 0;
   std::chrono::steady_clock::duration searching{};

@@ -10,6 +10,7 @@
 
 #include "board/board.h"
 #include "board/keys.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "board/process_exit.h"
 #include "driver/process_state.h"
@@ -72,13 +73,15 @@ inline void MakePathArgumentsAbsolute(int* argc, char*** argv) {
   *argv = pointers.data();
 }
 
-// Once per process: standard output to /dev/null (unless ORVANTI_FUZZ_VERBOSE is set) and a fresh
+// Once per process: the engine's output to /dev/null (unless ORVANTI_FUZZ_VERBOSE is set; the
+// lines are still formatted, so the sanitizers see every argument read) and a fresh
 // empty working directory of its own, so that the engine finds no orvanti.ini unless the harness
 // writes one, and parallel jobs never share one.
 inline void PrepareProcess(int* argc, char*** argv) {
   MakePathArgumentsAbsolute(argc, argv);
   if (std::getenv("ORVANTI_FUZZ_VERBOSE") == nullptr) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+    board::output.sink = std::fopen("/dev/null", "w");
+    if (board::output.sink == nullptr) std::abort();
   }
   static char directory[] = "/tmp/orvanti-fuzz-XXXXXX";
   if (mkdtemp(directory) == nullptr || chdir(directory) != 0) std::abort();
