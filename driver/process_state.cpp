@@ -23,21 +23,25 @@
 
 namespace driver {
 
-// Every record back to its program-start value; the transposition table's memory is released and
-// the random generator returns to its start state.
-void ResetProcessState() {
+void ResetSearchInputs() {
   game = Game{};
   policy = Policy{};
-  inputStream = stdin;
-  ResetInput();
-  config::settings = config::Settings{};
   eval::values = eval::Values{};
   eval::censusFlags = eval::CensusFlags{};
   board::weights = board::Weights{};
+  search::state = search::State{};
+}
+
+// Every record back to its program-start value; the transposition table's memory is released and
+// the random generator returns to its start state.
+void ResetProcessState() {
+  ResetSearchInputs();
+  inputStream = stdin;
+  ResetInput();
+  config::settings = config::Settings{};
   board::keyTables = board::KeyTables{};
   board::SeedRandom(0);  // the generator's start state
   hash::ResetTranspositionTable();
-  search::state = search::State{};
   search::counters = search::Counters{};
   search::ordering = search::Ordering{};
   search::pools = search::Pools{};

@@ -20,6 +20,7 @@
 #include "board/notation.h"
 #include "board/output.h"
 #include "config/new_game.h"
+#include "driver/process_state.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
@@ -301,12 +302,7 @@ constexpr const char* benchPositions[] = {
 // Program-start state, the position, a cleared table, and what the engine's turn does before it
 // thinks (the endgame switch without its notice, the pre-search census); thinking output off.
 bool PrepareBenchSearch(const char* fen) {
-  driver::game = driver::Game{};
-  driver::policy = driver::Policy{};
-  eval::values = eval::Values{};
-  board::weights = board::Weights{};
-  eval::censusFlags = eval::CensusFlags{};
-  search::state = search::State{};
+  driver::ResetSearchInputs();
   board::InitHashTables();  // the fixed seed gives the same keys for every position
   search::ResetListCounters();
   char error[160];

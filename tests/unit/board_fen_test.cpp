@@ -24,18 +24,10 @@ using testing_support::Sq;
 class FenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    driver::game = driver::Game{};
-    driver::policy = driver::Policy{};
-    eval::values = eval::Values{};
-    board::weights = board::Weights{};
-    board::keyTables.useFixedSeed = true;
+    testing_support::ResetEngine();
     board::InitHashTables();
   }
-  void TearDown() override {
-    board::keyTables = board::KeyTables{};
-    eval::values = eval::Values{};
-    board::weights = board::Weights{};
-  }
+  void TearDown() override { testing_support::ResetEngine(); }
 };
 
 TEST_F(FenTest, StartFenBuildsTheInitialPosition) {

@@ -89,20 +89,12 @@ void FillEvalTables() {
 class MakeMoveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    driver::game = driver::Game{};
-    driver::policy = driver::Policy{};
-    eval::values = eval::Values{};
-    board::weights = board::Weights{};
-    board::keyTables.useFixedSeed = true;
+    testing_support::ResetEngine();
     board::InitHashTables();
     FillEvalTables();
     board::weights.captureTerm = 40;
   }
-  void TearDown() override {
-    board::keyTables = board::KeyTables{};
-    eval::values = eval::Values{};
-    board::weights = board::Weights{};
-  }
+  void TearDown() override { testing_support::ResetEngine(); }
 
   static void Setup(const char* fen) {
     char error[128];

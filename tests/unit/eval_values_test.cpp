@@ -7,6 +7,7 @@
 #include "board/types.h"
 #include "driver/state.h"
 #include "eval/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -14,12 +15,7 @@ using board::SquareAt;
 
 class EvalValuesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eval::values = eval::Values{};
-    board::weights = board::Weights{};
-    driver::game = driver::Game{};
-    driver::policy = driver::Policy{};
-  }
+  void SetUp() override { testing_support::ResetEngine(); }
 };
 
 TEST_F(EvalValuesTest, InitPieceValuesFollowsSettingsAndBonuses) {
