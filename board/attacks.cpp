@@ -7,10 +7,7 @@
 
 namespace board {
 
-uint8_t checkCount = 0;
-Checker checkers[2];
-int16_t pinDirection[BoardCells];
-AttackerSet enemyAttackers;
+CheckAnalysis checks;
 
 namespace {
 
@@ -27,13 +24,13 @@ AnalysedPosition analysed;
 // The king KingHasDiagonalOrCastle looks at is off its cell. With several kings (an edited
 // position) the caller lifts the one of the list it examines, which kingSquare need not name.
 bool KingIsLifted(uint8_t side) {
-  if (board[kingSquare[side]] == 0) return true;
+  if (position.board[position.kingSquare[side]] == 0) return true;
   int kings = 0;
   bool lifted = false;
-  for (int i = 0; i < pieceCount[side]; ++i)
-    if (pieceList[side][i].piece & King) {
+  for (int i = 0; i < position.pieceCount[side]; ++i)
+    if (position.pieceList[side][i].piece & King) {
       ++kings;
-      lifted |= board[pieceList[side][i].square] == 0;
+      lifted |= position.board[position.pieceList[side][i].square] == 0;
     }
   return kings > 1 && lifted;
 }
@@ -66,9 +63,9 @@ constexpr LineTable lines = MakeLineTable();
 // without one cannot end on an attacker or pinner of that colour, so its walk can be skipped.
 inline unsigned SliderRays(Square target, uint8_t colour) {
   unsigned rays = 0;
-  const int n = pieceCount[colour];
+  const int n = position.pieceCount[colour];
   for (int i = 0; i < n; ++i) {
-    const PieceSlot slot = pieceList[colour][i];
+    const PieceSlot slot = position.pieceList[colour][i];
     rays |= lines.raysTo[slot.square - target + BoardCells] & lines.raysOf[slot.piece];
   }
   return rays;
@@ -89,18 +86,19 @@ inline bool IsAttackedFromNearby(Square square, uint8_t byColour, PieceCode kind
   bool attacked = false;
   if (kinds & Knight) {
     const PieceCode knight = static_cast<PieceCode>(byColour | Knight);
-    const Square* jumps = knightTargets[square];
-    for (int i = 0; i < 8; ++i) attacked |= board[jumps[i]] == knight;
+    const Square* jumps = tables.knightTargets[square];
+    for (int i = 0; i < 8; ++i) attacked |= position.board[jumps[i]] == knight;
   }
   if (kinds & King) {
     const PieceCode king = static_cast<PieceCode>(byColour | King);
     for (int d = 0; d < 4; ++d)
-      attacked |= (board[diagonalRays[square][d][0]] == king) | (board[straightRays[square][d][0]] == king);
+      attacked |= (position.board[tables.diagonalRays[square][d][0]] == king) |
+                  (position.board[tables.straightRays[square][d][0]] == king);
   }
   if (kinds & Pawn) {
     const PieceCode pawn = static_cast<PieceCode>(byColour | Pawn);
-    const Square* from = pawnCaptures[byColour ^ 1][square];
-    attacked |= (board[from[0]] == pawn) | (board[from[1]] == pawn);
+    const Square* from = tables.pawnCaptures[byColour ^ 1][square];
+    attacked |= (position.board[from[0]] == pawn) | (position.board[from[1]] == pawn);
   }
   return attacked;
 }
@@ -108,9 +106,11 @@ inline bool IsAttackedFromNearby(Square square, uint8_t byColour, PieceCode kind
 // The slider walks of IsAttacked, on the rays (LineTable bits) that can hold an attacker.
 inline bool IsAttackedAlong(unsigned rays, Square square, uint8_t byColour) {
   for (int d = 0; d < 4; ++d) {
-    if ((rays & (1u << d)) && IsPieceOf(board[FirstOccupied(diagonalRays[square][d])], BishopOrQueen, byColour))
+    if ((rays & (1u << d)) &&
+        IsPieceOf(position.board[FirstOccupied(tables.diagonalRays[square][d])], BishopOrQueen, byColour))
       return true;
-    if ((rays & (16u << d)) && IsPieceOf(board[FirstOccupied(straightRays[square][d])], RookOrQueen, byColour))
+    if ((rays & (16u << d)) &&
+        IsPieceOf(position.board[FirstOccupied(tables.straightRays[square][d])], RookOrQueen, byColour))
       return true;
   }
   return false;
@@ -118,7 +118,7 @@ inline bool IsAttackedAlong(unsigned rays, Square square, uint8_t byColour) {
 
 // Records a checker. A third or later checker (edited positions only) is counted but not stored.
 inline void AddChecker(int& count, Square square, int16_t direction) {
-  if (count < 2) checkers[count] = {square, direction};
+  if (count < 2) checks.checkers[count] = {square, direction};
   ++count;
 }
 
@@ -128,10 +128,10 @@ inline void ScanLineFromKing(const Square (&rays)[BoardCells][4][Capacity], Squa
                              PieceCode sliders, uint8_t side, int& count) {
   const Square q = FirstOccupied(rays[king][d]);
   if (q == 0) return;
-  const PieceCode p = board[q];
+  const PieceCode p = position.board[q];
   if ((p & 1) == side) {
     const Square behind = FirstOccupied(rays[q][d]);
-    if (behind != 0 && IsPieceOf(board[behind], sliders, side ^ 1)) pinDirection[q] = step;
+    if (behind != 0 && IsPieceOf(position.board[behind], sliders, side ^ 1)) checks.pinDirection[q] = step;
   } else if (IsPieceOf(p, sliders, side ^ 1)) {
     AddChecker(count, q, step);
   }
@@ -139,7 +139,7 @@ inline void ScanLineFromKing(const Square (&rays)[BoardCells][4][Capacity], Squa
 
 // The king (lifted) steps onto to along step: allowed by the checker lines and not attacked.
 inline bool KingStepIsLegal(Square to, int step, uint8_t enemy) {
-  const PieceCode p = board[to];
+  const PieceCode p = position.board[to];
   if (p == 0) {
     if (StepAlongCheckLine(step)) return false;
   } else if (IsPieceOf(p, TypeMask, enemy)) {
@@ -147,22 +147,23 @@ inline bool KingStepIsLegal(Square to, int step, uint8_t enemy) {
   } else {
     return false;
   }
-  return !IsAttacked(to, enemy, enemyAttackers);
+  return !IsAttacked(to, enemy, checks.enemyAttackers);
 }
 
 // The king on k lifted: a legal straight step, or else a diagonal step or castling.
 inline bool KingCanMove(Square k, uint8_t side) {
   const uint8_t enemy = side ^ 1;
-  board[k] = 0;
+  position.board[k] = 0;
   for (int d = 0; d < 4; ++d) {
-    const Square t = straightRays[k][d][0];
+    const Square t = tables.straightRays[k][d][0];
     if (t != 0 && KingStepIsLegal(t, straightSteps[d], enemy)) {
-      board[k] = static_cast<PieceCode>(side | King);
+      position.board[k] = static_cast<PieceCode>(side | King);
       return true;
     }
   }
   const bool found = KingHasDiagonalOrCastle();
-  board[k] = static_cast<PieceCode>(side | King);  // k may differ from kingSquare in an edited position
+  position.board[k] =
+      static_cast<PieceCode>(side | King);  // k may differ from kingSquare in an edited position
   return found;
 }
 
@@ -174,7 +175,9 @@ inline bool SliderCanReach(const Square (&rays)[BoardCells][4][Capacity], const 
   for (int d = 0; d < 4; ++d) {
     if (steps[d] == skipStep) continue;
     const Square q = FirstOccupied(rays[target][d]);
-    if (q != 0 && IsPieceOf(board[q], sliders, side) && MayMoveAlong(pinDirection[q], steps[d])) return true;
+    if (q != 0 && IsPieceOf(position.board[q], sliders, side) &&
+        MayMoveAlong(checks.pinDirection[q], steps[d]))
+      return true;
   }
   return false;
 }
@@ -188,20 +191,20 @@ bool CanCaptureChecker(const Checker& checker, uint8_t side) {
   for (int i = 0; i < 2; ++i) {
     const int step = pawnCaptureSteps[enemy][i];
     if (step == -dir) continue;
-    const Square q = pawnCaptures[enemy][c][i];
-    if (board[q] == ownPawn && MayMoveAlong(pinDirection[q], step)) return true;
+    const Square q = tables.pawnCaptures[enemy][c][i];
+    if (position.board[q] == ownPawn && MayMoveAlong(checks.pinDirection[q], step)) return true;
   }
-  const Square e = enPassantSquare[gamePly];
+  const Square e = history.enPassantSquare[history.gamePly];
   if (e == (side == White ? c + 16 : c - 16)) {
     const Square beside[2] = {static_cast<Square>(c + 1), static_cast<Square>(c - 1)};
     for (const Square q : beside)
-      if (board[q] == ownPawn && MayMoveAlong(pinDirection[q], e - q)) return true;
+      if (position.board[q] == ownPawn && MayMoveAlong(checks.pinDirection[q], e - q)) return true;
   }
   const PieceCode ownKnight = static_cast<PieceCode>(side | Knight);
-  for (const Square* t = knightTargets[c]; *t != 0; ++t)
-    if (board[*t] == ownKnight && pinDirection[*t] == 0) return true;
-  return SliderCanReach(diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, side) ||
-         SliderCanReach(straightRays, straightSteps, c, -dir, RookOrQueen, side);
+  for (const Square* t = tables.knightTargets[c]; *t != 0; ++t)
+    if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0) return true;
+  return SliderCanReach(tables.diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, side) ||
+         SliderCanReach(tables.straightRays, straightSteps, c, -dir, RookOrQueen, side);
 }
 
 // Has the piece any legal move; the side is not in check.
@@ -209,14 +212,15 @@ bool PieceCanMove(const PieceSlot& slot, uint8_t side) {
   const uint8_t enemy = side ^ 1;
   const Square sq = slot.square;
   const PieceCode piece = slot.piece;
-  const int pin = pinDirection[sq];
+  const int pin = checks.pinDirection[sq];
   if (piece & Pawn) {
-    if ((pin == 0 || pin == 16 || pin == -16) && board[pawnPushes[side][sq].one] == 0) return true;
+    if ((pin == 0 || pin == 16 || pin == -16) && position.board[tables.pawnPushes[side][sq].one] == 0)
+      return true;
     if (PawnCanCapture(sq)) return true;
   }
   if ((piece & Knight) && pin == 0) {
-    for (const Square* t = knightTargets[sq]; *t != 0; ++t) {
-      const PieceCode p = board[*t];
+    for (const Square* t = tables.knightTargets[sq]; *t != 0; ++t) {
+      const PieceCode p = position.board[*t];
       if (p == 0 || IsPieceOf(p, TypeMask, enemy)) return true;
     }
   }
@@ -225,14 +229,14 @@ bool PieceCanMove(const PieceSlot& slot, uint8_t side) {
   if (piece & BishopOrQueen) {
     for (int d = 0; d < 4; ++d) {
       if (!MayMoveAlong(pin, diagonalSteps[d])) continue;
-      const PieceCode p = board[diagonalRays[sq][d][0]];
+      const PieceCode p = position.board[tables.diagonalRays[sq][d][0]];
       if (p == 0 || IsPieceOf(p, TypeMask, enemy)) return true;
     }
   }
   if (piece & RookOrQueen) {
     for (int d = 0; d < 4; ++d) {
       if (!MayMoveAlong(pin, straightSteps[d])) continue;
-      const PieceCode p = board[straightRays[sq][d][0]];
+      const PieceCode p = position.board[tables.straightRays[sq][d][0]];
       if (p == 0 || IsPieceOf(p, TypeMask, enemy)) return true;
     }
   }
@@ -251,9 +255,9 @@ bool IsAttacked(Square square, uint8_t byColour) {
 void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
   int sliders = 0;
   PieceCode kinds = 0;
-  const int n = pieceCount[colour];
+  const int n = position.pieceCount[colour];
   for (int i = 0; i < n; ++i) {
-    const PieceSlot slot = pieceList[colour][i];
+    const PieceSlot slot = position.pieceList[colour][i];
     const uint8_t pieceRays = lines.raysOf[slot.piece];
     kinds |= slot.piece;
     attackers.squares[sliders] = slot.square;  // kept when the piece is a slider
@@ -271,56 +275,58 @@ bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
 }
 
 void FindChecksAndPins() {
-  const uint8_t side = sideToMove;
+  const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
-  const Square k = kingSquare[side];
-  const int own = pieceCount[side];
-  for (int i = 0; i < own; ++i) pinDirection[pieceList[side][i].square] = 0;
-  checkers[0].direction = 0;
-  checkers[1].direction = 0;
+  const Square k = position.kingSquare[side];
+  const int own = position.pieceCount[side];
+  for (int i = 0; i < own; ++i) checks.pinDirection[position.pieceList[side][i].square] = 0;
+  checks.checkers[0].direction = 0;
+  checks.checkers[1].direction = 0;
   int count = 0;
   // Checkers and pinners are enemy sliders: gather the enemy pieces, then scan only the lines
   // holding a slider.
-  GatherAttackers(enemy, enemyAttackers);
-  const unsigned rays = SliderRays(k, enemyAttackers);
+  GatherAttackers(enemy, checks.enemyAttackers);
+  const unsigned rays = SliderRays(k, checks.enemyAttackers);
   for (int d = 0; d < 4; ++d) {
-    if (rays & (1u << d)) ScanLineFromKing(diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
-    if (rays & (16u << d)) ScanLineFromKing(straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
+    if (rays & (1u << d))
+      ScanLineFromKing(tables.diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
+    if (rays & (16u << d))
+      ScanLineFromKing(tables.straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
   }
   const PieceCode knight = static_cast<PieceCode>(enemy | Knight);
-  for (const Square* t = knightTargets[k]; *t != 0; ++t)
-    if (board[*t] == knight) AddChecker(count, *t, 0);
+  for (const Square* t = tables.knightTargets[k]; *t != 0; ++t)
+    if (position.board[*t] == knight) AddChecker(count, *t, 0);
   const PieceCode pawn = static_cast<PieceCode>(enemy | Pawn);
   for (int i = 0; i < 2; ++i) {
-    const Square q = pawnCaptures[side][k][i];
-    if (board[q] == pawn) AddChecker(count, q, 0);
+    const Square q = tables.pawnCaptures[side][k][i];
+    if (position.board[q] == pawn) AddChecker(count, q, 0);
   }
-  checkCount = static_cast<uint8_t>(count);
+  checks.checkCount = static_cast<uint8_t>(count);
 #ifndef NDEBUG
-  analysed = {true, gamePly, hashKeys[gamePly], side};
+  analysed = {true, history.gamePly, history.hashKeys[history.gamePly], side};
 #endif
 }
 
 #ifndef NDEBUG
 bool ChecksAndPinsAreCurrent() {
-  const HashKey& key = hashKeys[gamePly];
-  return analysed.made && analysed.ply == gamePly && analysed.key.lo == key.lo && analysed.key.hi == key.hi &&
-         analysed.side == sideToMove;
+  const HashKey& key = history.hashKeys[history.gamePly];
+  return analysed.made && analysed.ply == history.gamePly && analysed.key.lo == key.lo &&
+         analysed.key.hi == key.hi && analysed.side == position.sideToMove;
 }
 #endif
 
 bool HasNoLegalMove() {
   FindChecksAndPins();
-  const uint8_t side = sideToMove;
-  if (checkCount == 0) {
-    const int n = pieceCount[side];
+  const uint8_t side = position.sideToMove;
+  if (checks.checkCount == 0) {
+    const int n = position.pieceCount[side];
     for (int i = 0; i < n; ++i)
-      if (PieceCanMove(pieceList[side][i], side)) return false;
+      if (PieceCanMove(position.pieceList[side][i], side)) return false;
     return true;
   }
-  const Square k = kingSquare[side];
-  if (checkCount == 1) {
-    const Checker& checker = checkers[0];
+  const Square k = position.kingSquare[side];
+  if (checks.checkCount == 1) {
+    const Checker& checker = checks.checkers[0];
     if (CanCaptureChecker(checker, side)) return false;
     if (checker.direction != 0 && k + checker.direction != checker.square && CanBlockCheck(checker)) return false;
   }
@@ -330,65 +336,66 @@ bool HasNoLegalMove() {
 
 bool CanBlockCheck(const Checker& checker) {
   assert(ChecksAndPinsAreCurrent());
-  const uint8_t side = sideToMove;
+  const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
   const int dir = checker.direction;
   const PieceCode ownPawn = static_cast<PieceCode>(side | Pawn);
   const PieceCode ownKnight = static_cast<PieceCode>(side | Knight);
   const int fourthRank = side == White ? 4 : 5;
   // The squares between king and checker are empty; the emptiness test also stops a stale entry.
-  for (int b = kingSquare[side] + dir; b != checker.square && board[b] == 0; b += dir) {
-    const Square behind = pawnPushes[enemy][b].one;
-    const PieceCode p = board[behind];
+  for (int b = position.kingSquare[side] + dir; b != checker.square && position.board[b] == 0; b += dir) {
+    const Square behind = tables.pawnPushes[enemy][b].one;
+    const PieceCode p = position.board[behind];
     if (p == ownPawn) {
-      const int pin = pinDirection[behind];
+      const int pin = checks.pinDirection[behind];
       if (pin == 0 || pin == 16 || pin == -16) return true;
     } else if (p == 0 && RankOf(static_cast<Square>(b)) == fourthRank) {
-      const Square start = pawnPushes[enemy][behind].one;
-      const int pin = pinDirection[start];
-      if (board[start] == ownPawn && (pin == 0 || pin == 16 || pin == -16)) return true;
+      const Square start = tables.pawnPushes[enemy][behind].one;
+      const int pin = checks.pinDirection[start];
+      if (position.board[start] == ownPawn && (pin == 0 || pin == 16 || pin == -16)) return true;
     }
-    for (const Square* t = knightTargets[b]; *t != 0; ++t)
-      if (board[*t] == ownKnight && pinDirection[*t] == 0) return true;
+    for (const Square* t = tables.knightTargets[b]; *t != 0; ++t)
+      if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0) return true;
     const Square square = static_cast<Square>(b);
-    if (SliderCanReach(diagonalRays, diagonalSteps, square, 0, BishopOrQueen, side) ||
-        SliderCanReach(straightRays, straightSteps, square, 0, RookOrQueen, side))
+    if (SliderCanReach(tables.diagonalRays, diagonalSteps, square, 0, BishopOrQueen, side) ||
+        SliderCanReach(tables.straightRays, straightSteps, square, 0, RookOrQueen, side))
       return true;
   }
   return false;
 }
 
 bool EnPassantExposesKing(Square pawnSquare, Square victimSquare) {
-  const uint8_t side = sideToMove;
+  const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
-  const Square k = kingSquare[side];
-  const PieceCode pawn = board[pawnSquare];
-  const PieceCode victim = board[victimSquare];
-  board[pawnSquare] = 0;
-  board[victimSquare] = 0;
+  const Square k = position.kingSquare[side];
+  const PieceCode pawn = position.board[pawnSquare];
+  const PieceCode victim = position.board[victimSquare];
+  position.board[pawnSquare] = 0;
+  position.board[victimSquare] = 0;
   bool exposed = false;
   for (int d = 2; d < 4 && !exposed; ++d) {
     Square q;
     PieceCode p;
-    if (FirstPieceOnRay(14, straightRays[k][d], q, p)) exposed = IsPieceOf(p, RookOrQueen, enemy);
+    if (FirstPieceOnRay(14, tables.straightRays[k][d], q, p)) exposed = IsPieceOf(p, RookOrQueen, enemy);
   }
-  board[pawnSquare] = pawn;
-  board[victimSquare] = victim;
+  position.board[pawnSquare] = pawn;
+  position.board[victimSquare] = victim;
   return exposed;
 }
 
 bool PawnCanCapture(Square pawnSquare) {
   assert(ChecksAndPinsAreCurrent());
-  const uint8_t side = sideToMove;
+  const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
-  const int pin = pinDirection[pawnSquare];
+  const int pin = checks.pinDirection[pawnSquare];
   for (int i = 0; i < 2; ++i) {
     if (!MayMoveAlong(pin, pawnCaptureSteps[side][i])) continue;
-    const Square t = pawnCaptures[side][pawnSquare][i];
+    const Square t = tables.pawnCaptures[side][pawnSquare][i];
     const Square victim = static_cast<Square>(side == White ? t - 16 : t + 16);
-    if (t == enPassantSquare[gamePly] && board[victim] == (enemy | Pawn)) {  // as the generator
+    if (t == history.enPassantSquare[history.gamePly] &&
+        position.board[victim] == (enemy | Pawn)) {  // as the generator
       if (!EnPassantExposesKing(pawnSquare, victim)) return true;
-    } else if (IsPieceOf(board[t], TypeMask, enemy)) {
+    } else if (IsPieceOf(position.board[t], TypeMask, enemy)) {
       return true;
     }
   }
@@ -396,40 +403,40 @@ bool PawnCanCapture(Square pawnSquare) {
 }
 
 bool KingHasDiagonalOrCastle() {
-  const uint8_t side = sideToMove;
+  const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
   assert(ChecksAndPinsAreCurrent());
   assert(KingIsLifted(side));
-  const Square k = kingSquare[side];
+  const Square k = position.kingSquare[side];
   bool found = false;
   for (int d = 0; d < 4 && !found; ++d) {
-    const Square t = diagonalRays[k][d][0];
+    const Square t = tables.diagonalRays[k][d][0];
     found = t != 0 && KingStepIsLegal(t, diagonalSteps[d], enemy);
   }
-  if (!found && checkCount == 0) {
-    const uint8_t rights = castlingRights[gamePly];
+  if (!found && checks.checkCount == 0) {
+    const uint8_t rights = history.castlingRights[history.gamePly];
     const int home = side == White ? 0 : 112;  // e1 = 37, e8 = 149
     if (rights & ShortCastleRight(side)) {
       const Square f = static_cast<Square>(38 + home), g = static_cast<Square>(39 + home);
-      found = board[f] == 0 && board[g] == 0 && !IsAttacked(f, enemy, enemyAttackers) &&
-              !IsAttacked(g, enemy, enemyAttackers);
+      found = position.board[f] == 0 && position.board[g] == 0 &&
+              !IsAttacked(f, enemy, checks.enemyAttackers) && !IsAttacked(g, enemy, checks.enemyAttackers);
     }
     if (!found && (rights & LongCastleRight(side))) {
       const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
                    b = static_cast<Square>(34 + home);
-      found = board[dSq] == 0 && board[c] == 0 && board[b] == 0 && !IsAttacked(dSq, enemy, enemyAttackers) &&
-              !IsAttacked(c, enemy, enemyAttackers);
+      found = position.board[dSq] == 0 && position.board[c] == 0 && position.board[b] == 0 &&
+              !IsAttacked(dSq, enemy, checks.enemyAttackers) && !IsAttacked(c, enemy, checks.enemyAttackers);
     }
   }
-  board[k] = static_cast<PieceCode>(side | King);
+  position.board[k] = static_cast<PieceCode>(side | King);
   return found;
 }
 
 bool FirstPieceOnRay(int n, const Square* ray, Square& square, PieceCode& piece) {
   for (int i = 0; i < n && ray[i] != 0; ++i) {
-    if (board[ray[i]] != 0) {
+    if (position.board[ray[i]] != 0) {
       square = ray[i];
-      piece = board[ray[i]];
+      piece = position.board[ray[i]];
       return true;
     }
   }

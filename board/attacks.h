@@ -13,13 +13,6 @@ struct Checker {
   int16_t direction;  // step from the king towards a sliding checker; 0 for a knight or pawn
 };
 
-// Valid for sideToMove right after FindChecksAndPins (HasNoLegalMove and GenerateMoves call it).
-extern uint8_t checkCount;    // pieces giving check; may exceed 2 only in edited positions
-extern Checker checkers[2];   // the first two checkers in the order found
-// Step from the king towards a pinned piece of the side to move, 0 if not pinned. Only the squares
-// of the side to move's pieces are reset; other entries are stale and never read.
-extern int16_t pinDirection[BoardCells];
-
 // The pieces of one colour as the attack test needs them: the union of their codes (which
 // kinds are there at all), and the bishops, rooks and queens, each with the rays it moves along
 // (bit d for the direction d of diagonalRays, bit 4 + d for straightRays).
@@ -29,8 +22,19 @@ struct AttackerSet {
   Square squares[MaxPiecesPerColour];
   uint8_t rays[MaxPiecesPerColour];
 };
-// The opponent's pieces, gathered by FindChecksAndPins for attack tests on the same position.
-extern AttackerSet enemyAttackers;
+
+// What FindChecksAndPins leaves, valid for sideToMove right after it (HasNoLegalMove and
+// GenerateMoves call it).
+struct CheckAnalysis {
+  uint8_t checkCount = 0;  // pieces giving check; may exceed 2 only in edited positions
+  Checker checkers[2]{};   // the first two checkers in the order found
+  // Step from the king towards a pinned piece of the side to move, 0 if not pinned. Only the
+  // squares of the side to move's pieces are reset; other entries are stale and never read.
+  int16_t pinDirection[BoardCells]{};
+  // The opponent's pieces, gathered for attack tests on the same position.
+  AttackerSet enemyAttackers{};
+};
+extern CheckAnalysis checks;
 
 constexpr PieceCode BishopOrQueen = Bishop | Queen;
 constexpr PieceCode RookOrQueen = Rook | Queen;
@@ -39,7 +43,7 @@ constexpr PieceCode RookOrQueen = Rook | Queen;
 // names cell 0, a border cell, so the walk needs only the one test per step. A caller may read
 // board[] of the result directly: cell 0 holds no piece of either colour.
 inline Square FirstOccupied(const Square* ray) {
-  while (board[*ray] == 0) ++ray;
+  while (position.board[*ray] == 0) ++ray;
   return *ray;
 }
 
@@ -53,14 +57,14 @@ constexpr bool MayMoveAlong(int pin, int step) { return pin == 0 || pin == step 
 
 // A king step onto an empty square on the line of a sliding checker, towards or away from it.
 inline bool StepAlongCheckLine(int step) {
-  const int a = checkers[0].direction;
-  const int b = checkers[1].direction;
+  const int a = checks.checkers[0].direction;
+  const int b = checks.checkers[1].direction;
   return step == a || step == -a || step == b || step == -b;
 }
 
 // A king step straight away from a sliding checker.
 inline bool StepAwayFromChecker(int step) {
-  return step == -checkers[0].direction || step == -checkers[1].direction;
+  return step == -checks.checkers[0].direction || step == -checks.checkers[1].direction;
 }
 
 // Is the square attacked by a piece of byColour, as the board stands.

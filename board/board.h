@@ -14,14 +14,20 @@ struct PieceSlot {
 
 constexpr int MaxPiecesPerColour = 16;
 
-extern PieceCode board[BoardCells];
-extern PieceSlot pieceList[2][MaxPiecesPerColour];
-extern uint8_t pieceCount[2];
-extern uint8_t listSlot[BoardCells];
-extern Square kingSquare[2];
-extern uint8_t sideToMove;
-extern int32_t material[2];
-extern int16_t positionalSum[2];
+// The position on the board: cells (OffBoard around the playing squares once ClearBoard has run),
+// the piece lists with each occupied square's slot in them, king squares, side to move, and the
+// material and positional sums kept up to date by every move.
+struct Position {
+  PieceCode board[BoardCells]{};
+  PieceSlot pieceList[2][MaxPiecesPerColour]{};
+  uint8_t pieceCount[2]{};
+  uint8_t listSlot[BoardCells]{};
+  Square kingSquare[2]{};
+  uint8_t sideToMove = White;
+  int32_t material[2]{};
+  int16_t positionalSum[2]{};
+};
+extern Position position;
 
 // Step directions, in the order that fixes the order of generated moves.
 constexpr int16_t knightOffsets[8] = {33, 31, -31, -33, 18, -14, 14, -18};
@@ -34,14 +40,17 @@ struct PawnPush {
   Square two;
 };
 
-// Eight targets at most, then always a 0, so readers can stop at the first 0.
-extern Square knightTargets[BoardCells][9];
-extern Square diagonalRays[BoardCells][4][13];
-extern Square straightRays[BoardCells][4][14];
-extern PawnPush pawnPushes[2][BoardCells];
-extern Square pawnCaptures[2][BoardCells][2];
-
-extern char pieceGlyph[256];
+// The step tables BuildStepTables fills and the glyphs InitPieceGlyphs sets. Knight targets: eight
+// at most, then always a 0, so readers can stop at the first 0; rays end with zeros likewise.
+struct StepTables {
+  Square knightTargets[BoardCells][9]{};
+  Square diagonalRays[BoardCells][4][13]{};
+  Square straightRays[BoardCells][4][14]{};
+  PawnPush pawnPushes[2][BoardCells]{};
+  Square pawnCaptures[2][BoardCells][2]{};
+  char pieceGlyph[256]{};
+};
+extern StepTables tables;
 
 void ClearBoard();
 void BuildStepTables();
@@ -54,8 +63,13 @@ void SetCastlingRights(uint8_t rights);
 uint8_t HomeSquareCastlingRights();
 // Makes colour the side to move at the current ply, the key changed to match.
 void SetSideToMove(uint8_t colour);
+// Puts the piece on the square and adds it to the lists, material and key. The positional sums
+// and the evaluation's scaled tables are left to the caller (the search recomputes the sums; the
+// set-up rescales the tables once its pieces stand).
 void PlacePiece(PieceCode code, Square square);
-void PlacePieceFromText(const char* text);
+// An edit-mode piece word ("WKe1", "Bd7" for a pawn): placed, or reported with an ERROR line and
+// false.
+bool PlacePieceFromText(const char* text);
 void InitPieceGlyphs();
 
 inline bool IsColour(PieceCode code, uint8_t colour) {

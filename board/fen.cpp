@@ -8,9 +8,9 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/keys.h"
 #include "board/make_move.h"
-#include "eval/values.h"
-#include "hash/random.h"
+#include "board/weights.h"
 
 namespace board {
 
@@ -265,14 +265,14 @@ void PlacePieces(const ParsedFen& fen) {
 
 void PrepareEmptyBoard() {
   // Every drawn key word is non-zero, so a zero movedHash means no key has been drawn.
-  if (hash::movedHash.lo == 0 && hash::movedHash.hi == 0) hash::InitHashTables();
+  if (keyTables.movedHash.lo == 0 && keyTables.movedHash.hi == 0) InitHashTables();
   ClearBoard();
   BuildStepTables();
   InitPieceGlyphs();
-  eval::InitPieceValues();
 }
 
-bool SetupFromFen(const char* fen, char* error, size_t errorSize) {
+bool SetupFromFen(const char* fen, char* error, size_t errorSize, bool* placed) {
+  if (placed != nullptr) *placed = false;
   if (error != nullptr && errorSize > 0) error[0] = '\0';
   if (fen == nullptr) {
     WriteError(error, errorSize, "no FEN given");
@@ -306,27 +306,29 @@ bool SetupFromFen(const char* fen, char* error, size_t errorSize) {
 
   PrepareEmptyBoard();
   PlacePieces(parsed);
+  if (placed != nullptr) *placed = true;
   SetSideToMove(parsed.side);
   SetCastlingRights(parsed.rights);
-  enPassantSquare[0] = parsed.enPassant;
+  history.enPassantSquare[0] = parsed.enPassant;
   // The half-move clock counts toward the hundred-ply rule; beyond 100 it means the same as 100.
   int halfmoveClock = 0;
   if (count > 4)
     for (int i = 0; i < fields[4].length && halfmoveClock < 100; ++i)
       halfmoveClock = halfmoveClock * 10 + (fields[4].text[i] - '0');
-  lastIrreversible[0] = static_cast<int16_t>(-(halfmoveClock < 100 ? halfmoveClock : 100));
-  if (parsed.enPassant != NoEnPassant) XorInto(hashKeys[0], hash::enPassantHashTable[FileOf(parsed.enPassant)]);
+  history.lastIrreversible[0] = static_cast<int16_t>(-(halfmoveClock < 100 ? halfmoveClock : 100));
+  if (parsed.enPassant != NoEnPassant)
+    XorInto(history.hashKeys[0], keyTables.enPassantHashTable[FileOf(parsed.enPassant)]);
 
   // The side that has just moved must not be left in check.
   const uint8_t waiting = Opponent(parsed.side);
-  if (IsAttacked(kingSquare[waiting], parsed.side)) {
+  if (IsAttacked(position.kingSquare[waiting], parsed.side)) {
     PrepareEmptyBoard();
     WriteError(error, errorSize, "the side not to move (%s) is in check", ColourName(waiting));
     return false;
   }
   // No legal move sequence gives more than a double check.
   FindChecksAndPins();
-  if (checkCount > 2) {
+  if (checks.checkCount > 2) {
     PrepareEmptyBoard();
     WriteError(error, errorSize, "the side to move is in check from more than two pieces");
     return false;

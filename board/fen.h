@@ -8,7 +8,7 @@ namespace board {
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Gives the board part of a new game: draws the key tables when none have been drawn yet, then
-// ClearBoard, BuildStepTables, InitPieceGlyphs and InitPieceValues. Prints nothing.
+// ClearBoard, BuildStepTables and InitPieceGlyphs. Prints nothing.
 void PrepareEmptyBoard();
 
 // Sets up the position of a FEN: placement, side to move, castling, en passant, and optionally the
@@ -19,6 +19,8 @@ void PrepareEmptyBoard();
 // the start position gets the same piece lists as SetupInitialPosition.
 // On a malformed or impossible position returns false, writes one line of explanation (no newline)
 // into error (when errorSize > 0); the board is then either as it was or empty. Never prints.
-bool SetupFromFen(const char* fen, char* error, size_t errorSize);
+// The piece values are the ones board::weights holds; placed (when given) tells whether pieces
+// were put on the board, even if the position was then refused.
+bool SetupFromFen(const char* fen, char* error, size_t errorSize, bool* placed = nullptr);
 
 }  // namespace board

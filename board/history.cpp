@@ -3,16 +3,6 @@
 
 namespace board {
 
-uint16_t gamePly = 0;
-uint16_t storedPlies = 0;
-HashKey hashKeys[HistoryPlies];
-uint8_t castlingRights[HistoryPlies];
-Square enPassantSquare[HistoryPlies] = {1};
-int16_t lastIrreversible[HistoryPlies];
-Move moveHistory[HistoryPlies];
-MoveText moveText[HistoryPlies];
-Square lastMoveTo = 0;
-char captureMark = '-';
-uint16_t startPly = 0;
+History history;
 
 }  // namespace board

@@ -14,20 +14,24 @@ constexpr int GamePlyLimit = HistoryPlies - SearchReserve;
 // The search makes no move from a ply at or beyond this one, so the history never overflows.
 constexpr int SearchPlyLimit = HistoryPlies - 2;
 
-extern uint16_t gamePly;
-extern uint16_t storedPlies;
-extern HashKey hashKeys[HistoryPlies];
-extern uint8_t castlingRights[HistoryPlies];  // 1 White short, 2 White long, 4 Black short, 8 Black long
-extern Square enPassantSquare[HistoryPlies];  // 1 = none
-// Ply of the last capture or pawn move; negative before the first one when a set-up position
-// brings a half-move clock (ply 0 then lies that many plies after it).
-extern int16_t lastIrreversible[HistoryPlies];
-extern Move moveHistory[HistoryPlies];
-extern MoveText moveText[HistoryPlies];
-extern Square lastMoveTo;
-extern char captureMark;
-// Ply of the running search's root (the search driver sets it; mate distances count from it).
-extern uint16_t startPly;
+// The game and the search line, ply by ply.
+struct History {
+  uint16_t gamePly = 0;
+  uint16_t storedPlies = 0;
+  HashKey hashKeys[HistoryPlies]{};
+  uint8_t castlingRights[HistoryPlies]{};  // 1 White short, 2 White long, 4 Black short, 8 Black long
+  Square enPassantSquare[HistoryPlies] = {NoEnPassant};
+  // Ply of the last capture or pawn move; negative before the first one when a set-up position
+  // brings a half-move clock (ply 0 then lies that many plies after it).
+  int16_t lastIrreversible[HistoryPlies]{};
+  Move moveHistory[HistoryPlies]{};
+  MoveText moveText[HistoryPlies]{};
+  Square lastMoveTo = 0;
+  char captureMark = '-';
+  // Ply of the running search's root (the search driver sets it; mate distances count from it).
+  uint16_t startPly = 0;
+};
+extern History history;
 
 // Both check the position they leave in builds with assertions (IsPositionConsistent); a move
 // refused at the end of the history, or a take-back at ply 0, leaves it untouched and unchecked.

@@ -6,17 +6,15 @@
 #include <new>
 #include <type_traits>
 
+#include "board/pool_poison.h"
 #include "board/process_exit.h"
 
 // Under the address sanitizer a free block and the unused tail of a list are poisoned, so a list
 // read past its count or used after its release is still reported although it lives in the pool.
-#include "board/pool_poison.h"
 
 namespace board {
 
-uint16_t allocatedMoveLists = 0;
-uint32_t generatorCalls = 0;
-uint32_t movesGenerated = 0;
+MoveCounters moveCounters;
 
 namespace {
 
@@ -73,14 +71,14 @@ Move* HandOutMoveList(const Move* moves, int count) {
   MoveBlock* block = TakeBlock();
   ORVANTI_UNPOISON(block->moves, sizeof(Move) * count);
   std::memcpy(static_cast<void*>(block->moves), moves, sizeof(Move) * count);
-  ++allocatedMoveLists;
+  ++moveCounters.allocatedMoveLists;
   return block->moves;
 }
 
 void ReleaseMoveList(Move* list) {
   if (list == nullptr) return;
   ReturnBlock(BlockOf(list));
-  --allocatedMoveLists;
+  --moveCounters.allocatedMoveLists;
 }
 
 Move* AcquireMoveBlock() {
@@ -96,7 +94,7 @@ Move* CommitMoveBlock(Move* block, int count) {
     return nullptr;
   }
   ORVANTI_POISON(block + count, sizeof(Move) * (MoveBlockCapacity + MoveBlockSpare - count));
-  ++allocatedMoveLists;
+  ++moveCounters.allocatedMoveLists;
   return block;
 }
 

@@ -10,9 +10,12 @@
 
 namespace board {
 
-extern uint16_t allocatedMoveLists;  // lists handed out and not yet released
-extern uint32_t generatorCalls;
-extern uint32_t movesGenerated;
+struct MoveCounters {
+  uint16_t allocatedMoveLists = 0;  // lists handed out and not yet released
+  uint32_t generatorCalls = 0;
+  uint32_t movesGenerated = 0;
+};
+extern MoveCounters moveCounters;
 
 // Every block holds this many moves.
 constexpr int MoveBlockCapacity = MoveBufferSize;

@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
+#include "board/output.h"
 
 namespace board {
 
@@ -31,9 +32,14 @@ struct Generation {
 #define ORVANTI_STEP [[gnu::always_inline]] inline
 
 ORVANTI_STEP Generation StartCall(Move* block) {
-  const uint8_t side = sideToMove;
-  return Generation{block, block + MoveBlockCapacity, side, static_cast<uint8_t>(side ^ 1), kingSquare[side],
-                    enPassantSquare[gamePly], side == White ? 7 : 2};
+  const uint8_t side = position.sideToMove;
+  return Generation{block,
+                    block + MoveBlockCapacity,
+                    side,
+                    static_cast<uint8_t>(side ^ 1),
+                    position.kingSquare[side],
+                    history.enPassantSquare[history.gamePly],
+                    side == White ? 7 : 2};
 }
 
 // A full list takes no more moves. Tested before each piece (each step of the evasions); the
@@ -101,22 +107,22 @@ void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
   Move* const filled = CommitMoveBlock(block, n);
   count = n;
   if (n > 0) list = filled;
-  ++generatorCalls;
-  movesGenerated += static_cast<uint32_t>(n);
+  ++moveCounters.generatorCalls;
+  moveCounters.movesGenerated += static_cast<uint32_t>(n);
 }
 
-void ReportTimesInCheck() { std::printf("Error (times in check): %d\n", checkCount); }
+void ReportTimesInCheck() { Print("Error (times in check): %d\n", checks.checkCount); }
 
 // The two captures of step 2 of the pawn moves, en passant included.
 ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, int pin, bool promotes) {
   for (int i = 0; i < 2; ++i) {
     if (!MayMoveAlong(pin, pawnCaptureSteps[g.side][i])) continue;
-    const Square t = pawnCaptures[g.side][p][i];  // 0, a border cell, off the board
-    const PieceCode victim = board[t];
+    const Square t = tables.pawnCaptures[g.side][p][i];  // 0, a border cell, off the board
+    const PieceCode victim = position.board[t];
     const Square beside = static_cast<Square>(g.side == White ? t - 16 : t + 16);
     // The enemy pawn must stand beside: "go" and "analyze" with startWithBlack hand the move to
     // Black without touching the history, so the square may stem from Black's own advance.
-    if (t == g.enPassant && board[beside] == (g.enemy | Pawn)) {
+    if (t == g.enPassant && position.board[beside] == (g.enemy | Pawn)) {
       // Only a king on the pawns' rank can be exposed by lifting both of them.
       if (RankOf(g.king) == (g.side == White ? 5 : 4) && EnPassantExposesKing(p, beside)) continue;
       Append(g, p, t, static_cast<PieceCode>(g.enemy | Pawn), 0, EnPassant | Capture);
@@ -129,39 +135,40 @@ ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, int pin, bool pr
 }
 
 ORVANTI_STEP void GeneratePawnMoves(Generation& g, Square p) {
-  const int pin = pinDirection[p];
+  const int pin = checks.pinDirection[p];
   const bool promotes = RankOf(p) == g.seventhRank;
   if (MayMoveAlong(pin, 16)) {
-    const PawnPush& push = pawnPushes[g.side][p];
-    const bool oneFree = board[push.one] == 0;
+    const PawnPush& push = tables.pawnPushes[g.side][p];
+    const bool oneFree = position.board[push.one] == 0;
     if (promotes) {
       if (oneFree) AppendPromotions(g, p, push.one, 0, Promotion);
     } else {
       AppendIf(g, oneFree, p, push.one, 0, 0);
       // two is 0, a border cell, except on the start rank.
-      AppendIf(g, oneFree & (board[push.two] == 0), p, push.two, 0, DoublePush);
+      AppendIf(g, oneFree & (position.board[push.two] == 0), p, push.two, 0, DoublePush);
     }
   }
   GeneratePawnCaptures(g, p, pin, promotes);
 }
 
 ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
-  const int pin = pinDirection[p];
+  const int pin = checks.pinDirection[p];
   const bool promotes = RankOf(p) == g.seventhRank;
   if (promotes && MayMoveAlong(pin, 16)) {
-    const Square one = pawnPushes[g.side][p].one;
-    if (board[one] == 0) AppendPromotions(g, p, one, 0, Promotion);
+    const Square one = tables.pawnPushes[g.side][p].one;
+    if (position.board[one] == 0) AppendPromotions(g, p, one, 0, Promotion);
   }
   GeneratePawnCaptures(g, p, pin, promotes);
 }
 
 ORVANTI_STEP void GenerateKnightMoves(Generation& g, Square from) {
-  for (const Square* t = knightTargets[from]; *t != 0; ++t) AppendStep(g, from, *t, board[*t]);
+  for (const Square* t = tables.knightTargets[from]; *t != 0; ++t)
+    AppendStep(g, from, *t, position.board[*t]);
 }
 
 ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from) {
-  for (const Square* t = knightTargets[from]; *t != 0; ++t) {
-    const PieceCode p = board[*t];
+  for (const Square* t = tables.knightTargets[from]; *t != 0; ++t) {
+    const PieceCode p = position.board[*t];
     AppendIf(g, IsEnemy(g, p), from, *t, p, Capture);
   }
 }
@@ -173,8 +180,8 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
   for (int d = 0; d < 4; ++d) {
     if (!MayMoveAlong(pin, steps[d])) continue;
     const Square* ray = rays[from][d];
-    for (; board[*ray] == 0; ++ray) Append(g, from, *ray, 0, 0, 0);
-    const PieceCode p = board[*ray];
+    for (; position.board[*ray] == 0; ++ray) Append(g, from, *ray, 0, 0, 0);
+    const PieceCode p = position.board[*ray];
     AppendIf(g, IsEnemy(g, p), from, *ray, p, Capture);
   }
 }
@@ -185,14 +192,14 @@ ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const Square (&rays)[Boa
   for (int d = 0; d < 4; ++d) {
     if (!MayMoveAlong(pin, steps[d])) continue;
     const Square t = FirstOccupied(rays[from][d]);
-    AppendIf(g, IsEnemy(g, board[t]), from, t, board[t], Capture);
+    AppendIf(g, IsEnemy(g, position.board[t]), from, t, position.board[t], Capture);
   }
 }
 
 // One king step with the king lifted: the checker lines rule out some steps before any attack
 // test. Returns the answer of the attack test, or -1 when the step was ruled out without one.
 ORVANTI_STEP int GenerateKingStep(Generation& g, Square k, Square to, int step) {
-  const PieceCode p = board[to];  // to is 0, a border cell, at the edge
+  const PieceCode p = position.board[to];  // to is 0, a border cell, at the edge
   if (p == 0) {
     if (StepAlongCheckLine(step)) return -1;
   } else if (IsEnemy(g, p)) {
@@ -200,57 +207,61 @@ ORVANTI_STEP int GenerateKingStep(Generation& g, Square k, Square to, int step) 
   } else {
     return -1;
   }
-  const bool attacked = IsAttacked(to, g.enemy, enemyAttackers);
+  const bool attacked = IsAttacked(to, g.enemy, checks.enemyAttackers);
   AppendIf(g, !attacked, k, to, p, p != 0 ? Capture : 0);
   return attacked;
 }
 
 // An attack test already made by a king step, or a new one.
 ORVANTI_STEP bool Attacked(int known, Square square, uint8_t byColour) {
-  return known >= 0 ? known != 0 : IsAttacked(square, byColour, enemyAttackers);
+  return known >= 0 ? known != 0 : IsAttacked(square, byColour, checks.enemyAttackers);
 }
 
 ORVANTI_STEP void GenerateKingMoves(Generation& g, Square k) {
-  board[k] = 0;
-  GenerateKingStep(g, k, straightRays[k][0][0], straightSteps[0]);
-  GenerateKingStep(g, k, straightRays[k][1][0], straightSteps[1]);
-  const int rightAttacked = GenerateKingStep(g, k, straightRays[k][2][0], straightSteps[2]);
-  const int leftAttacked = GenerateKingStep(g, k, straightRays[k][3][0], straightSteps[3]);
-  for (int d = 0; d < 4; ++d) GenerateKingStep(g, k, diagonalRays[k][d][0], diagonalSteps[d]);
-  if (checkCount == 0) {
-    const uint8_t rights = castlingRights[gamePly];
+  position.board[k] = 0;
+  GenerateKingStep(g, k, tables.straightRays[k][0][0], straightSteps[0]);
+  GenerateKingStep(g, k, tables.straightRays[k][1][0], straightSteps[1]);
+  const int rightAttacked = GenerateKingStep(g, k, tables.straightRays[k][2][0], straightSteps[2]);
+  const int leftAttacked = GenerateKingStep(g, k, tables.straightRays[k][3][0], straightSteps[3]);
+  for (int d = 0; d < 4; ++d) GenerateKingStep(g, k, tables.diagonalRays[k][d][0], diagonalSteps[d]);
+  if (checks.checkCount == 0) {
+    const uint8_t rights = history.castlingRights[history.gamePly];
     const int home = g.side == White ? 0 : 112;  // e1 = 37, e8 = 149
     const Square e = static_cast<Square>(37 + home);
     // With the king on e, the steps onto f and d have already tested those squares.
     const bool atHome = k == e;
     if (rights & ShortCastleRight(g.side)) {
       const Square f = static_cast<Square>(38 + home), gSq = static_cast<Square>(39 + home);
-      if (board[f] == 0 && board[gSq] == 0 && !Attacked(atHome ? rightAttacked : -1, f, g.enemy) &&
-          !IsAttacked(gSq, g.enemy, enemyAttackers))
+      if (position.board[f] == 0 && position.board[gSq] == 0 &&
+          !Attacked(atHome ? rightAttacked : -1, f, g.enemy) &&
+          !IsAttacked(gSq, g.enemy, checks.enemyAttackers))
         Append(g, e, gSq, 0, 0, CastleShort);
     }
     if (rights & LongCastleRight(g.side)) {
       const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
                    b = static_cast<Square>(34 + home);
-      if (board[dSq] == 0 && board[c] == 0 && board[b] == 0 && !Attacked(atHome ? leftAttacked : -1, dSq, g.enemy) &&
-          !IsAttacked(c, g.enemy, enemyAttackers))
+      if (position.board[dSq] == 0 && position.board[c] == 0 && position.board[b] == 0 &&
+          !Attacked(atHome ? leftAttacked : -1, dSq, g.enemy) &&
+          !IsAttacked(c, g.enemy, checks.enemyAttackers))
         Append(g, e, c, 0, 0, CastleLong);
     }
   }
-  board[k] = static_cast<PieceCode>(g.side | King);
+  position.board[k] = static_cast<PieceCode>(g.side | King);
 }
 
 ORVANTI_STEP void GenerateKingCaptures(Generation& g, Square k) {
-  board[k] = 0;
+  position.board[k] = 0;
   for (int d = 0; d < 4; ++d) {
-    const Square t = straightRays[k][d][0];
-    if (IsEnemy(g, board[t]) && !IsAttacked(t, g.enemy)) Append(g, k, t, board[t], 0, Capture);
+    const Square t = tables.straightRays[k][d][0];
+    if (IsEnemy(g, position.board[t]) && !IsAttacked(t, g.enemy))
+      Append(g, k, t, position.board[t], 0, Capture);
   }
   for (int d = 0; d < 4; ++d) {
-    const Square t = diagonalRays[k][d][0];
-    if (IsEnemy(g, board[t]) && !IsAttacked(t, g.enemy)) Append(g, k, t, board[t], 0, Capture);
+    const Square t = tables.diagonalRays[k][d][0];
+    if (IsEnemy(g, position.board[t]) && !IsAttacked(t, g.enemy))
+      Append(g, k, t, position.board[t], 0, Capture);
   }
-  board[k] = static_cast<PieceCode>(g.side | King);
+  position.board[k] = static_cast<PieceCode>(g.side | King);
 }
 
 // The checker is a pawn that has just advanced two squares: own pawns beside it take it en passant.
@@ -261,8 +272,8 @@ ORVANTI_STEP void GenerateEnPassantOfChecker(Generation& g, const Checker& check
   const PieceCode ownPawn = static_cast<PieceCode>(g.side | Pawn);
   const Square beside[2] = {static_cast<Square>(c + 1), static_cast<Square>(c - 1)};
   for (const Square q : beside)
-    if (board[q] == ownPawn && MayMoveAlong(pinDirection[q], e - q))
-      Append(g, q, e, board[c], 0, EnPassant | Capture);
+    if (position.board[q] == ownPawn && MayMoveAlong(checks.pinDirection[q], e - q))
+      Append(g, q, e, position.board[c], 0, EnPassant | Capture);
 }
 
 // Pawn captures of the checker from the capture direction i on, starting with the pawn on q.
@@ -270,18 +281,18 @@ ORVANTI_STEP void GeneratePawnCapturesOfChecker(Generation& g, int i, Square q, 
   const Square c = checker.square;
   const PieceCode ownPawn = static_cast<PieceCode>(g.side | Pawn);
   for (;;) {
-    if (MayMoveAlong(pinDirection[q], c - q)) {
+    if (MayMoveAlong(checks.pinDirection[q], c - q)) {
       if (RankOf(q) == g.seventhRank)
-        AppendPromotions(g, q, c, board[c], Promotion | Capture);
+        AppendPromotions(g, q, c, position.board[c], Promotion | Capture);
       else
-        Append(g, q, c, board[c], 0, Capture);
+        Append(g, q, c, position.board[c], 0, Capture);
     }
     do {
       ++i;
-    } while (i < 2 &&
-             (pawnCaptureSteps[g.enemy][i] == -checker.direction || board[pawnCaptures[g.enemy][c][i]] != ownPawn));
+    } while (i < 2 && (pawnCaptureSteps[g.enemy][i] == -checker.direction ||
+                       position.board[tables.pawnCaptures[g.enemy][c][i]] != ownPawn));
     if (i >= 2) break;
-    q = pawnCaptures[g.enemy][c][i];
+    q = tables.pawnCaptures[g.enemy][c][i];
   }
   GenerateEnPassantOfChecker(g, checker);
 }
@@ -294,7 +305,7 @@ ORVANTI_STEP void GenerateSlidersOnto(Generation& g, const Square (&rays)[BoardC
   for (int d = 0; d < 4; ++d) {
     if (steps[d] == skipStep) continue;
     const Square q = FirstOccupied(rays[target][d]);
-    if (IsPieceOf(board[q], sliders, g.side) && MayMoveAlong(pinDirection[q], steps[d]))
+    if (IsPieceOf(position.board[q], sliders, g.side) && MayMoveAlong(checks.pinDirection[q], steps[d]))
       Append(g, q, target, captured, 0, kind);
   }
 }
@@ -302,39 +313,40 @@ ORVANTI_STEP void GenerateSlidersOnto(Generation& g, const Square (&rays)[BoardC
 // Own unpinned knights that reach target.
 ORVANTI_STEP void GenerateKnightsOnto(Generation& g, Square target, PieceCode captured, uint8_t kind) {
   const PieceCode ownKnight = static_cast<PieceCode>(g.side | Knight);
-  for (const Square* t = knightTargets[target]; *t != 0; ++t)
-    if (board[*t] == ownKnight && pinDirection[*t] == 0) Append(g, *t, target, captured, 0, kind);
+  for (const Square* t = tables.knightTargets[target]; *t != 0; ++t)
+    if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0)
+      Append(g, *t, target, captured, 0, kind);
 }
 
 ORVANTI_STEP void GenerateCheckerCaptures(Generation& g, const Checker& checker) {
   const Square c = checker.square;
   const int dir = checker.direction;
-  const PieceCode code = board[c];
+  const PieceCode code = position.board[c];
   const PieceCode ownPawn = static_cast<PieceCode>(g.side | Pawn);
   int i = 0;
   for (; i < 2; ++i) {
     if (pawnCaptureSteps[g.enemy][i] == -dir) continue;
-    const Square q = pawnCaptures[g.enemy][c][i];
-    if (board[q] == ownPawn) {
+    const Square q = tables.pawnCaptures[g.enemy][c][i];
+    if (position.board[q] == ownPawn) {
       GeneratePawnCapturesOfChecker(g, i, q, checker);
       break;
     }
   }
   if (i == 2) GenerateEnPassantOfChecker(g, checker);
   GenerateKnightsOnto(g, c, code, Capture);
-  GenerateSlidersOnto(g, diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, code, Capture);
-  GenerateSlidersOnto(g, straightRays, straightSteps, c, -dir, RookOrQueen, code, Capture);
+  GenerateSlidersOnto(g, tables.diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, code, Capture);
+  GenerateSlidersOnto(g, tables.straightRays, straightSteps, c, -dir, RookOrQueen, code, Capture);
 }
 
 // A pawn step onto b, the single step or the two-square advance from the start rank.
 ORVANTI_STEP void GeneratePawnBlock(Generation& g, Square b) {
-  Square e = pawnPushes[g.enemy][b].one;
+  Square e = tables.pawnPushes[g.enemy][b].one;
   uint8_t kind = 0;
-  if (board[e] == 0 && RankOf(e) == (g.side == White ? 3 : 6)) {
-    e = pawnPushes[g.enemy][e].one;
+  if (position.board[e] == 0 && RankOf(e) == (g.side == White ? 3 : 6)) {
+    e = tables.pawnPushes[g.enemy][e].one;
     kind = DoublePush;
   }
-  if (board[e] != (g.side | Pawn) || !MayMoveAlong(pinDirection[e], 16)) return;
+  if (position.board[e] != (g.side | Pawn) || !MayMoveAlong(checks.pinDirection[e], 16)) return;
   if (RankOf(e) == g.seventhRank)
     AppendPromotions(g, e, b, 0, Promotion);
   else
@@ -345,25 +357,25 @@ ORVANTI_STEP void GeneratePawnBlock(Generation& g, Square b) {
 ORVANTI_STEP void GenerateBlocks(Generation& g, Square b) {
   GeneratePawnBlock(g, b);
   GenerateKnightsOnto(g, b, 0, 0);
-  GenerateSlidersOnto(g, diagonalRays, diagonalSteps, b, 0, BishopOrQueen, 0, 0);
-  GenerateSlidersOnto(g, straightRays, straightSteps, b, 0, RookOrQueen, 0, 0);
+  GenerateSlidersOnto(g, tables.diagonalRays, diagonalSteps, b, 0, BishopOrQueen, 0, 0);
+  GenerateSlidersOnto(g, tables.straightRays, straightSteps, b, 0, RookOrQueen, 0, 0);
 }
 
 // The moves out of check, written from g.next on. Returns where the list ends, or nullptr (after
 // the report) when there are more checkers than a king can face. Takes the call state by value,
 // so the callers' copies stay in registers.
 Move* GenerateEvasions(Generation g) {
-  if (checkCount == 1) {
-    const Checker checker = checkers[0];
+  if (checks.checkCount == 1) {
+    const Checker checker = checks.checkers[0];
     GenerateCheckerCaptures(g, checker);
     const int dir = checker.direction;
     if (dir != 0)
-      for (int b = g.king + dir; b != checker.square && board[b] == 0 && !Full(g); b += dir)
+      for (int b = g.king + dir; b != checker.square && position.board[b] == 0 && !Full(g); b += dir)
         GenerateBlocks(g, static_cast<Square>(b));
     if (!Full(g)) GenerateKingMoves(g, g.king);
     return g.next;
   }
-  if (checkCount == 2) {
+  if (checks.checkCount == 2) {
     GenerateKingMoves(g, g.king);
     return g.next;
   }
@@ -379,22 +391,22 @@ void GenerateMoves(Move*& list, int& count) {
   FindChecksAndPins();
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
-  if (checkCount == 0) {
-    const int n = pieceCount[g.side];
+  if (checks.checkCount == 0) {
+    const int n = position.pieceCount[g.side];
     for (int i = 0; i < n && !Full(g); ++i) {
-      const Square from = pieceList[g.side][i].square;
-      const PieceCode piece = pieceList[g.side][i].piece;
+      const Square from = position.pieceList[g.side][i].square;
+      const PieceCode piece = position.pieceList[g.side][i].piece;
       // A piece carries exactly one type bit; a queen takes both slider steps.
       if (piece & Pawn) {
         GeneratePawnMoves(g, from);
       } else if (piece & Knight) {
-        if (pinDirection[from] == 0) GenerateKnightMoves(g, from);
+        if (checks.pinDirection[from] == 0) GenerateKnightMoves(g, from);
       } else if (piece & King) {
         GenerateKingMoves(g, from);
       } else {
-        const int pin = pinDirection[from];
-        if (piece & BishopOrQueen) GenerateSliderMoves(g, diagonalRays, diagonalSteps, from, pin);
-        if (piece & RookOrQueen) GenerateSliderMoves(g, straightRays, straightSteps, from, pin);
+        const int pin = checks.pinDirection[from];
+        if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, diagonalSteps, from, pin);
+        if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, straightSteps, from, pin);
       }
     }
   } else {
@@ -413,24 +425,24 @@ void GenerateTacticalMoves(Move*& list, int& count) {
   assert(ChecksAndPinsAreCurrent());
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
-  if (checkCount != 0) {
+  if (checks.checkCount != 0) {
     Move* const end = GenerateEvasions(g);
     if (end != nullptr) g.next = end;  // after a report the list stays empty
   } else {
-    const int n = pieceCount[g.side];
+    const int n = position.pieceCount[g.side];
     for (int i = 0; i < n && !Full(g); ++i) {
-      const Square from = pieceList[g.side][i].square;
-      const PieceCode piece = pieceList[g.side][i].piece;
+      const Square from = position.pieceList[g.side][i].square;
+      const PieceCode piece = position.pieceList[g.side][i].piece;
       if (piece & Pawn) {
         GeneratePawnTacticals(g, from);
       } else if (piece & Knight) {
-        if (pinDirection[from] == 0) GenerateKnightCaptures(g, from);
+        if (checks.pinDirection[from] == 0) GenerateKnightCaptures(g, from);
       } else if (piece & King) {
         GenerateKingCaptures(g, from);
       } else {
-        const int pin = pinDirection[from];
-        if (piece & BishopOrQueen) GenerateSliderCaptures(g, diagonalRays, diagonalSteps, from, pin);
-        if (piece & RookOrQueen) GenerateSliderCaptures(g, straightRays, straightSteps, from, pin);
+        const int pin = checks.pinDirection[from];
+        if (piece & BishopOrQueen) GenerateSliderCaptures(g, tables.diagonalRays, diagonalSteps, from, pin);
+        if (piece & RookOrQueen) GenerateSliderCaptures(g, tables.straightRays, straightSteps, from, pin);
       }
     }
   }

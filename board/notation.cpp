@@ -17,8 +17,7 @@ char PromotionLetter(PieceCode promotion) {
 }
 }  // namespace
 
-bool coordinateNotation = false;
-TextSides textSides;
+Notation notation;
 
 void WriteCoordinateText(const Move& m, char* out) {
   out[0] = static_cast<char>(FileOf(m.from) + 96);
@@ -30,23 +29,26 @@ void WriteCoordinateText(const Move& m, char* out) {
 }
 
 char ComputeCaptureMark() {
-  captureMark = (textSides.computerSide == sideToMove && !textSides.forceMode) ? 'x' : '-';
-  return captureMark;
+  history.captureMark =
+      (notation.textSides.computerSide == position.sideToMove && !notation.textSides.forceMode) ? 'x' : '-';
+  return history.captureMark;
 }
 
 void WriteMoveText(const Move& m, char* out) {
   const char mark = ComputeCaptureMark();
-  const bool engineMoves = textSides.computerSide == sideToMove;
+  const bool engineMoves = notation.textSides.computerSide == position.sideToMove;
   if (m.kind & CastleShort) {
-    std::memcpy(out, engineMoves ? "  0-0  " : (textSides.computerSide == Black ? " e1-g1 " : " e8-g8 "), 8);
+    std::memcpy(
+        out, engineMoves ? "  0-0  " : (notation.textSides.computerSide == Black ? " e1-g1 " : " e8-g8 "), 8);
     return;
   }
   if (m.kind & CastleLong) {
-    std::memcpy(out, engineMoves ? " 0-0-0 " : (textSides.computerSide == Black ? " e1-c1 " : " e8-c8 "), 8);
+    std::memcpy(
+        out, engineMoves ? " 0-0-0 " : (notation.textSides.computerSide == Black ? " e1-c1 " : " e8-c8 "), 8);
     return;
   }
-  const PieceCode mover = board[m.from];
-  out[0] = (mover & Pawn) ? ' ' : pieceGlyph[(mover | 1) & 255];
+  const PieceCode mover = position.board[m.from];
+  out[0] = (mover & Pawn) ? ' ' : tables.pieceGlyph[(mover | 1) & 255];
   out[1] = static_cast<char>(FileOf(m.from) + 96);
   out[2] = static_cast<char>(RankOf(m.from) + '0');
   out[3] = m.captured != 0 ? mark : '-';

@@ -11,7 +11,13 @@ struct TextSides {
   uint8_t computerSide = Black;
   bool forceMode = true;
 };
-extern TextSides textSides;
+
+// The move texts' style as the driver hands it down.
+struct Notation {
+  TextSides textSides{};
+  bool coordinateNotation = false;  // -coord: the standard coordinate form below
+};
+extern Notation notation;
 
 // Writes the text of m (on the board as it stands, the move not yet made) into out (8 bytes).
 // Captures carry "x" only when the engine is to move outside force mode; the engine's own
@@ -22,7 +28,6 @@ void WriteMoveText(const Move& m, char* out);
 // The protocol's standard coordinate form, chosen by -coord for the engine's own output (move
 // lines, principal variations): "e2e4", a promotion with its lower-case letter "e7e8n", castling
 // as the king's two-square move "e1g1". Needs only the move, not the board.
-extern bool coordinateNotation;
 void WriteCoordinateText(const Move& m, char* out);
 
 // "x" when the engine is to move and force mode is off, else "-" (also stored in captureMark).

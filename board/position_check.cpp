@@ -4,9 +4,9 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/keys.h"
 #include "board/make_move.h"
-#include "eval/values.h"
-#include "hash/random.h"
+#include "board/weights.h"
 
 namespace board {
 
@@ -39,23 +39,25 @@ inline void XorInto(HashKey& key, const HashKey& word) {
 HashKey KeyFromScratch() {
   HashKey key;
   for (int colour = 0; colour < 2; ++colour)
-    for (int i = 0; i < pieceCount[colour]; ++i) {
-      const PieceSlot& slot = pieceList[colour][i];
-      XorInto(key, hash::GetHashTable(slot.piece)[slot.square]);
+    for (int i = 0; i < position.pieceCount[colour]; ++i) {
+      const PieceSlot& slot = position.pieceList[colour][i];
+      XorInto(key, GetHashTable(slot.piece)[slot.square]);
     }
-  const uint8_t rights = castlingRights[gamePly];
+  const uint8_t rights = history.castlingRights[history.gamePly];
   for (int colour = 0; colour < 2; ++colour)
     for (int side = 0; side < 2; ++side)
-      if (rights & (side == 0 ? ShortCastleRight(colour) : LongCastleRight(colour))) XorInto(key, hash::castlingHashTable[colour][side]);
-  if (enPassantSquare[gamePly] != NoEnPassant) XorInto(key, hash::enPassantHashTable[FileOf(enPassantSquare[gamePly])]);
-  if (sideToMove == Black) XorInto(key, hash::movedHash);
+      if (rights & (side == 0 ? ShortCastleRight(colour) : LongCastleRight(colour)))
+        XorInto(key, keyTables.castlingHashTable[colour][side]);
+  if (history.enPassantSquare[history.gamePly] != NoEnPassant)
+    XorInto(key, keyTables.enPassantHashTable[FileOf(history.enPassantSquare[history.gamePly])]);
+  if (position.sideToMove == Black) XorInto(key, keyTables.movedHash);
   return key;
 }
 
 const char* CellsProblem() {
-  if (board[0] != OffBoard) return "cell 0 is not a border cell";
+  if (position.board[0] != OffBoard) return "cell 0 is not a border cell";
   for (int s = 0; s < BoardCells; ++s) {
-    const PieceCode code = board[s];
+    const PieceCode code = position.board[s];
     if (!IsPlayingSquare(s)) {
       if (code != OffBoard) return "a border cell holds something else than the border code";
     } else if (code != 0 && !IsPieceCode(code)) {
@@ -71,37 +73,40 @@ const char* ListsProblem(int (&kings)[2], bool (&kingSquareListed)[2]) {
   for (int colour = 0; colour < 2; ++colour) {
     kings[colour] = 0;
     kingSquareListed[colour] = false;
-    if (pieceCount[colour] > MaxPiecesPerColour) return "a piece list holds more than sixteen entries";
-    for (int i = 0; i < pieceCount[colour]; ++i, ++listed) {
-      const PieceSlot& slot = pieceList[colour][i];
+    if (position.pieceCount[colour] > MaxPiecesPerColour)
+      return "a piece list holds more than sixteen entries";
+    for (int i = 0; i < position.pieceCount[colour]; ++i, ++listed) {
+      const PieceSlot& slot = position.pieceList[colour][i];
       if (!IsPlayingSquare(slot.square)) return "a list entry names no playing square";
       if (!IsPieceCode(slot.piece) || (slot.piece & 1) != colour) return "a list entry names no piece of its colour";
-      if (board[slot.square] != slot.piece) return "a list entry's square holds another piece";
-      if (listSlot[slot.square] != i) return "listSlot does not lead back to the list entry";
+      if (position.board[slot.square] != slot.piece) return "a list entry's square holds another piece";
+      if (position.listSlot[slot.square] != i) return "listSlot does not lead back to the list entry";
       if (slot.piece & King) {
         ++kings[colour];
-        kingSquareListed[colour] |= kingSquare[colour] == slot.square;
+        kingSquareListed[colour] |= position.kingSquare[colour] == slot.square;
       }
     }
   }
   int occupied = 0;
   for (int rank = 1; rank <= 8; ++rank)
-    for (int file = 1; file <= 8; ++file) occupied += board[SquareAt(file, rank)] != 0;
+    for (int file = 1; file <= 8; ++file) occupied += position.board[SquareAt(file, rank)] != 0;
   if (occupied != listed) return "a piece on the board is missing from the lists";
   return nullptr;
 }
 
 // A move of the game so far has taken a king of the colour (only an edited position allows it).
 bool KingTaken(int colour) {
-  for (int i = 0; i < gamePly; ++i)
-    if ((moveHistory[i].kind & Capture) && moveHistory[i].captured == (colour | King)) return true;
+  for (int i = 0; i < history.gamePly; ++i)
+    if ((history.moveHistory[i].kind & Capture) && history.moveHistory[i].captured == (colour | King))
+      return true;
   return false;
 }
 
 const char* KingsProblem(const int (&kings)[2], const bool (&kingSquareListed)[2]) {
   for (int colour = 0; colour < 2; ++colour) {
-    if (kingSquare[colour] != 0 && !kingSquareListed[colour]) return "kingSquare names no king of the side";
-    if (kingSquare[colour] == 0 && kings[colour] > 0 && !KingTaken(colour))
+    if (position.kingSquare[colour] != 0 && !kingSquareListed[colour])
+      return "kingSquare names no king of the side";
+    if (position.kingSquare[colour] == 0 && kings[colour] > 0 && !KingTaken(colour))
       return "kingSquare is 0 for a side with a king";
   }
   return nullptr;
@@ -109,14 +114,16 @@ const char* KingsProblem(const int (&kings)[2], const bool (&kingSquareListed)[2
 
 // The history is looked through only when a right lacks its pieces.
 const char* CastlingProblem() {
-  const uint8_t rights = castlingRights[gamePly];
+  const uint8_t rights = history.castlingRights[history.gamePly];
   if (rights > 15) return "castling rights beyond the four bits";
   for (int colour = 0; colour < 2; ++colour) {
-    const bool kingHome = board[KingHome(colour)] == (colour | King);
+    const bool kingHome = position.board[KingHome(colour)] == (colour | King);
     const char* problem = nullptr;
-    if ((rights & ShortCastleRight(colour)) && (!kingHome || board[ShortRookHome(colour)] != (colour | Rook)))
+    if ((rights & ShortCastleRight(colour)) &&
+        (!kingHome || position.board[ShortRookHome(colour)] != (colour | Rook)))
       problem = "a short castling right without the king and rook on their home squares";
-    else if ((rights & LongCastleRight(colour)) && (!kingHome || board[LongRookHome(colour)] != (colour | Rook)))
+    else if ((rights & LongCastleRight(colour)) &&
+             (!kingHome || position.board[LongRookHome(colour)] != (colour | Rook)))
       problem = "a long castling right without the king and rook on their home squares";
     if (problem != nullptr && !KingTaken(colour)) return problem;
   }
@@ -124,42 +131,46 @@ const char* CastlingProblem() {
 }
 
 const char* EnPassantProblem() {
-  const Square e = enPassantSquare[gamePly];
+  const Square e = history.enPassantSquare[history.gamePly];
   if (e == 1) return nullptr;
   if (!IsPlayingSquare(e) || (RankOf(e) != 3 && RankOf(e) != 6)) return "the en-passant square is not on rank 3 or 6";
   const uint8_t mover = RankOf(e) == 3 ? White : Black;  // the colour that has advanced
   const Square start = static_cast<Square>(mover == White ? e - 16 : e + 16);
   const Square pawn = static_cast<Square>(mover == White ? e + 16 : e - 16);
-  if (board[e] != 0 || board[start] != 0 || board[pawn] != (mover | Pawn))
+  if (position.board[e] != 0 || position.board[start] != 0 || position.board[pawn] != (mover | Pawn))
     return "no pawn has just passed over the en-passant square";
   return nullptr;
 }
 
 #ifndef NDEBUG
 // Both read at most the capacity of a list, whatever pieceCount says.
-int ListLength(int colour) { return pieceCount[colour] < MaxPiecesPerColour ? pieceCount[colour] : MaxPiecesPerColour; }
+int ListLength(int colour) {
+  return position.pieceCount[colour] < MaxPiecesPerColour ? position.pieceCount[colour] : MaxPiecesPerColour;
+}
 
 uint32_t ValueOfPieces(int colour) {
   uint32_t sum = 0;
-  for (int i = 0; i < ListLength(colour); ++i) sum += eval::pieceValue[pieceList[colour][i].piece & 127];
+  for (int i = 0; i < ListLength(colour); ++i)
+    sum += weights.pieceValue[position.pieceList[colour][i].piece & 127];
   return sum;
 }
 
 uint16_t TableSumOfPieces(int colour) {
   uint16_t sum = 0;
   for (int i = 0; i < ListLength(colour); ++i) {
-    const PieceSlot& slot = pieceList[colour][i];
-    const int type = eval::TypeIndex(slot.piece);
-    if (type >= 0) sum = static_cast<uint16_t>(sum + eval::evalTables[type][colour][slot.square]);
+    const PieceSlot& slot = position.pieceList[colour][i];
+    const int type = TypeIndex(slot.piece);
+    if (type >= 0) sum = static_cast<uint16_t>(sum + weights.evalTables[type][colour][slot.square]);
   }
   return sum;
 }
 
 const char* SumsProblem() {
   for (int colour = 0; colour < 2; ++colour) {
-    if (static_cast<uint32_t>(material[colour]) != ValueOfPieces(colour) + sumAccount.material[colour])
+    if (static_cast<uint32_t>(position.material[colour]) !=
+        ValueOfPieces(colour) + sumAccount.material[colour])
       return "material differs from the values of the pieces";
-    if (static_cast<uint16_t>(positionalSum[colour]) !=
+    if (static_cast<uint16_t>(position.positionalSum[colour]) !=
         static_cast<uint16_t>(TableSumOfPieces(colour) + sumAccount.positional[colour]))
       return "the positional sum differs from the table entries of the pieces";
   }
@@ -172,8 +183,8 @@ const char* SumsProblem() {
 const char* PositionProblem() {
   for (int colour = 0; colour < 2; ++colour) {
     int count[7] = {0, 0, 0, 0, 0, 0, 0};  // by type: 1 pawn, 2 knight, 3 bishop, 4 rook, 5 queen, 6 king
-    for (int slot = 0; slot < pieceCount[colour]; ++slot) {
-      const PieceSlot& entry = pieceList[colour][slot];
+    for (int slot = 0; slot < position.pieceCount[colour]; ++slot) {
+      const PieceSlot& entry = position.pieceList[colour][slot];
       const PieceCode piece = entry.piece;
       const int type = (piece & Pawn) ? 1 : (piece & Knight) ? 2 : (piece & Bishop) ? 3 : (piece & Rook) ? 4
                        : (piece & Queen) ? 5 : (piece & King) ? 6 : 0;
@@ -185,13 +196,14 @@ const char* PositionProblem() {
     if (count[6] > 1) return "a side with more than one king";
     if (MorePiecesThanPromotionsAllow(count)) return "more pieces than promotions allow";
   }
-  if (IsAttacked(kingSquare[Opponent(sideToMove)], sideToMove)) return "the side not to move is in check";
+  if (IsAttacked(position.kingSquare[Opponent(position.sideToMove)], position.sideToMove))
+    return "the side not to move is in check";
   return nullptr;
 }
 
 const char* PositionInconsistency() {
-  if (gamePly >= HistoryPlies) return "the ply lies beyond the history";
-  if (sideToMove != White && sideToMove != Black) return "the side to move is no colour";
+  if (history.gamePly >= HistoryPlies) return "the ply lies beyond the history";
+  if (position.sideToMove != White && position.sideToMove != Black) return "the side to move is no colour";
   if (const char* problem = CellsProblem()) return problem;
   int kings[2];
   bool kingSquareListed[2];
@@ -200,7 +212,7 @@ const char* PositionInconsistency() {
   if (const char* problem = CastlingProblem()) return problem;
   if (const char* problem = EnPassantProblem()) return problem;
   const HashKey key = KeyFromScratch();
-  if (key.lo != hashKeys[gamePly].lo || key.hi != hashKeys[gamePly].hi)
+  if (key.lo != history.hashKeys[history.gamePly].lo || key.hi != history.hashKeys[history.gamePly].hi)
     return "the key differs from the one built from the position";
 #ifndef NDEBUG
   if (const char* problem = SumsProblem()) return problem;
@@ -210,7 +222,8 @@ const char* PositionInconsistency() {
 
 bool IsPositionConsistent() {
   const char* problem = PositionInconsistency();
-  if (problem != nullptr) std::fprintf(stderr, "position inconsistent at ply %d: %s\n", gamePly, problem);
+  if (problem != nullptr)
+    std::fprintf(stderr, "position inconsistent at ply %d: %s\n", history.gamePly, problem);
   return problem == nullptr;
 }
 

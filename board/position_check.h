@@ -29,8 +29,8 @@ const char* PositionProblem();
 //  - the key of the current ply: the keys of the pieces on their squares, of the castling rights
 //    held and of the en-passant file, and movedHash with Black to move, all exclusive-ored;
 //  - in builds with assertions also material and the positional sums: each colour's material is
-//    the sum of eval::pieceValue over its pieces, its positional sum (in 16 bits) the sum of their
-//    eval::evalTables entries, each plus what sumAccount books for it. Builds without assertions
+//    the sum of weights.pieceValue over its pieces, its positional sum (in 16 bits) the sum of their
+//    weights.evalTables entries, each plus what sumAccount books for it. Builds without assertions
 //    keep no such account, and compare neither.
 const char* PositionInconsistency();
 
@@ -71,7 +71,7 @@ inline void BookPositional([[maybe_unused]] uint8_t colour, [[maybe_unused]] int
 #endif
 }
 
-// Books a change of eval::pieceValue or eval::evalTables made during its lifetime under the pieces
+// Books a change of weights.pieceValue or weights.evalTables made during its lifetime under the pieces
 // on the board: made before the change, it takes the sums at the old values, and at its end adds
 // the difference to sumAccount. Nothing without assertions.
 class RevaluationScope {

@@ -1,5 +1,7 @@
 #include "board/process_exit.h"
 
+#include "board/output.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,13 +10,13 @@ namespace board {
 ExitHook exitHook = nullptr;
 
 void ExitEngine(int status) {
-  std::fflush(stdout);
+  FlushOutput();
   if (exitHook != nullptr) exitHook(status);
   std::exit(status);
 }
 
 void ExitOnRefusedAllocation() {
-  std::printf("ERROR: malloc van ptr mislukt\n");
+  Print("ERROR: malloc van ptr mislukt\n");
   ExitEngine(1);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "board/output.h"
 #include "eval/values.h"
 #include "hash/table_size.h"
 #include "hash/ttable.h"
@@ -57,15 +58,15 @@ void SetResignThreshold(int32_t v) {
 void SetTimeAdjust(int32_t v) { settings.timeAdjust = v; }
 
 void SetTableSize(int32_t v) {
-  std::printf("\n[orvanti] using hashsize %dmb selected\n", v);
+  board::Print("\n[orvanti] using hashsize %dmb selected\n", v);
   const uint8_t bits = hash::TableBitsForSize(v);
   if (bits == 0) {
-    std::printf("[orvanti] hash size selected not supported\n");
-    std::printf("[orvanti] using default 32mb hash size\n");
+    board::Print("[orvanti] hash size selected not supported\n");
+    board::Print("[orvanti] using default 32mb hash size\n");
     return;
   }
   hash::RequestTableBits(bits);
-  hash::memoryCommandAllowed = false;
+  hash::transposition.memoryCommandAllowed = false;
 }
 
 // The table scaling divides 1000 by the pawn value.
@@ -73,45 +74,101 @@ constexpr int32_t PawnLow = 1, PawnHigh = 1000;
 constexpr const char* PawnLimits = "it must lie between 1 and 1000";
 
 constexpr KeyDescriptor keyDescriptors[] = {
-    {.name = "use_bookthinker", .onSwitch = &settings.useBookthinker,
+    {.name = "use_bookthinker",
+     .onSwitch = &settings.useBookthinker,
      .message = "\n[orvanti] using bookthinker selected"},
-    {.name = "use_resign", .value = &settings.rememberedUseResign, .onSwitch = &settings.resignEnabled,
+    {.name = "use_resign",
+     .value = &settings.rememberedUseResign,
+     .onSwitch = &settings.resignEnabled,
      .message = "\n[orvanti] using resign selected"},
-    {.name = "pawn_value", .value = &eval::middleGameValues.pawn, .low = PawnLow, .high = PawnHigh,
-     .limits = PawnLimits, .message = "\n[orvanti] pawn value   = %d"},
-    {.name = "knight_value", .value = &eval::middleGameValues.knight, .message = "\n[orvanti] knight value = %d"},
-    {.name = "bishop_value", .value = &eval::middleGameValues.bishop, .message = "\n[orvanti] bishop value = %d"},
-    {.name = "rook_value", .value = &eval::middleGameValues.rook, .message = "\n[orvanti] rook value   = %d"},
-    {.name = "queen_value", .value = &eval::middleGameValues.queen, .message = "\n[orvanti] queen value  = %d"},
-    {.name = "king_value", .value = &eval::middleGameValues.king, .message = "\n[orvanti] king value   = %d"},
-    {.name = "Use_New", .value = &hash::keepSwitches.useNew, .message = "\n[orvanti] hashtable keep method = new"},
-    {.name = "Use_Big1", .value = &hash::keepSwitches.useBig1, .message = "\n[orvanti] hashtable keep method = big1"},
-    {.name = "Use_BigAll", .value = &hash::keepSwitches.useBigAll,
+    {.name = "pawn_value",
+     .value = &eval::values.middleGameValues.pawn,
+     .low = PawnLow,
+     .high = PawnHigh,
+     .limits = PawnLimits,
+     .message = "\n[orvanti] pawn value   = %d"},
+    {.name = "knight_value",
+     .value = &eval::values.middleGameValues.knight,
+     .message = "\n[orvanti] knight value = %d"},
+    {.name = "bishop_value",
+     .value = &eval::values.middleGameValues.bishop,
+     .message = "\n[orvanti] bishop value = %d"},
+    {.name = "rook_value",
+     .value = &eval::values.middleGameValues.rook,
+     .message = "\n[orvanti] rook value   = %d"},
+    {.name = "queen_value",
+     .value = &eval::values.middleGameValues.queen,
+     .message = "\n[orvanti] queen value  = %d"},
+    {.name = "king_value",
+     .value = &eval::values.middleGameValues.king,
+     .message = "\n[orvanti] king value   = %d"},
+    {.name = "Use_New",
+     .value = &hash::transposition.keepSwitches.useNew,
+     .message = "\n[orvanti] hashtable keep method = new"},
+    {.name = "Use_Big1",
+     .value = &hash::transposition.keepSwitches.useBig1,
+     .message = "\n[orvanti] hashtable keep method = big1"},
+    {.name = "Use_BigAll",
+     .value = &hash::transposition.keepSwitches.useBigAll,
      .message = "\n[orvanti] hashtable keep method = bigall"},
-    {.name = "Use_Deep", .value = &hash::keepSwitches.useDeep, .message = "\n[orvanti] hashtable keep method = deep"},
-    {.name = "Use_Old", .value = &hash::keepSwitches.useOld, .message = "\n[orvanti] hashtable keep method = old"},
-    {.name = "show_hash_stats", .value = &hash::showHashStats, .message = "\n[orvanti] show hash stats       = yes"},
-    {.name = "castling_incentive", .value = &eval::castleBonus, .message = "\n[orvanti] castle bonus = %d"},
-    {.name = "use_draw_offer", .onSwitch = &settings.drawOffersEnabled,
+    {.name = "Use_Deep",
+     .value = &hash::transposition.keepSwitches.useDeep,
+     .message = "\n[orvanti] hashtable keep method = deep"},
+    {.name = "Use_Old",
+     .value = &hash::transposition.keepSwitches.useOld,
+     .message = "\n[orvanti] hashtable keep method = old"},
+    {.name = "show_hash_stats",
+     .value = &hash::transposition.showHashStats,
+     .message = "\n[orvanti] show hash stats       = yes"},
+    {.name = "castling_incentive",
+     .value = &board::weights.castleBonus,
+     .message = "\n[orvanti] castle bonus = %d"},
+    {.name = "use_draw_offer",
+     .onSwitch = &settings.drawOffersEnabled,
      .message = "\n[orvanti] using offer-drw selected"},
     {.name = "use_hashsize", .apply = SetTableSize},
-    {.name = "time_adjust", .apply = SetTimeAdjust, .high = 99, .limits = "it must be below 100",
-     .message = "\n[orvanti] time adjust  = %d", .marksDefault = true, .defaultValue = 70},
-    {.name = "resign_count", .value = &settings.resignCount, .needsUseResign = true,
-     .message = "\n[orvanti] resign count = %d", .marksDefault = true, .defaultValue = 3},
-    {.name = "resign_score", .apply = SetResignThreshold, .needsUseResign = true,
-     .message = "\n[orvanti] resign score = -%d", .marksDefault = true, .defaultValue = 900},
-    {.name = "pawn_value_endgame", .value = &eval::endgameValues.pawn, .low = PawnLow, .high = PawnHigh,
-     .limits = PawnLimits, .message = "\n[orvanti] end pawn val   = %d"},
-    {.name = "knight_value_endgame", .value = &eval::endgameValues.knight,
+    {.name = "time_adjust",
+     .apply = SetTimeAdjust,
+     .high = 99,
+     .limits = "it must be below 100",
+     .message = "\n[orvanti] time adjust  = %d",
+     .marksDefault = true,
+     .defaultValue = 70},
+    {.name = "resign_count",
+     .value = &settings.resignCount,
+     .needsUseResign = true,
+     .message = "\n[orvanti] resign count = %d",
+     .marksDefault = true,
+     .defaultValue = 3},
+    {.name = "resign_score",
+     .apply = SetResignThreshold,
+     .needsUseResign = true,
+     .message = "\n[orvanti] resign score = -%d",
+     .marksDefault = true,
+     .defaultValue = 900},
+    {.name = "pawn_value_endgame",
+     .value = &eval::values.endgameValues.pawn,
+     .low = PawnLow,
+     .high = PawnHigh,
+     .limits = PawnLimits,
+     .message = "\n[orvanti] end pawn val   = %d"},
+    {.name = "knight_value_endgame",
+     .value = &eval::values.endgameValues.knight,
      .message = "\n[orvanti] end knight val = %d"},
-    {.name = "bishop_value_endgame", .value = &eval::endgameValues.bishop,
+    {.name = "bishop_value_endgame",
+     .value = &eval::values.endgameValues.bishop,
      .message = "\n[orvanti] end bishop val = %d"},
-    {.name = "rook_value_endgame", .value = &eval::endgameValues.rook, .message = "\n[orvanti] end rook val   = %d"},
-    {.name = "queen_value_endgame", .value = &eval::endgameValues.queen,
+    {.name = "rook_value_endgame",
+     .value = &eval::values.endgameValues.rook,
+     .message = "\n[orvanti] end rook val   = %d"},
+    {.name = "queen_value_endgame",
+     .value = &eval::values.endgameValues.queen,
      .message = "\n[orvanti] end queen val  = %d"},
-    {.name = "king_value_endgame", .value = &eval::endgameValues.king, .message = "\n[orvanti] end king val   = %d"},
-    {.name = "use_insuf_draw", .onSwitch = &settings.claimInsufficientDraw,
+    {.name = "king_value_endgame",
+     .value = &eval::values.endgameValues.king,
+     .message = "\n[orvanti] end king val   = %d"},
+    {.name = "use_insuf_draw",
+     .onSwitch = &settings.claimInsufficientDraw,
      .message = "\n[orvanti] using insuf-drw selected"},
 };
 static_assert(std::size(keyDescriptors) == SettingKeyCount);
@@ -124,7 +181,7 @@ const KeyDescriptor* FindKey(const char* name) {
 
 void ApplyValue(const KeyDescriptor& key, int32_t v) {
   if (v < key.low || v > key.high) {
-    std::printf("ERROR: %s %d refused, %s\n", key.name, v, key.limits);
+    board::Print("ERROR: %s %d refused, %s\n", key.name, v, key.limits);
     return;
   }
   if (key.value != nullptr) *key.value = v;
@@ -132,8 +189,8 @@ void ApplyValue(const KeyDescriptor& key, int32_t v) {
   if (key.onSwitch != nullptr) *key.onSwitch = true;
   if (key.apply != nullptr) key.apply(v);
   if (key.message == nullptr) return;
-  std::printf(key.message, v);
-  std::printf(key.marksDefault && v == key.defaultValue ? " (default)\n" : "\n");
+  board::Print(key.message, v);
+  board::Print(key.marksDefault && v == key.defaultValue ? " (default)\n" : "\n");
 }
 
 // Reads one blank-delimited word; characters beyond the limit are skipped, never stored.
@@ -166,10 +223,10 @@ void ReadSettings(const char* fileName) {
   settings.timeAdjust = 0;
   std::FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) {
-    std::printf("\nNo %s file found - setting internal default values.\n\n", fileName);
+    board::Print("\nNo %s file found - setting internal default values.\n\n", fileName);
     return;
   }
-  std::printf("\n%s found. Loading values....   \n\n", fileName);
+  board::Print("\n%s found. Loading values....   \n\n", fileName);
   int c;
   while ((c = std::fgetc(file)) != EOF) {
     if (c != '*') continue;
@@ -177,7 +234,7 @@ void ReadSettings(const char* fileName) {
     if (!ReadWord(file, valueWord, MaxValueLength)) break;
     HandleSetting(keyWord, valueWord);
   }
-  std::printf("\ndone. \n\n");
+  board::Print("\ndone. \n\n");
   std::fclose(file);
 }
 

@@ -1,27 +1,24 @@
 #include "driver/bench.h"
-#include "board/output.h"
 
 #include <chrono>
 #include <cstdio>
 
 #include "board/board.h"
 #include "board/fen.h"
+#include "board/keys.h"
 #include "board/move_list.h"
 #include "board/notation.h"
+#include "board/output.h"
+#include "config/new_game.h"
+#include "driver/process_state.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
-#include "board/keys.h"
 #include "hash/ttable.h"
 #include "search/alpha_beta.h"
 #include "search/pools.h"
 #include "search/think.h"
 
-#if __has_include(<unistd.h>)
-#include <fcntl.h>
-#include <unistd.h>
-#define ORVANTI_BENCH_CAN_SILENCE 1
-#endif
 
 namespace driver {
 
@@ -67,46 +64,14 @@ constexpr const char* benchPositions[] = {
     "8/2b5/4k3/3p4/3P4/2N1K3/8/8 w - - 0 1",
 };
 
-// While one lives, the engine's standard output goes nowhere (the table set-up reports itself).
-class SilencedOutput {
- public:
-  SilencedOutput() {
-    board::FlushOutput();
-#ifdef ORVANTI_BENCH_CAN_SILENCE
-    saved_ = dup(STDOUT_FILENO);
-    const int sink = open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && sink >= 0) dup2(sink, STDOUT_FILENO);
-    if (sink >= 0) close(sink);
-#endif
-  }
-  ~SilencedOutput() {
-    board::FlushOutput();
-#ifdef ORVANTI_BENCH_CAN_SILENCE
-    if (saved_ >= 0) {
-      dup2(saved_, STDOUT_FILENO);
-      close(saved_);
-    }
-#endif
-  }
-  SilencedOutput(const SilencedOutput&) = delete;
-  SilencedOutput& operator=(const SilencedOutput&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
 // Program-start state, the position, a cleared table, and what the engine's turn does before it
 // thinks (the endgame switch without its notice, the pre-search census); thinking output off.
 bool PrepareBenchSearch(const char* fen) {
-  game = Game{};
-  policy = Policy{};
-  eval::values = eval::Values{}; board::weights = board::Weights{};
-  eval::censusFlags = eval::CensusFlags{};
-  search::state = search::State{};
+  ResetSearchInputs();
   board::InitHashTables();  // the fixed seed gives the same keys for every position
   search::ResetListCounters();
   char error[160];
-  if (!board::SetupFromFen(fen, error, sizeof error)) {
+  if (!config::SetUpFromFen(fen, error, sizeof error)) {
     std::fprintf(stderr, "bench: bad FEN: %s: %s\n", error, fen);
     return false;
   }
@@ -130,10 +95,9 @@ uint64_t BenchResult::NodesPerSecond() const {
 
 int RunBench(int depth, BenchResult& result) {
   board::keyTables.useFixedSeed = true;  // the same keys on every run
-  {
-    SilencedOutput quiet;
-    hash::InitTranspositionTable();  // one table, cleared before every position
-  }
+  board::output.sink = nullptr;     // the table set-up reports itself
+  hash::InitTranspositionTable();  // one table, cleared before every position
+  board::output.sink = stdout;
   board::Print(" # move    score      nodes\n");
   result = BenchResult{};
   std::chrono::steady_clock::duration searching{};

@@ -1,5 +1,4 @@
 #include "driver/command_loop.h"
-#include "board/output.h"
 
 #include <cctype>
 #include <climits>
@@ -12,6 +11,7 @@
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "board/process_exit.h"
 #include "config/new_game.h"
@@ -379,8 +379,8 @@ void CommandSetboard(const char* line) {
   config::InitGameTables();
   game.boardReady = true;
   char reason[128];
-  game.positionRefused = !board::SetupFromFen(AfterFirstWord(line), reason, sizeof reason) ||
-                    board::PositionProblem() != nullptr;
+  game.positionRefused = !config::SetUpFromFen(AfterFirstWord(line), reason, sizeof reason) ||
+                         board::PositionProblem() != nullptr;
   if (game.positionRefused) board::Print("tellusererror Illegal position\n");
   game.analysisDue = game.analyzeMode;
 }
@@ -445,9 +445,10 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (is("xboard")) {
     game.xboardMode = true;
     board::Print("feature done=0\n");
-  }
-  else if (is("usermove") && board::notation.coordinateNotation) CommandUsermove(line);
-  else if (is("setboard") && board::notation.coordinateNotation) CommandSetboard(line);
+  } else if (is("usermove") && board::notation.coordinateNotation)
+    CommandUsermove(line);
+  else if (is("setboard") && board::notation.coordinateNotation)
+    CommandSetboard(line);
   else return false;
   return true;
 }

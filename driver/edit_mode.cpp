@@ -7,6 +7,7 @@
 #include "config/new_game.h"
 #include "driver/command_loop.h"
 #include "driver/state.h"
+#include "eval/values.h"
 
 namespace driver {
 
@@ -20,7 +21,8 @@ bool IsPieceLine(const char* line) {
 // The side to move stays as it was (Black after "a2a3"); a king and a rook on their home squares
 // may castle; en passant is not possible.
 void EditMode() {
-  const uint8_t side = game.boardReady ? board::sideToMove : (game.startWithBlack ? board::Black : board::White);
+  const uint8_t side =
+      game.boardReady ? board::position.sideToMove : (game.startWithBlack ? board::Black : board::White);
   game.positionEdited = true;
   game.positionRefused = false;
   config::InitGameTables();
@@ -33,7 +35,7 @@ void EditMode() {
       white = !white;
     } else if (IsPieceLine(line)) {
       const char text[5] = {white ? 'W' : 'B', line[0], line[1], line[2], '\0'};
-      board::PlacePieceFromText(text);
+      if (board::PlacePieceFromText(text)) eval::ScaleSourceTables();
     }
   }
   board::SetCastlingRights(board::HomeSquareCastlingRights());

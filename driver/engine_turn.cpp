@@ -1,10 +1,10 @@
 #include "driver/engine_turn.h"
-#include "board/output.h"
 
 #include <cstdio>
 
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "config/settings.h"
 #include "driver/command_loop.h"
@@ -101,7 +101,8 @@ bool EngineTurn() {
     return true;
   }
   board::MoveText text;
-  if (board::notation.coordinateNotation) board::WriteCoordinateText(move, text);
+  if (board::notation.coordinateNotation)
+    board::WriteCoordinateText(move, text);
   else board::WriteMoveText(move, text);
   board::Print("move %s\n", text);
   if (game.icsMode) board::Print("tellics whisper kibitz %s\n", text);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "board/move_list.h"
-#include "board/output.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "driver/bench.h"
 #include "driver/command_loop.h"
 #include "driver/input.h"

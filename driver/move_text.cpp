@@ -1,5 +1,4 @@
 #include "driver/move_text.h"
-#include "board/output.h"
 
 #include <cctype>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "driver/command_loop.h"
 #include "driver/state.h"
 
@@ -62,7 +62,8 @@ void NormaliseOwnMove(char* word) {
 
 void Normalise(char* word) {
   if (!game.forceMode && std::strchr(word, '-') != nullptr) return;
-  if (game.computerSide != board::position.sideToMove) InsertDashAndCut(word);
+  if (game.computerSide != board::position.sideToMove)
+    InsertDashAndCut(word);
   else NormaliseOwnMove(word);
 }
 
@@ -137,7 +138,9 @@ void TakeBack(const char* text) {
   if (text[0] != '\0') {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (end != text) count = value > board::history.gamePly ? board::history.gamePly : static_cast<int>(value < 0 ? 0 : value);
+    if (end != text)
+      count =
+          value > board::history.gamePly ? board::history.gamePly : static_cast<int>(value < 0 ? 0 : value);
   }
   for (; count > 0; --count) {
     const int n = board::history.gamePly;

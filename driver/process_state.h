@@ -10,5 +10,9 @@ namespace driver {
 // The pools of move lists and path nodes keep their memory, since a caller may still hold blocks;
 // only their counters go back to 0.
 void ResetProcessState();
+// The part of it that a search reads besides the position, the table and the keys: the game and
+// policy, the evaluation's values, weights and census flags, the search state. The bench tool
+// resets these before every position and keeps its table and keys.
+void ResetSearchInputs();
 
 }  // namespace driver

@@ -1,5 +1,4 @@
 #include "driver/uci.h"
-#include "board/output.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "board/process_exit.h"
 #include "driver/command_loop.h"

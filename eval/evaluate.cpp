@@ -5,14 +5,13 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "eval/values.h"
 
 namespace eval {
 
-bool pawnsDoubled = false;
-bool bareKing[2] = {false, false};
-bool kingAndPawnsOnly[2] = {false, false};
+CensusFlags censusFlags;
 
 namespace {
 
@@ -33,9 +32,9 @@ Census TakeCensus() {
   Census c{};
   for (int rank = 1; rank <= 8; ++rank) {
     for (int file = 1; file <= 8; ++file) {
-      const board::PieceCode code = board::board[board::SquareAt(file, rank)];
+      const board::PieceCode code = board::position.board[board::SquareAt(file, rank)];
       if (code == 0 || code == board::OffBoard) continue;
-      const int type = TypeIndex(code);
+      const int type = board::TypeIndex(code);
       if (type < 0 || type >= CensusTypes) continue;  // kings are not counted
       ++c.count[code & 1][type];
       ++c.total[code & 1];
@@ -47,33 +46,33 @@ Census TakeCensus() {
 void SetMaterialFlags(const Census& c) {
   for (int colour = 0; colour < 2; ++colour) {
     const int* n = c.count[colour];
-    if (c.total[colour] == 0) bareKing[colour] = true;
-    if (n[Pawns] > 0 && n[Pawns] == c.total[colour]) kingAndPawnsOnly[colour] = true;
+    if (c.total[colour] == 0) censusFlags.bareKing[colour] = true;
+    if (n[Pawns] > 0 && n[Pawns] == c.total[colour]) censusFlags.kingAndPawnsOnly[colour] = true;
   }
 }
 
 void DoubleLonePawn(const Census& c) {
-  if (pawnsDoubled || c.count[Black][Pawns] + c.count[White][Pawns] != 1) return;
-  pawnsDoubled = true;
-  middleGameValues.pawn *= 2;
-  endgameValues.pawn *= 2;
+  if (censusFlags.pawnsDoubled || c.count[Black][Pawns] + c.count[White][Pawns] != 1) return;
+  censusFlags.pawnsDoubled = true;
+  values.middleGameValues.pawn *= 2;
+  values.endgameValues.pawn *= 2;
 }
 
 void SetBonusFlags(const Census& c) {
-  const int* own = c.count[engineColour & 1];
-  const int* other = c.count[(engineColour & 1) ^ 1];
+  const int* own = c.count[values.engineColour & 1];
+  const int* other = c.count[(values.engineColour & 1) ^ 1];
   if (own[Queens] < other[Queens]) {
-    if (own[Rooks] == 2) rookBonus = true;
-    if (own[Bishops] == 2) bishopBonusDouble = true;
+    if (own[Rooks] == 2) values.rookBonus = true;
+    if (own[Bishops] == 2) values.bishopBonusDouble = true;
   }
-  if (own[Bishops] < other[Bishops] && own[Rooks] == 2) rookBonus = true;
-  if (own[Rooks] < other[Rooks] && own[Bishops] == 2) bishopBonus = true;
-  if (own[Knights] < other[Knights] && own[Bishops] == 2) bishopBonus = true;
-  if (bishopBonus && own[Bishops] < 2) {
-    bishopBonus = false;
-    bishopBonusDouble = false;
+  if (own[Bishops] < other[Bishops] && own[Rooks] == 2) values.rookBonus = true;
+  if (own[Rooks] < other[Rooks] && own[Bishops] == 2) values.bishopBonus = true;
+  if (own[Knights] < other[Knights] && own[Bishops] == 2) values.bishopBonus = true;
+  if (values.bishopBonus && own[Bishops] < 2) {
+    values.bishopBonus = false;
+    values.bishopBonusDouble = false;
   }
-  if (rookBonus && own[Rooks] < 2) rookBonus = false;
+  if (values.rookBonus && own[Rooks] < 2) values.rookBonus = false;
 }
 
 DrawFlags FindDrawFlags(const Census& c) {
@@ -81,7 +80,7 @@ DrawFlags FindDrawFlags(const Census& c) {
   const int t = c.total[Black] + c.total[White];
   const int* w = c.count[White];
   const int* b = c.count[Black];
-  if (endgameReached && t <= 1) {
+  if (values.endgameReached && t <= 1) {
     const bool minorOnly = w[Bishops] + b[Bishops] + w[Knights] + b[Knights] == 1;
     flags.insufficientMaterial = t == 0 || minorOnly;
     return flags;
@@ -94,20 +93,20 @@ DrawFlags FindDrawFlags(const Census& c) {
 
 // Square entry of source table id, summed in 16 bits with the given rank term.
 int16_t Entry(SourceTableId id, board::Square s, int rankTerm = 0) {
-  return static_cast<int16_t>(sourceTable[id][s] + rankTerm);
+  return static_cast<int16_t>(values.sourceTable[id][s] + rankTerm);
 }
 
 }  // namespace
 
 bool EndgameSwitchDue(bool analysing) {
-  return !endgameReached && !analysing &&
-         static_cast<uint32_t>(board::material[White]) <= kEndgameMaterial &&
-         static_cast<uint32_t>(board::material[Black]) <= kEndgameMaterial;
+  return !values.endgameReached && !analysing &&
+         static_cast<uint32_t>(board::position.material[White]) <= kEndgameMaterial &&
+         static_cast<uint32_t>(board::position.material[Black]) <= kEndgameMaterial;
 }
 
 void ApplyEndgameSwitch() {
-  endgameReached = true;
-  std::printf("\n[OrVanti] endgame reached\n");
+  values.endgameReached = true;
+  board::Print("\n[OrVanti] endgame reached\n");
 }
 
 DrawFlags PreSearchEvaluation() {
@@ -115,31 +114,33 @@ DrawFlags PreSearchEvaluation() {
   SetMaterialFlags(census);
   DoubleLonePawn(census);
   SetBonusFlags(census);
-  captureTerm = 40;
+  board::weights.captureTerm = 40;
   const DrawFlags flags = FindDrawFlags(census);
   InitPieceValues();
   // The pawn value InitPieceValues has just used, not the one in force before this step.
-  ScaleSourceTables(endgameReached ? endgameValues.pawn : middleGameValues.pawn);
+  ScaleSourceTables(values.endgameReached ? values.endgameValues.pawn : values.middleGameValues.pawn);
   return flags;
 }
 
 void BuildEvalTables() {
-  std::memset(evalTables, 0, sizeof evalTables);
-  const bool endgame = endgameReached;
+  std::memset(board::weights.evalTables, 0, sizeof board::weights.evalTables);
+  const bool endgame = values.endgameReached;
   for (int rank = 1; rank <= 8; ++rank) {
     for (int file = 1; file <= 8; ++file) {
       const board::Square s = board::SquareAt(file, rank);
       const int r6 = 6 * rank;
-      evalTables[0][White][s] = endgame ? Entry(WhitePawnEnd, s, r6) : Entry(WhitePawnMiddle, s, 54 - r6);
-      evalTables[0][Black][s] = endgame ? Entry(BlackPawnEnd, s, 54 - r6) : Entry(BlackPawnMiddle, s, r6);
-      evalTables[1][White][s] = evalTables[1][Black][s] = Entry(KnightTable, s);
-      evalTables[2][White][s] = Entry(WhiteBishopTable, s);
-      evalTables[2][Black][s] = Entry(BlackBishopTable, s);
-      evalTables[3][White][s] = Entry(WhiteRookTable, s);
-      evalTables[3][Black][s] = Entry(BlackRookTable, s);
-      evalTables[4][White][s] = Entry(WhiteQueenTable, s);
-      evalTables[4][Black][s] = Entry(BlackQueenTable, s);
-      evalTables[5][White][s] = evalTables[5][Black][s] = Entry(KingTable, s);
+      board::weights.evalTables[0][White][s] =
+          endgame ? Entry(WhitePawnEnd, s, r6) : Entry(WhitePawnMiddle, s, 54 - r6);
+      board::weights.evalTables[0][Black][s] =
+          endgame ? Entry(BlackPawnEnd, s, 54 - r6) : Entry(BlackPawnMiddle, s, r6);
+      board::weights.evalTables[1][White][s] = board::weights.evalTables[1][Black][s] = Entry(KnightTable, s);
+      board::weights.evalTables[2][White][s] = Entry(WhiteBishopTable, s);
+      board::weights.evalTables[2][Black][s] = Entry(BlackBishopTable, s);
+      board::weights.evalTables[3][White][s] = Entry(WhiteRookTable, s);
+      board::weights.evalTables[3][Black][s] = Entry(BlackRookTable, s);
+      board::weights.evalTables[4][White][s] = Entry(WhiteQueenTable, s);
+      board::weights.evalTables[4][Black][s] = Entry(BlackQueenTable, s);
+      board::weights.evalTables[5][White][s] = board::weights.evalTables[5][Black][s] = Entry(KingTable, s);
     }
   }
   RecomputePositionalSums();
@@ -148,26 +149,20 @@ void BuildEvalTables() {
 void RecomputePositionalSums() {
   for (int colour = 0; colour < 2; ++colour) {
     int16_t sum = 0;
-    for (int i = 0; i < board::pieceCount[colour]; ++i) {
-      const board::PieceSlot& slot = board::pieceList[colour][i];
-      sum = static_cast<int16_t>(sum + GetEvalTable(slot.piece)[slot.square]);
+    for (int i = 0; i < board::position.pieceCount[colour]; ++i) {
+      const board::PieceSlot& slot = board::position.pieceList[colour][i];
+      sum = static_cast<int16_t>(sum + board::GetEvalTable(slot.piece)[slot.square]);
     }
-    board::positionalSum[colour] = sum;
+    board::position.positionalSum[colour] = sum;
   }
   board::ClearPositionalAccount();
 }
 
 int16_t StaticEvaluation() {
-  const int s = board::sideToMove & 1;
+  const int s = board::position.sideToMove & 1;
   const int o = s ^ 1;
-  return static_cast<int16_t>(board::positionalSum[s] + board::material[s] - board::positionalSum[o] -
-                              board::material[o]);
-}
-
-void ResetEvaluation() {
-  pawnsDoubled = false;
-  bareKing[0] = bareKing[1] = false;
-  kingAndPawnsOnly[0] = kingAndPawnsOnly[1] = false;
+  return static_cast<int16_t>(board::position.positionalSum[s] + board::position.material[s] -
+                              board::position.positionalSum[o] - board::position.material[o]);
 }
 
 }  // namespace eval

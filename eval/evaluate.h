@@ -5,9 +5,13 @@
 
 namespace eval {
 
-extern bool pawnsDoubled;         // the pawn value settings have been doubled once
-extern bool bareKing[2];          // the colour had only its king at some census
-extern bool kingAndPawnsOnly[2];  // the colour had pawns and no other piece at some census
+// What the pre-search censuses have found so far in the process.
+struct CensusFlags {
+  bool pawnsDoubled = false;   // the pawn value settings have been doubled once
+  bool bareKing[2]{};          // the colour had only its king at some census
+  bool kingAndPawnsOnly[2]{};  // the colour had pawns and no other piece at some census
+};
+extern CensusFlags censusFlags;
 
 // Both material totals at most 5000, the switch not yet made and no analysis running.
 bool EndgameSwitchDue(bool analysing);
@@ -30,8 +34,5 @@ void BuildEvalTables();
 void RecomputePositionalSums();
 // Positional sum plus material of the side to move, minus the same of the other side.
 int16_t StaticEvaluation();
-
-// Start-of-program values of the flags above (tests and fuzzing).
-void ResetEvaluation();
 
 }  // namespace eval

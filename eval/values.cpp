@@ -147,115 +147,69 @@ static_assert(At(WhiteQueenTable, board::SquareAt(4, 8)) == 80);
 static_assert(At(BlackPawnMiddle, board::SquareAt(1, 3)) == 30);
 static_assert(At(KingTable, board::SquareAt(8, 8)) == 10 && At(KingTable, 152) == 10);
 
-constexpr PieceValueSettings kDefaultValues{};
-
-// Returned for a code without a type bit; callers only read it.
-int16_t zeroTable[SquareLimit] = {};
-
 // The table keeps the low 16 bits. A setting near the 32-bit limit plus its bonus is summed in
 // 64 bits by the caller, so the sum cannot overflow.
 void SetBothColours(board::PieceCode type, int64_t value) {
-  pieceValue[type | board::White] = static_cast<uint16_t>(value);
-  pieceValue[type | board::Black] = static_cast<uint16_t>(value);
+  board::weights.pieceValue[type | board::White] = static_cast<uint16_t>(value);
+  board::weights.pieceValue[type | board::Black] = static_cast<uint16_t>(value);
 }
 
 void DivideTable(SourceTableId id, int divisor) {
-  for (int16_t& entry : sourceTable[id]) entry = static_cast<int16_t>(entry / divisor);
+  for (int16_t& entry : values.sourceTable[id]) entry = static_cast<int16_t>(entry / divisor);
 }
 
 }  // namespace
 
 const int16_t unscaledSourceTable[SourceTableCount][SquareLimit] = ORV_ALL_TABLES;
-int16_t sourceTable[SourceTableCount][SquareLimit] = ORV_ALL_TABLES;
 
 #undef ORV_ALL_TABLES
 #undef ORV_TABLE
 #undef ORV_E16
 #undef ORV_E4
 
-int16_t evalTables[6][2][SquareLimit] = {};
+static_assert(sizeof(SourceTables) == sizeof unscaledSourceTable);
 
-PieceValueSettings middleGameValues;
-PieceValueSettings endgameValues;
+SourceTables UnscaledSourceTables() {
+  SourceTables tables;
+  std::memcpy(tables.data(), unscaledSourceTable, sizeof tables);
+  return tables;
+}
 
-bool endgameReached = false;
-uint8_t engineColour = board::Black;
-uint16_t pieceValue[128] = {};
-int32_t captureTerm = 1;
-int32_t castleBonus = 80;
-bool rookBonus = false;
-bool bishopBonus = true;
-bool bishopBonusDouble = false;
+Values values;
 
 void InitPieceValues() {
   const board::RevaluationScope revaluation;  // material keeps what it holds
-  const PieceValueSettings& v = endgameReached ? endgameValues : middleGameValues;
+  const PieceValueSettings& v = values.endgameReached ? values.endgameValues : values.middleGameValues;
   // The bonus half-pawn is always taken from the middle-game pawn value.
-  const int32_t h = middleGameValues.pawn / 2;
-  const int32_t bishopExtra = !bishopBonus ? 0 : (bishopBonusDouble ? 2 * h : h);
+  const int32_t h = values.middleGameValues.pawn / 2;
+  const int32_t bishopExtra = !values.bishopBonus ? 0 : (values.bishopBonusDouble ? 2 * h : h);
 
-  std::memset(pieceValue, 0, sizeof pieceValue);
+  std::memset(board::weights.pieceValue, 0, sizeof board::weights.pieceValue);
   SetBothColours(board::Pawn, v.pawn);
   SetBothColours(board::Knight, v.knight);
   SetBothColours(board::Bishop, int64_t{v.bishop} + bishopExtra);
-  SetBothColours(board::Rook, int64_t{v.rook} + (rookBonus ? h : 0));
+  SetBothColours(board::Rook, int64_t{v.rook} + (values.rookBonus ? h : 0));
   SetBothColours(board::Queen, v.queen);
   SetBothColours(board::King, v.king);
 }
 
-int TypeIndex(board::PieceCode code) {
-  constexpr board::PieceCode kTypes[6] = {board::Pawn,  board::Knight, board::Bishop,
-                                          board::Rook, board::Queen,  board::King};
-  for (int i = 0; i < 6; ++i) {
-    if (code & kTypes[i]) return i;
-  }
-  return -1;
-}
-
-int16_t* GetEvalTable(board::PieceCode code) {
-  const int type = TypeIndex(code);
-  if (type < 0) {
-    std::printf("ERROR: wrong piece %d in GetEvalTable\n", code);
-    std::memset(zeroTable, 0, sizeof zeroTable);
-    return zeroTable;
-  }
-  return evalTables[type][code & 1];
-}
-
-void ScaleSourceTables() { ScaleSourceTables(pieceValue[board::Pawn | board::White]); }
+void ScaleSourceTables() { ScaleSourceTables(board::weights.pieceValue[board::Pawn | board::White]); }
 
 void ScaleSourceTables(int pawnValue) {
   // Always start from the constant tables, so repeated runs do not divide again.
-  std::memcpy(sourceTable, unscaledSourceTable, sizeof sourceTable);
+  values.sourceTable = UnscaledSourceTables();
   // Outside 1..1000 the divisor 1000 / pawnValue is undefined or zero: leave the tables unscaled.
   if (pawnValue < 1 || pawnValue > 1000) return;
   const int divisor = 1000 / pawnValue;
 
-  const bool white = engineColour == board::White;
-  if (!endgameReached) {
+  const bool white = values.engineColour == board::White;
+  if (!values.endgameReached) {
     DivideTable(white ? WhitePawnMiddle : BlackPawnMiddle, divisor);
   } else {
     DivideTable(white ? WhitePawnEnd : BlackPawnEnd, divisor);
     DivideTable(white ? WhiteRookTable : BlackRookTable, divisor);
   }
   DivideTable(KingTable, divisor);
-}
-
-void ResetEvalValues() {
-  const board::RevaluationScope revaluation;
-  endgameReached = false;
-  engineColour = board::Black;
-  middleGameValues = kDefaultValues;
-  endgameValues = kDefaultValues;
-  std::memset(pieceValue, 0, sizeof pieceValue);
-  captureTerm = 1;
-  castleBonus = 80;
-  rookBonus = false;
-  bishopBonus = true;
-  bishopBonusDouble = false;
-  std::memcpy(sourceTable, unscaledSourceTable, sizeof sourceTable);
-  std::memset(evalTables, 0, sizeof evalTables);
-  std::memset(zeroTable, 0, sizeof zeroTable);
 }
 
 }  // namespace eval

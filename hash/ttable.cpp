@@ -1,5 +1,4 @@
 #include "hash/ttable.h"
-#include "board/output.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,28 +7,29 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "board/process_exit.h"
 #include "hash/ttstats.h"
 
 namespace hash {
 
-TtSettings transposition.ttSettings;
-TtEntry* transposition.table = nullptr;
-uint32_t transposition.tableEntries = 0;
-uint8_t transposition.requestedTtBits = 0;
-bool transposition.memoryCommandAllowed = true;
-KeepMethodSwitches transposition.keepSwitches;
+Table transposition;
 
 namespace {
 constexpr uint8_t DefaultTtBits = 19;
 constexpr uint8_t MinimumIndexBits = 7;  // bits 0-6 of checkWord hold the flag and the depth
 
 void ChooseKeepMethod() {
-  if (transposition.keepSwitches.useNew != 0) transposition.ttSettings.keepMethod = New;
-  else if (transposition.keepSwitches.useBig1 != 0) transposition.ttSettings.keepMethod = Big1;
-  else if (transposition.keepSwitches.useBigAll != 0) transposition.ttSettings.keepMethod = BigAll;
-  else if (transposition.keepSwitches.useDeep != 0) transposition.ttSettings.keepMethod = Deep;
-  else if (transposition.keepSwitches.useOld != 0) transposition.ttSettings.keepMethod = Old;
+  if (transposition.keepSwitches.useNew != 0)
+    transposition.ttSettings.keepMethod = New;
+  else if (transposition.keepSwitches.useBig1 != 0)
+    transposition.ttSettings.keepMethod = Big1;
+  else if (transposition.keepSwitches.useBigAll != 0)
+    transposition.ttSettings.keepMethod = BigAll;
+  else if (transposition.keepSwitches.useDeep != 0)
+    transposition.ttSettings.keepMethod = Deep;
+  else if (transposition.keepSwitches.useOld != 0)
+    transposition.ttSettings.keepMethod = Old;
 }
 
 constexpr int ValueOffset = 16000;
@@ -44,7 +44,9 @@ inline bool Matches(const TtEntry& entry, const board::HashKey& key, uint8_t bit
 }
 
 // Plies from the search's root to the current position.
-inline int RootDistance() { return static_cast<int>(board::history.gamePly) - static_cast<int>(board::history.startPly); }
+inline int RootDistance() {
+  return static_cast<int>(board::history.gamePly) - static_cast<int>(board::history.startPly);
+}
 
 inline uint32_t PackMove(const board::Move& m) {
   const uint32_t promotion = m.promotion != 0 ? PromotionIndex(m.promotion) : 0;
@@ -62,8 +64,9 @@ inline board::Move UnpackMove(uint32_t moveValue) {
   const uint8_t side = board::position.sideToMove;
   if (m.kind & board::Promotion) m.promotion = promotionFromIndex[(moveValue >> 18) & 3] | side;
   if (m.kind & board::Capture)
-    m.captured = (m.kind & board::EnPassant) ? static_cast<board::PieceCode>(board::Pawn | board::Opponent(side))
-                                             : board::position.board[m.to];
+    m.captured = (m.kind & board::EnPassant)
+                     ? static_cast<board::PieceCode>(board::Pawn | board::Opponent(side))
+                     : board::position.board[m.to];
   return m;
 }
 
@@ -91,9 +94,12 @@ inline bool NewcomerWins(const TtEntry& old, int depth, uint32_t nodes) {
 void RequestTableBits(uint8_t bits) { transposition.requestedTtBits = bits; }
 
 void InitTranspositionTable() {
-  transposition.ttSettings.transpo = transposition.ttSettings.ref = transposition.ttSettings.twoLevelTable = 1;
-  transposition.ttSettings.ttValue = transposition.ttSettings.ttMove = transposition.ttSettings.useFlag = transposition.ttSettings.timeStamp = 1;
-  transposition.ttSettings.nrTtBits = transposition.requestedTtBits != 0 ? transposition.requestedTtBits : DefaultTtBits;
+  transposition.ttSettings.transpo = transposition.ttSettings.ref = transposition.ttSettings.twoLevelTable =
+      1;
+  transposition.ttSettings.ttValue = transposition.ttSettings.ttMove = transposition.ttSettings.useFlag =
+      transposition.ttSettings.timeStamp = 1;
+  transposition.ttSettings.nrTtBits =
+      transposition.requestedTtBits != 0 ? transposition.requestedTtBits : DefaultTtBits;
   transposition.ttSettings.ageLimit = 720;
   ChooseKeepMethod();
   ShowTableDefaults();
@@ -186,8 +192,10 @@ void StoreEntry(const board::Move& best, int16_t value, int depth, uint8_t flag,
     return;
   }
   ++transposition.ttSettings.ttCollisions;
-  const bool exactOverBound = transposition.ttSettings.useFlag && flag == flagExact && FlagOf(first.checkWord) != flagExact;
-  if (exactOverBound || transposition.ttSettings.keepMethod == New || NewcomerWins(first, depth, nodes)) first = entry;
+  const bool exactOverBound =
+      transposition.ttSettings.useFlag && flag == flagExact && FlagOf(first.checkWord) != flagExact;
+  if (exactOverBound || transposition.ttSettings.keepMethod == New || NewcomerWins(first, depth, nodes))
+    first = entry;
 }
 
 bool StoredMoveIsPlausible(const board::Move& m) {
@@ -214,17 +222,13 @@ void AgeTable() {
   if (transposition.ttSettings.timeStamp) return;  // entries are then aged as they are replaced
   const int reference = board::history.gamePly;
   for (uint32_t i = 0; i < transposition.tableEntries; ++i)
-    if (FlagOf(transposition.table[i].checkWord) != flagEmpty && IsStale(transposition.table[i], reference)) transposition.table[i].checkWord = 0;
+    if (FlagOf(transposition.table[i].checkWord) != flagEmpty && IsStale(transposition.table[i], reference))
+      transposition.table[i].checkWord = 0;
 }
 
 void ResetTranspositionTable() {
   std::free(transposition.table);
-  transposition.table = nullptr;
-  transposition.tableEntries = 0;
-  transposition.ttSettings = TtSettings{};
-  transposition.requestedTtBits = 0;
-  transposition.memoryCommandAllowed = true;
-  transposition.keepSwitches = KeepMethodSwitches{};
+  transposition = Table{};
 }
 
 }  // namespace hash

@@ -34,20 +34,25 @@ struct TtSettings {
   uint32_t creditedNodes = 0;
 };
 
-extern TtSettings transposition.ttSettings;
-extern TtEntry* transposition.table;
-extern uint32_t transposition.tableEntries;  // entries allocated (both levels)
-
-// Table size requested by the command line, the settings file or "memory"; 0 = default (19 bits).
-extern uint8_t transposition.requestedTtBits;
-// The "memory" command is obeyed only while no table-size option or setting has chosen a size.
-extern bool transposition.memoryCommandAllowed;
-
 // Keep-method switches of the settings file, in priority order New, Big1, BigAll, Deep, Old.
 struct KeepMethodSwitches {
   int32_t useNew = 0, useBig1 = 1, useBigAll = 0, useDeep = 0, useOld = 0;
 };
-extern KeepMethodSwitches transposition.keepSwitches;
+
+// The transposition table and its settings.
+struct Table {
+  TtSettings ttSettings{};
+  TtEntry* table = nullptr;   // from calloc; ResetTranspositionTable frees it
+  uint32_t tableEntries = 0;  // entries allocated (both levels)
+  // Table size requested by the command line, the settings file or "memory"; 0 = default (19 bits).
+  uint8_t requestedTtBits = 0;
+  // The "memory" command is obeyed only while no table-size option or setting has chosen a size.
+  bool memoryCommandAllowed = true;
+  KeepMethodSwitches keepSwitches{};
+  // The search reports its table use when the settings file asks for it (show_hash_stats).
+  int32_t showHashStats = 0;
+};
+extern Table transposition;
 
 // Sets the requested size (and so the working size of the next table).
 void RequestTableBits(uint8_t bits);
@@ -56,7 +61,7 @@ void InitTranspositionTable();
 void AllocateTable();
 // Empties every entry of the table; its size stays.
 void ClearTable();
-// Releases the table and puts the settings back to their program-start values (tests, fuzzing).
+// Releases the table and puts the record back to its program-start values (tests, fuzzing).
 void ResetTranspositionTable();
 
 // Move packing: board square <-> 0..63 index (a1 = 0, a2 = 1, ..., h8 = 63), promotion type <->

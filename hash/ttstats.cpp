@@ -3,11 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "board/output.h"
 #include "hash/ttable.h"
 
 namespace hash {
-
-int32_t showHashStats = 0;
 
 namespace {
 const char* TrueFalse(uint8_t flag) { return flag ? "true" : "false"; }
@@ -19,45 +18,45 @@ const char* KeepMethodName(uint8_t method) {
 }  // namespace
 
 void ShowTableDefaults() {
-  std::printf("Choosing default transpo %d\n", ttSettings.transpo);
-  std::printf("Choosing default ref %d\n", ttSettings.ref);
-  std::printf("Choosing default nrTtBits %d\n", ttSettings.nrTtBits);
-  std::printf("Choosing default twoLevelTable %d\n", ttSettings.twoLevelTable);
-  std::printf("Choosing default ttValue %d\n", ttSettings.ttValue);
-  std::printf("Choosing default ttMove %d\n", ttSettings.ttMove);
-  std::printf("Choosing default timeStamp %d\n", ttSettings.timeStamp);
-  std::printf("Choosing default useFlag %d\n", ttSettings.useFlag);
+  board::Print("Choosing default transpo %d\n", transposition.ttSettings.transpo);
+  board::Print("Choosing default ref %d\n", transposition.ttSettings.ref);
+  board::Print("Choosing default nrTtBits %d\n", transposition.ttSettings.nrTtBits);
+  board::Print("Choosing default twoLevelTable %d\n", transposition.ttSettings.twoLevelTable);
+  board::Print("Choosing default ttValue %d\n", transposition.ttSettings.ttValue);
+  board::Print("Choosing default ttMove %d\n", transposition.ttSettings.ttMove);
+  board::Print("Choosing default timeStamp %d\n", transposition.ttSettings.timeStamp);
+  board::Print("Choosing default useFlag %d\n", transposition.ttSettings.useFlag);
 }
 
 void ShowTableSettings() {
-  std::printf("\nSettings\n");
-  std::printf("--------\n");
-  std::printf("Refutation table   : %s\n", TrueFalse(ttSettings.ref));
-  std::printf("Transposition table: %s\n", TrueFalse(ttSettings.transpo));
-  if (!ttSettings.transpo) return;
-  std::printf("\nClearing entries with age %d ply\n", ttSettings.ageLimit + 1);
-  std::printf("Keepmethod   : %s\n", KeepMethodName(ttSettings.keepMethod));
-  std::printf("TwoLevelTable: %s\n", TrueFalse(ttSettings.twoLevelTable));
-  std::printf("UseTtValue   : %s\n", TrueFalse(ttSettings.ttValue));
-  std::printf("UseTtMove    : %s\n", TrueFalse(ttSettings.ttMove));
-  std::printf("useFlag      : %s\n", TrueFalse(ttSettings.useFlag));
-  std::printf("timeStamp    : %s\n", TrueFalse(ttSettings.timeStamp));
+  board::Print("\nSettings\n");
+  board::Print("--------\n");
+  board::Print("Refutation table   : %s\n", TrueFalse(transposition.ttSettings.ref));
+  board::Print("Transposition table: %s\n", TrueFalse(transposition.ttSettings.transpo));
+  if (!transposition.ttSettings.transpo) return;
+  board::Print("\nClearing entries with age %d ply\n", transposition.ttSettings.ageLimit + 1);
+  board::Print("Keepmethod   : %s\n", KeepMethodName(transposition.ttSettings.keepMethod));
+  board::Print("TwoLevelTable: %s\n", TrueFalse(transposition.ttSettings.twoLevelTable));
+  board::Print("UseTtValue   : %s\n", TrueFalse(transposition.ttSettings.ttValue));
+  board::Print("UseTtMove    : %s\n", TrueFalse(transposition.ttSettings.ttMove));
+  board::Print("useFlag      : %s\n", TrueFalse(transposition.ttSettings.useFlag));
+  board::Print("timeStamp    : %s\n", TrueFalse(transposition.ttSettings.timeStamp));
 }
 
 uint32_t FilledEntries() {
   uint32_t filled = 0;
-  for (uint32_t i = 0; i < tableEntries; ++i)
-    if ((table[i].checkWord & 3) != 0) ++filled;
+  for (uint32_t i = 0; i < transposition.tableEntries; ++i)
+    if ((transposition.table[i].checkWord & 3) != 0) ++filled;
   return filled;
 }
 
 double FillPercentage() {
-  if (tableEntries == 0) return 0.0;
-  return FilledEntries() * 100.0 / tableEntries;
+  if (transposition.tableEntries == 0) return 0.0;
+  return FilledEntries() * 100.0 / transposition.tableEntries;
 }
 
 uint32_t ExpectedCollisions(uint32_t n) {
-  const double slots = tableEntries;
+  const double slots = transposition.tableEntries;
   if (slots == 0) return 0;
   const double expected = n - slots * (1.0 - std::exp(-static_cast<double>(n) / slots));
   return expected <= 0 ? 0 : static_cast<uint32_t>(expected);

@@ -2,10 +2,9 @@
 #pragma once
 #include <cstdint>
 
-namespace hash {
+#include "hash/ttable.h"
 
-// The search reports its table use when the settings file asks for it (show_hash_stats).
-extern int32_t showHashStats;
+namespace hash {
 
 void ShowTableDefaults();
 void ShowTableSettings();

@@ -15,10 +15,7 @@
 
 namespace search {
 
-uint32_t nodeCount = 0;
-uint32_t interiorCount = 0;
-uint32_t leafCount = 0;
-uint32_t quiesCount = 0;
+Counters counters;
 
 namespace {
 
@@ -54,7 +51,7 @@ void UnmarkCaptureSearchLine(PathMove* head) {
 }
 
 void AddHistory(const board::Move& m, int depth) {
-  uint16_t& entry = historyTable[board::sideToMove][m.from][m.to];
+  uint16_t& entry = ordering.historyTable[board::position.sideToMove][m.from][m.to];
   entry = static_cast<uint16_t>(entry + (1u << (depth % 32)));
 }
 
@@ -158,21 +155,21 @@ class MovePicker {
 
 int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** slot) {
   int depth = depthArgument;
-  const uint32_t nodesAtEntry = nodeCount;
+  const uint32_t nodesAtEntry = counters.nodeCount;
   const int16_t alpha0 = alpha;
   CountNodeForChecks();
 
   // Draw: a repeated position or the fifty-move rule is a leaf worth 0.
   if (board::IsRepetitionOrFifty()) {
-    ++leafCount;
-    ++nodeCount;
+    ++counters.leafCount;
+    ++counters.nodeCount;
     return 0;
   }
 
   // Probe: a stored move that cannot be played here is reported and ignored.
   hash::TtAnswer answer{};
   answer.found = false;
-  if (hash::ttSettings.transpo) {
+  if (hash::transposition.ttSettings.transpo) {
     answer = hash::ProbeTable();
     if (answer.found && !hash::StoredMoveIsPlausible(answer.move)) {
       hash::ReportImplausibleMove(answer.move, false);
@@ -181,22 +178,22 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   }
   const board::Move tableMove = answer.found ? answer.move : board::Move{};
   // The list skips the table move whenever stored moves are tried, also when it was the refutation.
-  const board::Move triedTableMove = hash::ttSettings.ttMove ? tableMove : board::Move{};
+  const board::Move triedTableMove = hash::transposition.ttSettings.ttMove ? tableMove : board::Move{};
 
   // Table cut-off: a deep enough entry narrows the window; an exact or closing one is a leaf whose
   // line is the table move.
-  if (hash::ttSettings.ttValue && answer.found && depth <= answer.depth) {
-    if (hash::ttSettings.keepMethod == hash::BigAll) {
-      nodeCount += answer.nodes;
-      hash::ttSettings.creditedNodes += answer.nodes;
+  if (hash::transposition.ttSettings.ttValue && answer.found && depth <= answer.depth) {
+    if (hash::transposition.ttSettings.keepMethod == hash::BigAll) {
+      counters.nodeCount += answer.nodes;
+      hash::transposition.ttSettings.creditedNodes += answer.nodes;
     }
     bool cutOff = answer.flag == hash::flagExact;
     if (answer.flag == hash::flagLower && answer.value > alpha) alpha = answer.value;
     if (answer.flag == hash::flagUpper && answer.value < beta) beta = answer.value;
     if (alpha >= beta) cutOff = true;
     if (cutOff) {
-      ++leafCount;
-      ++nodeCount;
+      ++counters.leafCount;
+      ++counters.nodeCount;
       FreePath(*slot);
       *slot = nullptr;
       FillHead(NewHeadInSlot(slot), tableMove);
@@ -206,7 +203,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
 
   // Leaf: at depth 0 the capture search takes over; the deepest line stops there before the game
   // history runs out.
-  if (board::gamePly >= board::SearchPlyLimit) depth = 0;
+  if (board::history.gamePly >= board::SearchPlyLimit) depth = 0;
   if (depth == 0) {
     LeafTableAnswer leaf;
     leaf.depth = answer.found ? answer.depth : -1;
@@ -219,12 +216,12 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   }
 
   // Interior: the node searches moves.
-  ++interiorCount;
-  ++nodeCount;
+  ++counters.interiorCount;
+  ++counters.nodeCount;
 
   // Refutation: the move that headed this position's line in the previous iteration goes first
   // and its line is searched again in place; without it the old line goes.
-  const bool hasRefutation = hash::ttSettings.ref && *slot != nullptr;
+  const bool hasRefutation = hash::transposition.ttSettings.ref && *slot != nullptr;
   board::Move refutation{};
   if (hasRefutation) {
     refutation = (*slot)->move;
@@ -232,7 +229,8 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
     FreePath(*slot);
     *slot = nullptr;
   }
-  const bool tryTableMove = hash::ttSettings.ttMove && answer.found && !board::SameMove(tableMove, refutation);
+  const bool tryTableMove =
+      hash::transposition.ttSettings.ttMove && answer.found && !board::SameMove(tableMove, refutation);
 
   int16_t best = 0;
   board::Move bestMove{};
@@ -250,14 +248,15 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
       // A check extends the depth of the listed moves; a losing score so far caps the depth.
       if (stage == Stage::Generate) {
         if (picker.GenerateList() == 0) {
-          ++leafCount;
-          --interiorCount;
-          if (board::IsAttacked(board::kingSquare[board::sideToMove], board::Opponent(board::sideToMove)))
-            return static_cast<int16_t>((board::gamePly - board::startPly) - MateBase);
+          ++counters.leafCount;
+          --counters.interiorCount;
+          if (board::IsAttacked(board::position.kingSquare[board::position.sideToMove],
+                                board::Opponent(board::position.sideToMove)))
+            return static_cast<int16_t>((board::history.gamePly - board::history.startPly) - MateBase);
           return 0;
         }
-        if (searchBudget > 3000 && board::checkCount != 0) ++depth;
-        if (best < -1000) depthCap = 10;
+        if (state.searchBudget > 3000 && board::checks.checkCount != 0) ++depth;
+        if (best < -1000) state.depthCap = 10;
         continue;
       }
 
@@ -276,7 +275,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(beta), Negate(alpha), &head->next));
         board::UnmakeMove();
         if (stage == Stage::TableMove) FillHead(head, m);
-        if (stopSearch) return -ScoreInfinity;
+        if (state.stopSearch) return -ScoreInfinity;
         if (stage == Stage::List) FillHead(head, m);
         searched = true;
       } else {
@@ -285,7 +284,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         LineOwner line;
         board::MakeMove(m);
         v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(alpha + 1), Negate(alpha), line.Slot()));
-        if (stopSearch) {
+        if (state.stopSearch) {
           board::UnmakeMove();
           return -ScoreInfinity;
         }
@@ -297,7 +296,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         head->next = line.Release();
         if (v < beta) v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), -ScoreInfinity, Negate(v), &head->next));
         board::UnmakeMove();
-        if (stopSearch) return -ScoreInfinity;
+        if (state.stopSearch) return -ScoreInfinity;
         FillHead(head, m);
       }
 
@@ -312,7 +311,8 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   // History and store: a quiet best move gains history; the table keeps the result and its nodes.
   if (!(bestMove.kind & board::Capture)) AddHistory(bestMove, depth);
   const uint8_t flag = best <= alpha0 ? hash::flagUpper : best >= beta ? hash::flagLower : hash::flagExact;
-  if (hash::ttSettings.transpo) hash::StoreEntry(bestMove, best, depth, flag, nodeCount - nodesAtEntry);
+  if (hash::transposition.ttSettings.transpo)
+    hash::StoreEntry(bestMove, best, depth, flag, counters.nodeCount - nodesAtEntry);
   return best;
 }
 

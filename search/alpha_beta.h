@@ -11,10 +11,14 @@ using board::MateThreshold;
 using board::ScoreInfinity;
 constexpr int16_t MateAtOnce = MateBase - 1;  // the score of a move that mates at once
 
-extern uint32_t nodeCount;      // every node visited, credited table nodes included
-extern uint32_t interiorCount;  // nodes that went on to search moves
-extern uint32_t leafCount;      // nodes that returned without searching moves
-extern uint32_t quiesCount;     // interior nodes of the capture search
+// The node counters of the running (or last) search.
+struct Counters {
+  uint32_t nodeCount = 0;      // every node visited, credited table nodes included
+  uint32_t interiorCount = 0;  // nodes that went on to search moves
+  uint32_t leafCount = 0;      // nodes that returned without searching moves
+  uint32_t quiesCount = 0;     // interior nodes of the capture search
+};
+extern Counters counters;
 
 // Searches the position (below the root) to the remaining depth; the slot holds the line this
 // position had in the previous iteration and receives its principal variation.

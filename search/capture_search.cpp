@@ -24,13 +24,15 @@ void ClearSlot(PathMove** slot) {
 }
 
 int16_t ReturnAsLeaf(PathMove** slot, int16_t value) {
-  ++leafCount;
-  ++nodeCount;
+  ++counters.leafCount;
+  ++counters.nodeCount;
   ClearSlot(slot);
   return value;
 }
 
-int16_t MatedScore() { return static_cast<int16_t>((board::gamePly - board::startPly) - MateBase); }
+int16_t MatedScore() {
+  return static_cast<int16_t>((board::history.gamePly - board::history.startPly) - MateBase);
+}
 
 }  // namespace
 
@@ -38,18 +40,18 @@ int16_t EvaluateLeaf(const LeafTableAnswer& handedIn) {
   LeafTableAnswer answer = handedIn;
   if (answer.depth == -2) {
     answer.depth = -1;
-    if (hash::ttSettings.transpo) {
+    if (hash::transposition.ttSettings.transpo) {
       const hash::TtAnswer probe = hash::ProbeTable();
       if (probe.found) answer = {probe.depth, probe.value, probe.flag, probe.nodes};
     }
   }
-  if (board::HasNoLegalMove()) return board::checkCount != 0 ? MatedScore() : 0;
-  if (board::checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
+  if (board::HasNoLegalMove()) return board::checks.checkCount != 0 ? MatedScore() : 0;
+  if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
   int16_t e = eval::StaticEvaluation();
-  if (hash::ttSettings.ttValue && answer.depth != -1) {
-    if (hash::ttSettings.keepMethod == hash::BigAll) {
-      nodeCount += answer.nodes;
-      hash::ttSettings.creditedNodes += answer.nodes;
+  if (hash::transposition.ttSettings.ttValue && answer.depth != -1) {
+    if (hash::transposition.ttSettings.keepMethod == hash::BigAll) {
+      counters.nodeCount += answer.nodes;
+      hash::transposition.ttSettings.creditedNodes += answer.nodes;
     }
     if (answer.flag == hash::flagUpper && answer.value < e) e = answer.value;
     else if (answer.flag == hash::flagLower && answer.value > e) e = answer.value;
@@ -63,7 +65,7 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
   const int16_t stand = EvaluateLeaf(answer);
   // A line of checks and evasions stops before the game history runs out: the node then
   // counts its stand-pat value, or the static evaluation when in check.
-  if (board::gamePly >= board::SearchPlyLimit)
+  if (board::history.gamePly >= board::SearchPlyLimit)
     return ReturnAsLeaf(slot, stand == -ScoreInfinity ? eval::StaticEvaluation() : stand);
   if (stand >= beta) return ReturnAsLeaf(slot, stand);
   if (stand > alpha) alpha = stand;
@@ -74,19 +76,19 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
   assert(board::ChecksAndPinsAreCurrent());
   board::GenerateTacticalMoves(list, count);
   if (count == 0) return ReturnAsLeaf(slot, stand);
-  ++interiorCount;
-  ++quiesCount;
-  ++nodeCount;
+  ++counters.interiorCount;
+  ++counters.quiesCount;
+  ++counters.nodeCount;
   int16_t best = stand;
 
   board::Move refutation{};
-  if (hash::ttSettings.ref && *slot != nullptr) {
+  if (hash::transposition.ttSettings.ref && *slot != nullptr) {
     refutation = (*slot)->move;
     board::MakeMove(refutation);
     const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &(*slot)->next, LeafTableAnswer{}));
     board::UnmakeMove();
     // A stopped search unwinds at once; the value is not used above.
-    if (stopSearch) {
+    if (state.stopSearch) {
       board::ReleaseMoveList(list);
       return best;
     }
@@ -114,7 +116,7 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
       PathMove* line = nullptr;
       const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &line, LeafTableAnswer{}));
       board::UnmakeMove();
-      if (stopSearch) {
+      if (state.stopSearch) {
         FreePath(line);
         break;
       }

@@ -4,9 +4,9 @@
 
 namespace search {
 
-uint16_t historyTable[2][board::SquareLimit][board::SquareLimit];
+Ordering ordering;
 
-void ClearHistory() { std::memset(historyTable, 0, sizeof historyTable); }
+void ClearHistory() { std::memset(ordering.historyTable, 0, sizeof ordering.historyTable); }
 
 namespace {
 

@@ -9,8 +9,11 @@
 
 namespace search {
 
-// [colour][from][to], grown by the searchers when a move leads a node; additions wrap.
-extern uint16_t historyTable[2][board::SquareLimit][board::SquareLimit];
+struct Ordering {
+  // [colour][from][to], grown by the searchers when a move leads a node; additions wrap.
+  uint16_t historyTable[2][board::SquareLimit][board::SquareLimit]{};
+};
+extern Ordering ordering;
 
 void ClearHistory();
 
@@ -19,17 +22,17 @@ void ClearHistory();
 // code higher first, captured code higher first, moving piece code lower first, history higher
 // first. Reads the board, so the list's own position must be on it.
 inline int CompareMoves(const board::Move& a, const board::Move& b) {
-  const bool aRecaptures = a.to == board::lastMoveTo;
-  const bool bRecaptures = b.to == board::lastMoveTo;
+  const bool aRecaptures = a.to == board::history.lastMoveTo;
+  const bool bRecaptures = b.to == board::history.lastMoveTo;
   if (aRecaptures != bRecaptures) return aRecaptures ? 1 : -1;
   if (!aRecaptures) {
     if (a.promotion != b.promotion) return a.promotion - b.promotion;
     if (a.captured != b.captured) return a.captured - b.captured;
   }
-  const board::PieceCode aPiece = board::board[a.from];
-  const board::PieceCode bPiece = board::board[b.from];
+  const board::PieceCode aPiece = board::position.board[a.from];
+  const board::PieceCode bPiece = board::position.board[b.from];
   if (aPiece != bPiece) return bPiece - aPiece;
-  const auto& history = historyTable[board::sideToMove];
+  const auto& history = ordering.historyTable[board::position.sideToMove];
   return history[a.from][a.to] - history[b.from][b.to];
 }
 

@@ -4,15 +4,15 @@
 #include <new>
 
 #include "board/move_list.h"
+#include "board/pool_poison.h"
 #include "board/process_exit.h"
 
 // Under the address sanitizer the text and move of a free node are poisoned, so a node used after
 // FreePath is still reported although it stays in the pool (the link serves the free list).
-#include "board/pool_poison.h"
 
 namespace search {
 
-uint16_t allocatedPathMoves = 0;
+Pools pools;
 
 namespace {
 
@@ -52,7 +52,7 @@ PathMove* NewPathMove() {
   freeNodes = node->next;
   ORVANTI_UNPOISON(node, NodeBody);
   *node = PathMove{};
-  ++allocatedPathMoves;
+  ++pools.allocatedPathMoves;
   return node;
 }
 
@@ -60,14 +60,14 @@ void FreePath(PathMove* node) {
   while (node != nullptr) {
     PathMove* next = node->next;
     PushFree(node);
-    --allocatedPathMoves;
+    --pools.allocatedPathMoves;
     node = next;
   }
 }
 
 void ResetListCounters() {
-  board::allocatedMoveLists = 0;
-  allocatedPathMoves = 0;
+  board::moveCounters.allocatedMoveLists = 0;
+  pools.allocatedPathMoves = 0;
 }
 
 size_t PathNodesCreated() { return nodesCreated; }

@@ -14,7 +14,10 @@ struct PathMove {
   PathMove* next;
 };
 
-extern uint16_t allocatedPathMoves;  // nodes allocated and not yet freed
+struct Pools {
+  uint16_t allocatedPathMoves = 0;  // nodes allocated and not yet freed
+};
+extern Pools pools;
 
 // A new node with an empty text and link; the caller fills text and move.
 PathMove* NewPathMove();

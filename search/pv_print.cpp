@@ -3,25 +3,26 @@
 #include <cstdio>
 
 #include "board/notation.h"
+#include "board/output.h"
 
 namespace search {
 
 void PrintPath(const PathMove* head) {
-  if (board::coordinateNotation) {
+  if (board::notation.coordinateNotation) {
     // A node a stopped search left unfilled ends the line.
     for (const PathMove* node = head; node != nullptr && node->move.from != 0; node = node->next) {
       board::MoveText text;
       board::WriteCoordinateText(node->move, text);
-      std::printf(node == head ? "%s" : " %s", text);
+      board::Print(node == head ? "%s" : " %s", text);
     }
     return;
   }
   int count = 0;
   for (const PathMove* node = head; node != nullptr; node = node->next, ++count) {
-    if (count > 0 && count % 6 == 0) std::printf("\n                     ");
-    std::printf("%-8s", node->text);
+    if (count > 0 && count % 6 == 0) board::Print("\n                     ");
+    board::Print("%-8s", node->text);
   }
-  for (int blocks = (6 - count % 6) % 6; blocks > 0; --blocks) std::printf("        ");
+  for (int blocks = (6 - count % 6) % 6; blocks > 0; --blocks) board::Print("        ");
 }
 
 }  // namespace search

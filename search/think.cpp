@@ -1,5 +1,4 @@
 #include "search/think.h"
-#include "board/output.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
@@ -23,18 +23,7 @@
 
 namespace search {
 
-bool state.stopSearch = false;
-bool state.stopNextSearch = false;
-bool state.stopQuietly = false;
-int32_t state.searchBudget = 0;
-int32_t state.depthCap = 80;
-int8_t state.depthLimit = 127;
-bool state.mateFound = false;
-int state.lastShownDepth = 0;
-int64_t state.searchDeadline = NoDeadline;
-bool (*state.inputWatcher)() = nullptr;
-uint32_t state.checkMask = CheckInterval - 1;
-uint32_t state.checkCounter = 0;
+State state;
 
 namespace {
 
@@ -94,7 +83,8 @@ void ResetSearchCounters() {
   state.mateFound = false;
   counters.quiesCount = counters.leafCount = counters.interiorCount = counters.nodeCount = 0;
   hash::transposition.ttSettings.creditedNodes = 0;
-  hash::transposition.ttSettings.ttWrites = hash::transposition.ttSettings.ttReads = hash::transposition.ttSettings.ttHits = 0;
+  hash::transposition.ttSettings.ttWrites = hash::transposition.ttSettings.ttReads =
+      hash::transposition.ttSettings.ttHits = 0;
   hash::transposition.ttSettings.ttCollisions = hash::transposition.ttSettings.ttIllegalMoves = 0;
 }
 
@@ -105,7 +95,8 @@ void ApplyDepthCap() {
 
 // A mated or stalemated root: announce it; the next search stops at once.
 void AnnounceGameOver() {
-  if (board::IsAttacked(board::position.kingSquare[board::position.sideToMove], board::Opponent(board::position.sideToMove))) {
+  if (board::IsAttacked(board::position.kingSquare[board::position.sideToMove],
+                        board::Opponent(board::position.sideToMove))) {
     board::Print("[Orvanti] Mate\n");
     board::Print("%s\n", MateText);
   } else {
@@ -198,12 +189,14 @@ void AddRootHistory(const board::Move& front, int d) {
 }
 
 void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int storedDepth) {
-  const unsigned long nps =
-      (counters.nodeCount == 0 || elapsedSeconds <= 0) ? 0 : static_cast<unsigned long>(counters.nodeCount / elapsedSeconds);
+  const unsigned long nps = (counters.nodeCount == 0 || elapsedSeconds <= 0)
+                                ? 0
+                                : static_cast<unsigned long>(counters.nodeCount / elapsedSeconds);
   if (hash::transposition.showHashStats)
-    board::Print("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", static_cast<unsigned long>(counters.nodeCount),
-                static_cast<unsigned long>(counters.interiorCount), static_cast<unsigned long>(counters.leafCount),
-                static_cast<unsigned long>(counters.quiesCount), nps);
+    board::Print(
+        "%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", static_cast<unsigned long>(counters.nodeCount),
+        static_cast<unsigned long>(counters.interiorCount), static_cast<unsigned long>(counters.leafCount),
+        static_cast<unsigned long>(counters.quiesCount), nps);
   hash::TtSettings& tt = hash::transposition.ttSettings;
   if (tt.transpo) {
     ++tt.ttWrites;
@@ -220,17 +213,20 @@ void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int stor
     if (tt.ttIllegalMoves > 0) board::Print("Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
   }
   if (hash::transposition.showHashStats)
-    board::Print("%lu moves in %lu times (%5.2f)\n", static_cast<unsigned long>(board::moveCounters.movesGenerated),
-                static_cast<unsigned long>(board::moveCounters.generatorCalls),
-                board::moveCounters.generatorCalls == 0 ? 0.0
-                                           : static_cast<double>(board::moveCounters.movesGenerated) / board::moveCounters.generatorCalls);
+    board::Print(
+        "%lu moves in %lu times (%5.2f)\n", static_cast<unsigned long>(board::moveCounters.movesGenerated),
+        static_cast<unsigned long>(board::moveCounters.generatorCalls),
+        board::moveCounters.generatorCalls == 0
+            ? 0.0
+            : static_cast<double>(board::moveCounters.movesGenerated) / board::moveCounters.generatorCalls);
 }
 
 }  // namespace
 
 void CheckStopConditions() {
   if (state.stopSearch) return;
-  if (ClockMs() >= state.searchDeadline || (state.inputWatcher != nullptr && state.inputWatcher())) state.stopSearch = true;
+  if (ClockMs() >= state.searchDeadline || (state.inputWatcher != nullptr && state.inputWatcher()))
+    state.stopSearch = true;
 }
 
 int64_t ClockMs() {
@@ -324,22 +320,6 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   counters.nodeCount -= hash::transposition.ttSettings.creditedNodes;
   PrintEndOfSearchStatistics(move, score, d - 1);
   return false;
-}
-
-void ResetSearchState() {
-  state.stopSearch = false;
-  state.stopNextSearch = false;
-  state.stopQuietly = false;
-  state.searchBudget = 0;
-  asked = Request{};
-  state.depthCap = 80;
-  state.depthLimit = 127;
-  state.mateFound = false;
-  state.lastShownDepth = 0;
-  state.searchDeadline = NoDeadline;
-  state.inputWatcher = nullptr;
-  state.checkMask = CheckInterval - 1;
-  state.checkCounter = 0;
 }
 
 }  // namespace search

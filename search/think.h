@@ -38,25 +38,29 @@ struct Request {
   void (*report)(const ThinkingLine&) = nullptr;
 };
 
-extern bool state.stopSearch;        // raised to end the running search
-extern bool state.stopNextSearch;    // "?" outside a search: the next search stops at once
-extern bool state.stopQuietly;       // the stop came with a new position: no line for the old one
-extern int32_t state.searchBudget;   // the running search's budget in milliseconds
-extern int32_t state.depthCap;       // upper limit of the iteration depth; only ever lowered
-extern int8_t state.depthLimit;      // no search iterates deeper, whatever it is asked (127: no limit; fuzzing)
-extern bool state.mateFound;         // analysis found a shortest mate in this search
-extern int state.lastShownDepth;     // depth column shown for iterations beyond 31
 constexpr int64_t NoDeadline = INT64_MAX;
-extern int64_t state.searchDeadline; // clock milliseconds; each search sets its own
-
 // Looked at every CheckInterval nodes of the tree and between root moves: the deadline, and the
 // input watcher the driver hands down (it reads input that arrives while the engine thinks and
 // answers true when the search must stop now). Neither changes the tree a search builds unless
 // it stops it.
 constexpr uint32_t CheckInterval = 1024;
-extern bool (*state.inputWatcher)();
-extern uint32_t state.checkMask;     // CheckInterval - 1; fuzzing checks more often
-extern uint32_t state.checkCounter;  // nodes counted for the checks
+
+// The search driver's state between and during searches.
+struct State {
+  bool stopSearch = false;      // raised to end the running search
+  bool stopNextSearch = false;  // "?" outside a search: the next search stops at once
+  bool stopQuietly = false;     // the stop came with a new position: no line for the old one
+  int32_t searchBudget = 0;     // the running search's budget in milliseconds
+  int32_t depthCap = 80;        // upper limit of the iteration depth; only ever lowered
+  int8_t depthLimit = 127;      // no search iterates deeper, whatever it is asked (127: no limit; fuzzing)
+  bool mateFound = false;       // analysis found a shortest mate in this search
+  int lastShownDepth = 0;       // depth column shown for iterations beyond 31
+  int64_t searchDeadline = NoDeadline;  // clock milliseconds; each search sets its own
+  bool (*inputWatcher)() = nullptr;
+  uint32_t checkMask = CheckInterval - 1;  // fuzzing checks more often
+  uint32_t checkCounter = 0;               // nodes counted for the checks
+};
+extern State state;
 
 // Counts a node and, at every interval, raises stopSearch when the deadline has passed or the
 // input watcher asks for it.
@@ -72,8 +76,5 @@ int64_t ClockMs();
 // running score (the previous one on entry). True when the side to move has no legal move: mate
 // or stalemate has been announced, and the next search is asked to stop at once.
 bool Think(const Request& request, board::Move& move, int16_t& score);
-
-// Program-start values of the driver's state (tests and fuzzing).
-void ResetSearchState();
 
 }  // namespace search

@@ -11,19 +11,8 @@ import re
 import sys
 
 FLOORS = ["driver", "config", "search", "eval", "hash", "board"]
-# Upward includes not yet turned around: the board sums piece values and evaluation tables
-# incrementally and keys the position with the key tables (and its self-check recomputes both),
-# which live above it for now.
-STILL_UPWARD = {
-    "board/board.cpp includes eval/",
-    "board/board.cpp includes hash/",
-    "board/fen.cpp includes eval/",
-    "board/fen.cpp includes hash/",
-    "board/make_move.cpp includes eval/",
-    "board/make_move.cpp includes hash/",
-    "board/position_check.cpp includes eval/",
-    "board/position_check.cpp includes hash/",
-}
+# Upward includes not yet turned around, each with its reason (none left).
+STILL_UPWARD = set()
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
 
 

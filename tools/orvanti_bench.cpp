@@ -13,18 +13,20 @@
 
 #include "board/board.h"
 #include "board/fen.h"
+#include "board/keys.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "config/new_game.h"
 #include "driver/bench.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
-#include "board/keys.h"
 #include "hash/ttable.h"
 #include "search/alpha_beta.h"
 #include "search/pools.h"
 #include "search/think.h"
+
 
 namespace {
 
@@ -90,7 +92,7 @@ bool ParseInt(const char* text, long low, long high, long& value) {
 
 bool SetUp(const std::string& fen) {
   char error[160];
-  if (board::SetupFromFen(fen.empty() ? board::StartFen : fen.c_str(), error, sizeof error)) return true;
+  if (config::SetUpFromFen(fen.empty() ? board::StartFen : fen.c_str(), error, sizeof error)) return true;
   std::fprintf(stderr, "orvanti-bench: bad FEN: %s\n", error);
   return false;
 }
@@ -247,7 +249,8 @@ int RunPerftSuite(const Arguments& args) {
     }
     if (board::moveCounters.allocatedMoveLists != 0) {
       ++mismatches;
-      std::printf("LEAK: %d move lists not released: %s\n", board::moveCounters.allocatedMoveLists, entry.fen.c_str());
+      std::printf("LEAK: %d move lists not released: %s\n", board::moveCounters.allocatedMoveLists,
+                  entry.fen.c_str());
       board::moveCounters.allocatedMoveLists = 0;
     }
   }

@@ -9,14 +9,15 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/fen.h"
+#include "board/keys.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "config/new_game.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
 #include "fuzz_support.h"
-#include "hash/random.h"
 #include "hash/ttable.h"
 #include "search/pools.h"
 #include "search/think.h"
@@ -42,19 +43,19 @@ struct Snapshot {
 
 Snapshot Take() {
   Snapshot s;
-  std::memcpy(s.cells, board::board, sizeof s.cells);
+  std::memcpy(s.cells, board::position.board, sizeof s.cells);
   for (int c = 0; c < 2; ++c) {
-    s.pieceCount[c] = board::pieceCount[c];
-    s.kingSquare[c] = board::kingSquare[c];
-    s.material[c] = board::material[c];
-    s.positionalSum[c] = board::positionalSum[c];
+    s.pieceCount[c] = board::position.pieceCount[c];
+    s.kingSquare[c] = board::position.kingSquare[c];
+    s.material[c] = board::position.material[c];
+    s.positionalSum[c] = board::position.positionalSum[c];
   }
-  s.sideToMove = board::sideToMove;
-  s.gamePly = board::gamePly;
-  s.key = board::hashKeys[board::gamePly];
-  s.rights = board::castlingRights[board::gamePly];
-  s.enPassant = board::enPassantSquare[board::gamePly];
-  s.lastIrreversible = board::lastIrreversible[board::gamePly];
+  s.sideToMove = board::position.sideToMove;
+  s.gamePly = board::history.gamePly;
+  s.key = board::history.hashKeys[board::history.gamePly];
+  s.rights = board::history.castlingRights[board::history.gamePly];
+  s.enPassant = board::history.enPassantSquare[board::history.gamePly];
+  s.lastIrreversible = board::history.lastIrreversible[board::history.gamePly];
   return s;
 }
 
@@ -85,7 +86,7 @@ bool Contains(const std::vector<board::Move>& moves, const board::Move& m) {
 // Tactical moves are legal moves: captures and promotions, or evasions when in check.
 void CheckTacticalMoves(const std::vector<board::Move>& moves) {
   FUZZ_CHECK(board::HasNoLegalMove() == moves.empty());
-  const bool inCheck = board::checkCount != 0;
+  const bool inCheck = board::checks.checkCount != 0;
   board::Move* list = nullptr;
   int count = 0;
   board::GenerateTacticalMoves(list, count);
@@ -103,9 +104,9 @@ void Walk(int depth) {
   CheckTacticalMoves(moves);
   for (const board::Move& m : moves) {
     const Snapshot before = Take();
-    const uint8_t mover = board::sideToMove;
+    const uint8_t mover = board::position.sideToMove;
     board::MakeMove(m);
-    FUZZ_CHECK(!board::IsAttacked(board::kingSquare[mover], board::sideToMove));
+    FUZZ_CHECK(!board::IsAttacked(board::position.kingSquare[mover], board::position.sideToMove));
     fuzz::CheckBoardConsistency();
     if (depth > 1) Walk(depth - 1);
     board::UnmakeMove();
@@ -116,7 +117,7 @@ void Walk(int depth) {
 
 void CheckKings() {
   for (int colour = 0; colour < 2; ++colour)
-    FUZZ_CHECK(board::board[board::kingSquare[colour]] == (colour | board::King));
+    FUZZ_CHECK(board::position.board[board::position.kingSquare[colour]] == (colour | board::King));
 }
 
 // No more pieces of a kind than a side starts with (promoted pieces aside), and no pawn one step
@@ -126,16 +127,16 @@ void CheckKings() {
 // walked, not searched.
 bool SearchableMaterial() {
   for (int colour = 0; colour < 2; ++colour)
-    for (int i = 0; i < board::pieceCount[colour]; ++i) {
-      const board::PieceSlot& slot = board::pieceList[colour][i];
+    for (int i = 0; i < board::position.pieceCount[colour]; ++i) {
+      const board::PieceSlot& slot = board::position.pieceList[colour][i];
       if ((slot.piece & board::Pawn) && board::RankOf(slot.square) == (colour == board::White ? 7 : 2)) return false;
     }
   constexpr board::PieceCode kinds[4] = {board::Queen, board::Rook, board::Bishop, board::Knight};
   constexpr int startCount[4] = {1, 2, 2, 2};
   for (int colour = 0; colour < 2; ++colour) {
     int count[4] = {0, 0, 0, 0};
-    for (int i = 0; i < board::pieceCount[colour]; ++i)
-      for (int k = 0; k < 4; ++k) count[k] += (board::pieceList[colour][i].piece & kinds[k]) != 0;
+    for (int i = 0; i < board::position.pieceCount[colour]; ++i)
+      for (int k = 0; k < 4; ++k) count[k] += (board::position.pieceList[colour][i].piece & kinds[k]) != 0;
     for (int k = 0; k < 4; ++k)
       if (count[k] > startCount[k]) return false;
   }
@@ -145,8 +146,8 @@ bool SearchableMaterial() {
 // The engine plays the side to move at depth 2; its move must be one of the legal moves.
 void Search(const std::vector<board::Move>& moves) {
   hash::InitTranspositionTable();
-  board::textSides = {board::sideToMove, false};
-  eval::engineColour = board::sideToMove;
+  board::notation.textSides = {board::position.sideToMove, false};
+  eval::values.engineColour = board::position.sideToMove;
   eval::PreSearchEvaluation();
   board::Move move;
   int16_t score = 0;
@@ -155,8 +156,8 @@ void Search(const std::vector<board::Move>& moves) {
   request.budgetMs = 1000000;  // the depth ends every search, never the clock
   search::Think(request, move, score);
   FUZZ_CHECK(move.from == 0 ? moves.empty() : Contains(moves, move));
-  FUZZ_CHECK(board::allocatedMoveLists == 0);
-  FUZZ_CHECK(search::allocatedPathMoves == 0);
+  FUZZ_CHECK(board::moveCounters.allocatedMoveLists == 0);
+  FUZZ_CHECK(search::pools.allocatedPathMoves == 0);
 }
 
 }  // namespace
@@ -171,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   char error[160];
-  if (!board::SetupFromFen(text.data(), error, sizeof error)) {
+  if (!config::SetUpFromFen(text.data(), error, sizeof error)) {
     FUZZ_CHECK(error[0] != '\0');
     return 0;
   }
@@ -181,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Snapshot start = Take();
   Walk(2);
   FUZZ_CHECK(Same(start, Take()));
-  FUZZ_CHECK(board::allocatedMoveLists == 0);
+  FUZZ_CHECK(board::moveCounters.allocatedMoveLists == 0);
   if (!SearchableMaterial()) return 0;
   try {
     Search(Generate());

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FreshEngine();
-  search::depthLimit = 2;
+  search::state.depthLimit = 2;
   std::FILE* file = std::fopen(SettingsFile, "wb");
   if (file == nullptr) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   driver::inputStream = stdin;
   std::fclose(input);
   if (status == 0) {
-    FUZZ_CHECK(board::allocatedMoveLists == 0);
-    FUZZ_CHECK(search::allocatedPathMoves == 0);
+    FUZZ_CHECK(board::moveCounters.allocatedMoveLists == 0);
+    FUZZ_CHECK(search::pools.allocatedPathMoves == 0);
   }
   if (driver::game.boardReady) fuzz::CheckBoardConsistency();
   return 0;

@@ -1,18 +1,19 @@
 // Shared pieces of the fuzz targets: a quiet, isolated process and a fresh engine per input.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "board/board.h"
+#include "board/keys.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "board/process_exit.h"
 #include "driver/process_state.h"
-#include "hash/random.h"
 #include "hash/ttable.h"
 
 namespace fuzz {
@@ -72,13 +73,15 @@ inline void MakePathArgumentsAbsolute(int* argc, char*** argv) {
   *argv = pointers.data();
 }
 
-// Once per process: standard output to /dev/null (unless ORVANTI_FUZZ_VERBOSE is set) and a fresh
+// Once per process: the engine's output to /dev/null (unless ORVANTI_FUZZ_VERBOSE is set; the
+// lines are still formatted, so the sanitizers see every argument read) and a fresh
 // empty working directory of its own, so that the engine finds no orvanti.ini unless the harness
 // writes one, and parallel jobs never share one.
 inline void PrepareProcess(int* argc, char*** argv) {
   MakePathArgumentsAbsolute(argc, argv);
   if (std::getenv("ORVANTI_FUZZ_VERBOSE") == nullptr) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+    board::output.sink = std::fopen("/dev/null", "w");
+    if (board::output.sink == nullptr) std::abort();
   }
   static char directory[] = "/tmp/orvanti-fuzz-XXXXXX";
   if (mkdtemp(directory) == nullptr || chdir(directory) != 0) std::abort();
@@ -92,8 +95,8 @@ inline void PrepareProcess(int* argc, char*** argv) {
 // small table, and the exit hook.
 inline void FreshEngine() {
   driver::ResetProcessState();
-  hash::useFixedSeed = true;
-  hash::fixedSeedValue = 12345;
+  board::keyTables.useFixedSeed = true;
+  board::keyTables.fixedSeedValue = 12345;
   hash::RequestTableBits(FuzzTableBits);
   board::exitHook = ThrowExit;
 }

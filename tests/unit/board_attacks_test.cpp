@@ -8,10 +8,10 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/keys.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "eval/values.h"
-#include "hash/random.h"
 #include "test_support.h"
 
 namespace {
@@ -29,9 +29,9 @@ void SetUpPosition(const char* pieces, uint8_t side = White, uint8_t rights = 0,
   board::InitPieceGlyphs();
   std::istringstream words(pieces);
   for (std::string word; words >> word;) board::PlacePieceFromText(word.c_str());
-  board::sideToMove = side;
-  board::castlingRights[0] = rights;
-  board::enPassantSquare[0] = enPassant ? Sq(enPassant) : 1;
+  board::position.sideToMove = side;
+  board::history.castlingRights[0] = rights;
+  board::history.enPassantSquare[0] = enPassant ? Sq(enPassant) : 1;
 }
 
 constexpr const char* StartPieces =
@@ -41,16 +41,16 @@ constexpr const char* StartPieces =
 class BoardAttacksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hash::useFixedSeed = true;
-    hash::fixedSeedValue = 1;
-    hash::InitHashTables();
+    board::keyTables.useFixedSeed = true;
+    board::keyTables.fixedSeedValue = 1;
+    board::InitHashTables();
     board::ClearBoard();
     board::BuildStepTables();
     board::InitPieceGlyphs();
     eval::InitPieceValues();
-    board::allocatedMoveLists = 0;
+    board::moveCounters.allocatedMoveLists = 0;
   }
-  void TearDown() override { EXPECT_EQ(board::allocatedMoveLists, 0); }
+  void TearDown() override { EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0); }
 };
 
 TEST_F(BoardAttacksTest, IsAttackedSeesEachKindOfAttacker) {
@@ -109,17 +109,17 @@ TEST_F(BoardAttacksTest, FindChecksAndPinsReportsCheckersInScanOrderAndPins) {
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUpPosition(c.pieces, c.side);
-    board::pinDirection[Sq("e4")] = 99;  // stale values must be reset for the side's pieces
+    board::checks.pinDirection[Sq("e4")] = 99;  // stale values must be reset for the side's pieces
     board::FindChecksAndPins();
-    EXPECT_EQ(board::checkCount, c.checkCount);
+    EXPECT_EQ(board::checks.checkCount, c.checkCount);
     for (size_t i = 0; i < c.checkers.size(); ++i) {
-      EXPECT_EQ(board::checkers[i].square, c.checkers[i].square) << "checker " << i;
-      EXPECT_EQ(board::checkers[i].direction, c.checkers[i].direction) << "checker " << i;
+      EXPECT_EQ(board::checks.checkers[i].square, c.checkers[i].square) << "checker " << i;
+      EXPECT_EQ(board::checks.checkers[i].direction, c.checkers[i].direction) << "checker " << i;
     }
     if (c.checkCount < 2) {
-      EXPECT_EQ(board::checkers[1].direction, 0);
+      EXPECT_EQ(board::checks.checkers[1].direction, 0);
     }
-    for (const auto& [square, pin] : c.pins) EXPECT_EQ(board::pinDirection[Sq(square)], pin) << square;
+    for (const auto& [square, pin] : c.pins) EXPECT_EQ(board::checks.pinDirection[Sq(square)], pin) << square;
   }
 }
 
@@ -162,7 +162,7 @@ TEST_F(BoardAttacksTest, HasNoLegalMoveTellsMateAndStalemateFromPlayablePosition
     SCOPED_TRACE(c.name);
     SetUpPosition(c.pieces, c.side, 0, c.enPassant);
     EXPECT_EQ(board::HasNoLegalMove(), c.noMove);
-    EXPECT_EQ(board::IsAttacked(board::kingSquare[c.side], c.side ^ 1), c.inCheck);
+    EXPECT_EQ(board::IsAttacked(board::position.kingSquare[c.side], c.side ^ 1), c.inCheck);
   }
 }
 
@@ -189,9 +189,9 @@ TEST_F(BoardAttacksTest, PawnCanCaptureHonoursPinsAndTheRankRule) {
     SetUpPosition(c.pieces, White, 0, c.enPassant);
     board::FindChecksAndPins();
     uint8_t before[board::BoardCells];
-    std::memcpy(before, board::board, sizeof before);
+    std::memcpy(before, board::position.board, sizeof before);
     EXPECT_EQ(board::PawnCanCapture(Sq(c.pawn)), c.canCapture);
-    EXPECT_EQ(std::memcmp(before, board::board, sizeof before), 0) << "lifted pawns not put back";
+    EXPECT_EQ(std::memcmp(before, board::position.board, sizeof before), 0) << "lifted pawns not put back";
   }
 }
 
@@ -216,21 +216,22 @@ TEST_F(BoardAttacksTest, CanBlockCheckFindsOnlyUsableBlockers) {
     SCOPED_TRACE(c.name);
     SetUpPosition(c.pieces);
     board::FindChecksAndPins();
-    ASSERT_EQ(board::checkCount, 1);
-    EXPECT_EQ(board::CanBlockCheck(board::checkers[0]), c.canBlock);
+    ASSERT_EQ(board::checks.checkCount, 1);
+    EXPECT_EQ(board::CanBlockCheck(board::checks.checkers[0]), c.canBlock);
   }
 }
 
 TEST_F(BoardAttacksTest, FirstPieceOnRayStopsAtCountAndAtRayEnd) {
   SetUpPosition("wKa1 bNa5 bKh8");
-  const Square* up = board::straightRays[Sq("a1")][0];  // a2 .. a8
+  const Square* up = board::tables.straightRays[Sq("a1")][0];  // a2 .. a8
   Square square = 0;
   board::PieceCode piece = 0;
   EXPECT_FALSE(board::FirstPieceOnRay(3, up, square, piece));  // a2..a4 only
   ASSERT_TRUE(board::FirstPieceOnRay(14, up, square, piece));
   EXPECT_EQ(square, Sq("a5"));
   EXPECT_EQ(piece, board::Black | board::Knight);
-  EXPECT_FALSE(board::FirstPieceOnRay(14, board::straightRays[Sq("a1")][3], square, piece));  // empty ray
+  EXPECT_FALSE(
+      board::FirstPieceOnRay(14, board::tables.straightRays[Sq("a1")][3], square, piece));  // empty ray
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 
 #include "board/board.h"
 #include "board/fen.h"
+#include "board/keys.h"
 #include "board/make_move.h"
 #include "board/position_check.h"
+#include "config/new_game.h"
 #include "driver/state.h"
 #include "eval/values.h"
-#include "hash/random.h"
 #include "test_support.h"
-
 
 namespace {
 
@@ -24,44 +24,39 @@ using testing_support::Sq;
 class FenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    driver::game = driver::Game{};
-    driver::policy = driver::Policy{};
-    eval::ResetEvalValues();
-    hash::useFixedSeed = true;
-    hash::InitHashTables();
+    testing_support::ResetEngine();
+    board::InitHashTables();
   }
-  void TearDown() override {
-    hash::ResetHashKeys();
-    eval::ResetEvalValues();
-  }
+  void TearDown() override { testing_support::ResetEngine(); }
 };
 
 TEST_F(FenTest, StartFenBuildsTheInitialPosition) {
   PrepareEmptyBoard();
+  eval::InitPieceValues();
   SetupInitialPosition();
   PieceCode cells[BoardCells];
   PieceSlot lists[2][MaxPiecesPerColour];
-  std::memcpy(cells, board::board, sizeof cells);
-  std::memcpy(lists, pieceList, sizeof lists);
-  const HashKey key = hashKeys[0];
-  const int32_t whiteMaterial = material[White];
+  std::memcpy(cells, board::position.board, sizeof cells);
+  std::memcpy(lists, position.pieceList, sizeof lists);
+  const HashKey key = history.hashKeys[0];
+  const int32_t whiteMaterial = position.material[White];
 
   char error[128];
-  ASSERT_TRUE(SetupFromFen(StartFen, error, sizeof error)) << error;
-  EXPECT_EQ(std::memcmp(cells, board::board, sizeof cells), 0);
+  ASSERT_TRUE(config::SetUpFromFen(StartFen, error, sizeof error)) << error;
+  EXPECT_EQ(std::memcmp(cells, board::position.board, sizeof cells), 0);
   for (int c = 0; c < 2; ++c) {
-    ASSERT_EQ(pieceCount[c], 16);
+    ASSERT_EQ(position.pieceCount[c], 16);
     for (int i = 0; i < 16; ++i) {
-      EXPECT_EQ(pieceList[c][i].square, lists[c][i].square) << c << " slot " << i;
-      EXPECT_EQ(pieceList[c][i].piece, lists[c][i].piece) << c << " slot " << i;
+      EXPECT_EQ(position.pieceList[c][i].square, lists[c][i].square) << c << " slot " << i;
+      EXPECT_EQ(position.pieceList[c][i].piece, lists[c][i].piece) << c << " slot " << i;
     }
   }
-  EXPECT_EQ(hashKeys[0].lo, key.lo);
-  EXPECT_EQ(hashKeys[0].hi, key.hi);
-  EXPECT_EQ(castlingRights[0], 15);
-  EXPECT_EQ(material[White], whiteMaterial);
-  EXPECT_EQ(kingSquare[White], 37);
-  EXPECT_EQ(kingSquare[Black], 149);
+  EXPECT_EQ(history.hashKeys[0].lo, key.lo);
+  EXPECT_EQ(history.hashKeys[0].hi, key.hi);
+  EXPECT_EQ(history.castlingRights[0], 15);
+  EXPECT_EQ(position.material[White], whiteMaterial);
+  EXPECT_EQ(position.kingSquare[White], 37);
+  EXPECT_EQ(position.kingSquare[Black], 149);
 }
 
 TEST_F(FenTest, GoodFensSetEveryField) {
@@ -84,21 +79,22 @@ TEST_F(FenTest, GoodFensSetEveryField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     char error[128] = "untouched";
-    ASSERT_TRUE(SetupFromFen(c.fen, error, sizeof error)) << error;
+    ASSERT_TRUE(config::SetUpFromFen(c.fen, error, sizeof error)) << error;
     EXPECT_STREQ(error, "");
-    EXPECT_EQ(sideToMove, c.side);
-    EXPECT_EQ(castlingRights[0], c.rights);
-    EXPECT_EQ(enPassantSquare[0], c.enPassant);
-    EXPECT_EQ(gamePly, 0);
-    EXPECT_EQ(lastIrreversible[0], -c.halfmoveClock);
-    EXPECT_EQ(pieceCount[Black], c.pieces[0]);
-    EXPECT_EQ(pieceCount[White], c.pieces[1]);
+    EXPECT_EQ(position.sideToMove, c.side);
+    EXPECT_EQ(history.castlingRights[0], c.rights);
+    EXPECT_EQ(history.enPassantSquare[0], c.enPassant);
+    EXPECT_EQ(history.gamePly, 0);
+    EXPECT_EQ(history.lastIrreversible[0], -c.halfmoveClock);
+    EXPECT_EQ(position.pieceCount[Black], c.pieces[0]);
+    EXPECT_EQ(position.pieceCount[White], c.pieces[1]);
     EXPECT_STREQ(PositionInconsistency(), nullptr);  // the key and the lists among it
   }
   // Material and king squares of the last case.
-  EXPECT_EQ(material[White], eval::pieceValue[White | King] + eval::pieceValue[White | Rook]);
-  EXPECT_EQ(kingSquare[White], Sq("e1"));
-  EXPECT_EQ(kingSquare[Black], Sq("e8"));
+  EXPECT_EQ(position.material[White],
+            board::weights.pieceValue[White | King] + board::weights.pieceValue[White | Rook]);
+  EXPECT_EQ(position.kingSquare[White], Sq("e1"));
+  EXPECT_EQ(position.kingSquare[Black], Sq("e8"));
 }
 
 // The half-move clock of a set-up position counts toward the hundred-ply rule; a pawn move or a
@@ -110,7 +106,7 @@ TEST_F(FenTest, HalfmoveClockCountsTowardTheHundredPlyRule) {
     m.to = Sq(to);
     MakeMove(m);
   };
-  ASSERT_TRUE(SetupFromFen("4k3/8/8/8/8/8/4P3/R3K3 w - - 98 70", nullptr, 0));
+  ASSERT_TRUE(config::SetUpFromFen("4k3/8/8/8/8/8/4P3/R3K3 w - - 98 70", nullptr, 0));
   EXPECT_EQ(IsRepetitionOrFifty(), 0);
   quiet("a1", "a2");
   EXPECT_EQ(IsRepetitionOrFifty(), 0);
@@ -123,8 +119,8 @@ TEST_F(FenTest, HalfmoveClockCountsTowardTheHundredPlyRule) {
   EXPECT_EQ(IsRepetitionOrFifty(), 0);
 
   // Beyond 100 the clock means the same as 100.
-  ASSERT_TRUE(SetupFromFen("4k3/8/8/8/8/8/4P3/R3K3 w - - 999999999 70", nullptr, 0));
-  EXPECT_EQ(lastIrreversible[0], -100);
+  ASSERT_TRUE(config::SetUpFromFen("4k3/8/8/8/8/8/4P3/R3K3 w - - 999999999 70", nullptr, 0));
+  EXPECT_EQ(history.lastIrreversible[0], -100);
   EXPECT_EQ(IsRepetitionOrFifty(), 1);
 }
 
@@ -174,7 +170,7 @@ TEST_F(FenTest, MalformedFensAreRefused) {
   for (const char* fen : cases) {
     SCOPED_TRACE(fen);
     char error[128] = "";
-    EXPECT_FALSE(SetupFromFen(fen, error, sizeof error));
+    EXPECT_FALSE(config::SetUpFromFen(fen, error, sizeof error));
     EXPECT_GT(std::strlen(error), 0u);
     EXPECT_EQ(std::strchr(error, '\n'), nullptr);
   }
@@ -182,12 +178,12 @@ TEST_F(FenTest, MalformedFensAreRefused) {
 
 TEST_F(FenTest, ErrorBufferIsRespected) {
   const char* bad = "4k3/8/8/8/8/8/8/4K3 x - -";
-  EXPECT_FALSE(SetupFromFen(bad, nullptr, 0));
+  EXPECT_FALSE(config::SetUpFromFen(bad, nullptr, 0));
   char tiny[4] = {'a', 'b', 'c', 'd'};
-  EXPECT_FALSE(SetupFromFen(bad, tiny, 3));
+  EXPECT_FALSE(config::SetUpFromFen(bad, tiny, 3));
   EXPECT_EQ(std::strlen(tiny), 2u);
   EXPECT_EQ(tiny[3], 'd');
-  EXPECT_FALSE(SetupFromFen(nullptr, tiny, 3));
+  EXPECT_FALSE(config::SetUpFromFen(nullptr, tiny, 3));
 }
 
 }  // namespace

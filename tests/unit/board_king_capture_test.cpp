@@ -31,7 +31,7 @@ TEST(KingCapture, CapturedKingHasNoSquareUntilTakenBack) {
   ASSERT_EQ(capture.captured, board::Black | board::King);
 
   board::MakeMove(capture);
-  EXPECT_EQ(board::kingSquare[board::Black], 0);
+  EXPECT_EQ(board::position.kingSquare[board::Black], 0);
   EXPECT_STREQ(board::PositionInconsistency(), nullptr);
   // Black, without a king, still gets its rook moves and no phantom king appears.
   list = nullptr;
@@ -40,13 +40,13 @@ TEST(KingCapture, CapturedKingHasNoSquareUntilTakenBack) {
   for (int i = 0; i < count; ++i) EXPECT_EQ(list[i].from, SquareAt(2, 8));
   if (count > 0) board::ReleaseMoveList(list);
   EXPECT_FALSE(board::HasNoLegalMove());
-  EXPECT_EQ(board::board[SquareAt(1, 1)], board::White | board::Queen);
+  EXPECT_EQ(board::position.board[SquareAt(1, 1)], board::White | board::Queen);
 
   board::UnmakeMove();
-  EXPECT_EQ(board::kingSquare[board::Black], SquareAt(1, 1));
-  EXPECT_EQ(board::board[SquareAt(1, 1)], board::Black | board::King);
+  EXPECT_EQ(board::position.kingSquare[board::Black], SquareAt(1, 1));
+  EXPECT_EQ(board::position.board[SquareAt(1, 1)], board::Black | board::King);
   EXPECT_STREQ(board::PositionInconsistency(), nullptr);
-  EXPECT_EQ(board::allocatedMoveLists, 0);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
 }
 
 }  // namespace

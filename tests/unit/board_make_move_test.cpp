@@ -9,15 +9,15 @@
 
 #include "board/board.h"
 #include "board/fen.h"
+#include "board/keys.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/position_check.h"
+#include "config/new_game.h"
 #include "driver/state.h"
 #include "eval/values.h"
-#include "hash/random.h"
 #include "test_support.h"
-
 
 namespace {
 
@@ -33,7 +33,7 @@ HashKey Xor(HashKey a, const HashKey& b) {
   return a;
 }
 
-int16_t T(PieceCode piece, Square s) { return eval::GetEvalTable(piece)[s]; }
+int16_t T(PieceCode piece, Square s) { return board::GetEvalTable(piece)[s]; }
 
 std::vector<Move> LegalMoves() {
   Move* list = nullptr;
@@ -57,15 +57,16 @@ struct Snapshot {
 
 Snapshot Take() {
   Snapshot s;
-  s.cells.assign(board::board, board::board + BoardCells);
+  s.cells.assign(board::position.board, board::position.board + BoardCells);
   for (int c = 0; c < 2; ++c) {
-    for (int i = 0; i < pieceCount[c]; ++i) s.lists[c].emplace_back(pieceList[c][i].square, pieceList[c][i].piece);
-    s.kings[c] = kingSquare[c];
-    s.material[c] = material[c];
-    s.positional[c] = positionalSum[c];
+    for (int i = 0; i < position.pieceCount[c]; ++i)
+      s.lists[c].emplace_back(position.pieceList[c][i].square, position.pieceList[c][i].piece);
+    s.kings[c] = position.kingSquare[c];
+    s.material[c] = position.material[c];
+    s.positional[c] = position.positionalSum[c];
   }
-  s.side = sideToMove;
-  s.lastTo = lastMoveTo;
+  s.side = position.sideToMove;
+  s.lastTo = history.lastMoveTo;
   return s;
 }
 
@@ -82,28 +83,22 @@ void FillEvalTables() {
   for (int t = 0; t < 6; ++t)
     for (int c = 0; c < 2; ++c)
       for (int s = 0; s < SquareLimit; ++s)
-        eval::evalTables[t][c][s] = static_cast<int16_t>((s * 7 + t * 13 + c * 29) % 61 - 30);
+        board::weights.evalTables[t][c][s] = static_cast<int16_t>((s * 7 + t * 13 + c * 29) % 61 - 30);
 }
 
 class MakeMoveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    driver::game = driver::Game{};
-    driver::policy = driver::Policy{};
-    eval::ResetEvalValues();
-    hash::useFixedSeed = true;
-    hash::InitHashTables();
+    testing_support::ResetEngine();
+    board::InitHashTables();
     FillEvalTables();
-    eval::captureTerm = 40;
+    board::weights.captureTerm = 40;
   }
-  void TearDown() override {
-    hash::ResetHashKeys();
-    eval::ResetEvalValues();
-  }
+  void TearDown() override { testing_support::ResetEngine(); }
 
   static void Setup(const char* fen) {
     char error[128];
-    ASSERT_TRUE(SetupFromFen(fen, error, sizeof error)) << fen << ": " << error;
+    ASSERT_TRUE(config::SetUpFromFen(fen, error, sizeof error)) << fen << ": " << error;
   }
 
   // The generated move from..to (with the promotion piece when given).
@@ -136,13 +131,13 @@ void ExpectRestored(const Snapshot& before, const char* text) {
 void WalkAndCheck(int depth) {
   for (const Move& m : LegalMoves()) {
     const Snapshot before = Take();
-    const uint16_t ply = gamePly;
+    const uint16_t ply = history.gamePly;
     MakeMove(m);
-    ASSERT_EQ(gamePly, ply + 1);
-    const std::string text = moveText[ply];
+    ASSERT_EQ(history.gamePly, ply + 1);
+    const std::string text = history.moveText[ply];
     ExpectConsistent(text.c_str());
     UnmakeMove();
-    ASSERT_EQ(gamePly, ply);
+    ASSERT_EQ(history.gamePly, ply);
     ExpectRestored(before, text.c_str());
     const uint8_t mover = before.side;
     ASSERT_EQ(Take().lists[mover], before.lists[mover]) << text;
@@ -178,19 +173,20 @@ TEST_F(MakeMoveTest, MakeUnmakeRestoresAndKeyMatchesRecomputation) {
 
 TEST_F(MakeMoveTest, DoublePushKeyLastsOnePly) {
   Setup(StartFen);
-  const HashKey start = hashKeys[0];
-  const HashKey* whitePawn = hash::GetHashTable(White | Pawn);
-  const HashKey* blackPawn = hash::GetHashTable(Black | Pawn);
+  const HashKey start = history.hashKeys[0];
+  const HashKey* whitePawn = board::GetHashTable(White | Pawn);
+  const HashKey* blackPawn = board::GetHashTable(Black | Pawn);
 
   MakeMove(Find("e2", "e4"));
-  EXPECT_EQ(enPassantSquare[1], 69);
+  EXPECT_EQ(history.enPassantSquare[1], 69);
   HashKey expected = Xor(Xor(start, whitePawn[Sq("e2")]), whitePawn[Sq("e4")]);
-  EXPECT_TRUE(SameKey(hashKeys[1], Xor(Xor(expected, hash::enPassantHashTable[5]), hash::movedHash)));
+  EXPECT_TRUE(SameKey(history.hashKeys[1], Xor(Xor(expected, board::keyTables.enPassantHashTable[5]),
+                                               board::keyTables.movedHash)));
 
   MakeMove(Find("e7", "e6"));
-  EXPECT_EQ(enPassantSquare[2], 1);
+  EXPECT_EQ(history.enPassantSquare[2], 1);
   expected = Xor(Xor(expected, blackPawn[Sq("e7")]), blackPawn[Sq("e6")]);
-  EXPECT_TRUE(SameKey(hashKeys[2], expected));
+  EXPECT_TRUE(SameKey(history.hashKeys[2], expected));
 }
 
 TEST_F(MakeMoveTest, CastlingRightsLostByKingRookAndCapture) {
@@ -216,7 +212,7 @@ TEST_F(MakeMoveTest, CastlingRightsLostByKingRookAndCapture) {
     SCOPED_TRACE(std::string(c.fen) + " " + c.from + c.to);
     Setup(c.fen);
     MakeMove(Find(c.from, c.to));
-    EXPECT_EQ(castlingRights[1], c.rightsAfter);
+    EXPECT_EQ(history.castlingRights[1], c.rightsAfter);
     EXPECT_STREQ(PositionInconsistency(), nullptr);
     UnmakeMove();
     EXPECT_STREQ(PositionInconsistency(), nullptr);
@@ -240,26 +236,26 @@ TEST_F(MakeMoveTest, CastlingMovesTheRookAndAddsTheBonus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fen) + " " + c.kingTo);
     Setup(c.fen);
-    const uint8_t side = sideToMove;
-    const Square kingFrom = kingSquare[side];
+    const uint8_t side = position.sideToMove;
+    const Square kingFrom = position.kingSquare[side];
     const PieceCode king = static_cast<PieceCode>(side | King);
     const PieceCode rook = static_cast<PieceCode>(side | Rook);
     const Move m = Find(side == White ? "e1" : "e8", c.kingTo);
     ASSERT_NE(m.kind & (CastleShort | CastleLong), 0);
-    const int16_t sumBefore = positionalSum[side];
+    const int16_t sumBefore = position.positionalSum[side];
     MakeMove(m);
-    EXPECT_EQ(board::board[Sq(c.kingTo)], king);
-    EXPECT_EQ(board::board[Sq(c.rookTo)], rook);
-    EXPECT_EQ(board::board[Sq(c.rookFrom)], 0);
-    EXPECT_EQ(board::board[kingFrom], 0);
-    EXPECT_EQ(kingSquare[side], Sq(c.kingTo));
+    EXPECT_EQ(board::position.board[Sq(c.kingTo)], king);
+    EXPECT_EQ(board::position.board[Sq(c.rookTo)], rook);
+    EXPECT_EQ(board::position.board[Sq(c.rookFrom)], 0);
+    EXPECT_EQ(board::position.board[kingFrom], 0);
+    EXPECT_EQ(position.kingSquare[side], Sq(c.kingTo));
     const int delta = T(king, Sq(c.kingTo)) - T(king, kingFrom) + T(rook, Sq(c.rookTo)) -
                       T(rook, Sq(c.rookFrom)) + c.bonus;
-    EXPECT_EQ(positionalSum[side], sumBefore + delta);
+    EXPECT_EQ(position.positionalSum[side], sumBefore + delta);
     ExpectConsistent();
     UnmakeMove();
-    EXPECT_EQ(positionalSum[side], sumBefore);
-    EXPECT_EQ(board::board[Sq(c.rookFrom)], rook);
+    EXPECT_EQ(position.positionalSum[side], sumBefore);
+    EXPECT_EQ(board::position.board[Sq(c.rookFrom)], rook);
   }
 }
 
@@ -282,30 +278,31 @@ TEST_F(MakeMoveTest, CapturesTakeValueTableEntryAndCaptureTerm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fen) + " " + c.from + c.to);
     Setup(c.fen);
-    const uint8_t mover = sideToMove;
+    const uint8_t mover = position.sideToMove;
     const uint8_t victim = Opponent(mover);
     const Square from = Sq(c.from);
     const Square to = Sq(c.to);
     const Square victimSquare = Sq(c.victimSquare);
     const PieceCode pawn = static_cast<PieceCode>(mover | Pawn);
-    const PieceCode victimPiece = board::board[victimSquare];
+    const PieceCode victimPiece = board::position.board[victimSquare];
     const PieceCode landing = c.promotion != 0 ? c.promotion : pawn;
     const Snapshot before = Take();
 
     MakeMove(Find(c.from, c.to, c.promotion));
-    EXPECT_EQ(board::board[to], landing);
-    EXPECT_EQ(board::board[from], 0);
+    EXPECT_EQ(board::position.board[to], landing);
+    EXPECT_EQ(board::position.board[from], 0);
     if (victimSquare != to) {
-      EXPECT_EQ(board::board[victimSquare], 0);
+      EXPECT_EQ(board::position.board[victimSquare], 0);
     }
-    EXPECT_EQ(static_cast<size_t>(pieceCount[victim]), before.lists[victim].size() - 1);
-    EXPECT_EQ(pieceList[mover][listSlot[to]].piece, landing);
-    EXPECT_EQ(material[victim], before.material[victim] - eval::pieceValue[victimPiece]);
-    EXPECT_EQ(material[mover], before.material[mover] - eval::pieceValue[pawn] + eval::pieceValue[landing]);
-    EXPECT_EQ(positionalSum[victim],
-              before.positional[victim] - T(victimPiece, victimSquare) - (c.captureTerm ? eval::captureTerm : 0));
-    EXPECT_EQ(positionalSum[mover], before.positional[mover] + T(landing, to) - T(pawn, from));
-    EXPECT_EQ(lastIrreversible[1], 1);
+    EXPECT_EQ(static_cast<size_t>(position.pieceCount[victim]), before.lists[victim].size() - 1);
+    EXPECT_EQ(position.pieceList[mover][position.listSlot[to]].piece, landing);
+    EXPECT_EQ(position.material[victim], before.material[victim] - board::weights.pieceValue[victimPiece]);
+    EXPECT_EQ(position.material[mover],
+              before.material[mover] - board::weights.pieceValue[pawn] + board::weights.pieceValue[landing]);
+    EXPECT_EQ(position.positionalSum[victim], before.positional[victim] - T(victimPiece, victimSquare) -
+                                                  (c.captureTerm ? board::weights.captureTerm : 0));
+    EXPECT_EQ(position.positionalSum[mover], before.positional[mover] + T(landing, to) - T(pawn, from));
+    EXPECT_EQ(history.lastIrreversible[1], 1);
     ExpectConsistent();
 
     UnmakeMove();
@@ -324,7 +321,7 @@ TEST_F(MakeMoveTest, RepetitionNeedsTheSameSideToMove) {
   const int expected[] = {0, 0, 0, 1};
   for (int i = 0; i < 4; ++i) {
     MakeMove(Find(shuffle[i][0], shuffle[i][1]));
-    EXPECT_EQ(IsRepetitionOrFifty(), expected[i]) << "ply " << gamePly;
+    EXPECT_EQ(IsRepetitionOrFifty(), expected[i]) << "ply " << history.gamePly;
   }
 }
 
@@ -347,7 +344,7 @@ TEST_F(MakeMoveTest, RepetitionScanSkipsOtherSideAndIrreversibleMoves) {
     MakeMove(Find("e1", "d1"));
     MakeMove(Find("e8", "d8"));
     MakeMove(Find(c.thirdMove[0], c.thirdMove[1]));
-    hashKeys[c.plyGivenTheKey] = hashKeys[3];
+    history.hashKeys[c.plyGivenTheKey] = history.hashKeys[3];
     EXPECT_EQ(IsRepetitionOrFifty(), c.expected);
   }
 }
@@ -355,8 +352,8 @@ TEST_F(MakeMoveTest, RepetitionScanSkipsOtherSideAndIrreversibleMoves) {
 TEST_F(MakeMoveTest, HundredPliesWithoutPawnMoveOrCapture) {
   // Quiet piece moves whose positions never occurred before with the same side to move.
   auto repeats = [] {
-    for (int i = gamePly - 2; i >= 0; i -= 2)
-      if (SameKey(hashKeys[i], hashKeys[gamePly])) return true;
+    for (int i = history.gamePly - 2; i >= 0; i -= 2)
+      if (SameKey(history.hashKeys[i], history.hashKeys[history.gamePly])) return true;
     return false;
   };
   Setup("rn2k3/8/8/8/8/8/8/RN2K3 w - - 0 1");
@@ -380,33 +377,33 @@ TEST_F(MakeMoveTest, ReplayKeepsTextAndContinuation) {
   Setup(StartFen);
   MakeMove(Find("e2", "e4"));
   MakeMove(Find("e7", "e5"));
-  EXPECT_STREQ(moveText[0], " e2-e4 ");
-  EXPECT_STREQ(moveText[1], " e7-e5 ");
+  EXPECT_STREQ(history.moveText[0], " e2-e4 ");
+  EXPECT_STREQ(history.moveText[1], " e7-e5 ");
   UnmakeMove();
   UnmakeMove();
-  EXPECT_EQ(storedPlies, 2);
-  moveText[0][0] = '*';  // a rewrite would remove the mark
+  EXPECT_EQ(history.storedPlies, 2);
+  history.moveText[0][0] = '*';  // a rewrite would remove the mark
 
   MakeMove(Find("e2", "e4"));
-  EXPECT_EQ(moveText[0][0], '*');
-  EXPECT_EQ(storedPlies, 2);
-  EXPECT_EQ(moveHistory[1].to, Sq("e5"));
+  EXPECT_EQ(history.moveText[0][0], '*');
+  EXPECT_EQ(history.storedPlies, 2);
+  EXPECT_EQ(history.moveHistory[1].to, Sq("e5"));
 
   MakeMove(Find("d7", "d5"));  // a different move cuts the stored line back
-  EXPECT_EQ(storedPlies, 2);
-  EXPECT_EQ(moveHistory[1].to, Sq("d5"));
-  EXPECT_STREQ(moveText[1], " d7-d5 ");
+  EXPECT_EQ(history.storedPlies, 2);
+  EXPECT_EQ(history.moveHistory[1].to, Sq("d5"));
+  EXPECT_STREQ(history.moveText[1], " d7-d5 ");
 }
 
 TEST_F(MakeMoveTest, FullHistoryRefusesTheMove) {
   Setup(StartFen);
   const Move m = Find("e2", "e4");
   const Snapshot before = Take();
-  gamePly = HistoryPlies - 1;
+  history.gamePly = HistoryPlies - 1;
   MakeMove(m);
-  EXPECT_EQ(gamePly, HistoryPlies - 1);
+  EXPECT_EQ(history.gamePly, HistoryPlies - 1);
   EXPECT_EQ(Take().cells, before.cells);
-  gamePly = 0;
+  history.gamePly = 0;
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/keys.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "eval/values.h"
-#include "hash/random.h"
 #include "test_support.h"
 
 namespace {
@@ -32,9 +32,9 @@ void SetUpPosition(const char* pieces, uint8_t side = White, uint8_t rights = 0,
   board::InitPieceGlyphs();
   std::istringstream words(pieces);
   for (std::string word; words >> word;) board::PlacePieceFromText(word.c_str());
-  board::sideToMove = side;
-  board::castlingRights[0] = rights;
-  board::enPassantSquare[0] = enPassant ? Sq(enPassant) : 1;
+  board::position.sideToMove = side;
+  board::history.castlingRights[0] = rights;
+  board::history.enPassantSquare[0] = enPassant ? Sq(enPassant) : 1;
 }
 
 std::string SquareName(Square s) {
@@ -93,18 +93,20 @@ constexpr const char* StartPieces =
 class BoardMovegenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hash::useFixedSeed = true;
-    hash::fixedSeedValue = 1;
-    hash::InitHashTables();
+    board::keyTables.useFixedSeed = true;
+    board::keyTables.fixedSeedValue = 1;
+    board::InitHashTables();
     board::ClearBoard();
     board::BuildStepTables();
     board::InitPieceGlyphs();
     eval::InitPieceValues();
-    board::allocatedMoveLists = 0;
-    board::generatorCalls = 0;
-    board::movesGenerated = 0;
+    board::moveCounters.allocatedMoveLists = 0;
+    board::moveCounters.generatorCalls = 0;
+    board::moveCounters.movesGenerated = 0;
   }
-  void TearDown() override { EXPECT_EQ(board::allocatedMoveLists, 0) << "a move list was not released"; }
+  void TearDown() override {
+    EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0) << "a move list was not released";
+  }
 };
 
 TEST_F(BoardMovegenTest, StartPositionGivesKnightsThenPawnsInListOrder) {
@@ -113,9 +115,9 @@ TEST_F(BoardMovegenTest, StartPositionGivesKnightsThenPawnsInListOrder) {
   int count = 0;
   board::GenerateMoves(list, count);
   ASSERT_EQ(count, 20);
-  EXPECT_EQ(board::allocatedMoveLists, 1);
-  EXPECT_EQ(board::generatorCalls, 1u);
-  EXPECT_EQ(board::movesGenerated, 20u);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 1);
+  EXPECT_EQ(board::moveCounters.generatorCalls, 1u);
+  EXPECT_EQ(board::moveCounters.movesGenerated, 20u);
   const std::vector<Move> moves(list, list + count);
   board::ReleaseMoveList(list);
   EXPECT_EQ(Names(moves),
@@ -257,10 +259,10 @@ TEST_F(BoardMovegenTest, CastlingNeedsTheRightEmptySquaresAndNoAttack) {
     for (const Move& m : castles)
       EXPECT_EQ(m.kind, board::FileOf(m.to) == 7 ? board::CastleShort : board::CastleLong);
 
-    const Square king = board::kingSquare[c.side];
-    board::board[king] = 0;  // the test expects the king lifted
+    const Square king = board::position.kingSquare[c.side];
+    board::position.board[king] = 0;  // the test expects the king lifted
     EXPECT_EQ(board::KingHasDiagonalOrCastle(), !castles.empty());
-    EXPECT_EQ(board::board[king], c.side | board::King);
+    EXPECT_EQ(board::position.board[king], c.side | board::King);
   }
 }
 
@@ -306,9 +308,9 @@ TEST_F(BoardMovegenTest, EmptyTacticalListAllocatesNothingButCountsTheCall) {
   board::GenerateTacticalMoves(list, count);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(list, &sentinel);
-  EXPECT_EQ(board::allocatedMoveLists, 0);
-  EXPECT_EQ(board::generatorCalls, 1u);
-  EXPECT_EQ(board::movesGenerated, 0u);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
+  EXPECT_EQ(board::moveCounters.generatorCalls, 1u);
+  EXPECT_EQ(board::moveCounters.movesGenerated, 0u);
 }
 
 TEST_F(BoardMovegenTest, MoreThanTwoCheckersAreReportedWithTheirTrueCount) {
@@ -321,29 +323,29 @@ TEST_F(BoardMovegenTest, MoreThanTwoCheckersAreReportedWithTheirTrueCount) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error (times in check): 4\n");
   EXPECT_EQ(count, 0);
   EXPECT_EQ(list, &sentinel);
-  EXPECT_EQ(board::generatorCalls, 0u) << "the failed call is not counted";
-  EXPECT_EQ(board::checkers[0].square, Sq("e8"));
-  EXPECT_EQ(board::checkers[1].square, Sq("b1"));
+  EXPECT_EQ(board::moveCounters.generatorCalls, 0u) << "the failed call is not counted";
+  EXPECT_EQ(board::checks.checkers[0].square, Sq("e8"));
+  EXPECT_EQ(board::checks.checkers[1].square, Sq("b1"));
 
   testing::internal::CaptureStdout();
   board::GenerateTacticalMoves(list, count);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error (times in check): 4\n");
   EXPECT_EQ(count, 0);
   EXPECT_EQ(list, &sentinel);
-  EXPECT_EQ(board::generatorCalls, 1u) << "the tactical generator still hands out (nothing)";
-  EXPECT_EQ(board::allocatedMoveLists, 0);
+  EXPECT_EQ(board::moveCounters.generatorCalls, 1u) << "the tactical generator still hands out (nothing)";
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
 }
 
 // Every legal move found the slow way: each step of each piece is played on the cells alone and kept
 // when the own king is then not attacked. Castling is left out (tested above).
 std::vector<std::string> BruteForceMoves() {
-  const uint8_t side = board::sideToMove;
+  const uint8_t side = board::position.sideToMove;
   const uint8_t enemy = side ^ 1;
   const int forward = side == White ? 16 : -16;
   std::vector<std::string> found;
-  auto isEnemy = [&](int s) { return board::IsPieceOf(board::board[s], board::TypeMask, enemy); };
+  auto isEnemy = [&](int s) { return board::IsPieceOf(board::position.board[s], board::TypeMask, enemy); };
   auto add = [&](int from, int to, int victim, uint8_t kind) {
-    PieceCode* cells = board::board;
+    PieceCode* cells = board::position.board;
     const PieceCode piece = cells[from], target = cells[to], taken = cells[victim];
     const bool lastRank = (piece & board::Pawn) && board::RankOf(static_cast<Square>(to)) == (side == White ? 8 : 1);
     const PieceCode promotions[4] = {board::Queen, board::Knight, board::Rook, board::Bishop};
@@ -357,7 +359,7 @@ std::vector<std::string> BruteForceMoves() {
       cells[victim] = 0;
       cells[from] = 0;
       cells[to] = piece;
-      const Square king = (piece & board::King) ? static_cast<Square>(to) : board::kingSquare[side];
+      const Square king = (piece & board::King) ? static_cast<Square>(to) : board::position.kingSquare[side];
       const bool legal = !board::IsAttacked(king, enemy);
       cells[to] = target;
       cells[victim] = taken;
@@ -368,32 +370,33 @@ std::vector<std::string> BruteForceMoves() {
   const int knightSteps[8] = {33, 31, -31, -33, 18, -14, 14, -18};
   const int kingSteps[8] = {16, -16, 1, -1, 17, 15, -15, -17};
   for (int s = 0; s < board::BoardCells; ++s) {
-    const PieceCode p = board::board[s];
+    const PieceCode p = board::position.board[s];
     if (!board::IsPieceOf(p, board::TypeMask, side)) continue;
     if (p & board::Pawn) {
       const int one = s + forward;
-      if (board::board[one] == 0) {
+      if (board::position.board[one] == 0) {
         add(s, one, one, 0);
         const int startRank = side == White ? 2 : 7;
-        if (board::RankOf(static_cast<Square>(s)) == startRank && board::board[one + forward] == 0)
+        if (board::RankOf(static_cast<Square>(s)) == startRank && board::position.board[one + forward] == 0)
           add(s, one + forward, one + forward, board::DoublePush);
       }
       for (const int t : {one + 1, one - 1}) {
         if (isEnemy(t)) add(s, t, t, 0);
-        if (t == board::enPassantSquare[board::gamePly]) add(s, t, t - forward, board::EnPassant);
+        if (t == board::history.enPassantSquare[board::history.gamePly])
+          add(s, t, t - forward, board::EnPassant);
       }
     }
     if (p & (board::Knight | board::King)) {
       const int(&steps)[8] = (p & board::Knight) ? knightSteps : kingSteps;
       for (const int step : steps)
-        if (board::board[s + step] == 0 || isEnemy(s + step)) add(s, s + step, s + step, 0);
+        if (board::position.board[s + step] == 0 || isEnemy(s + step)) add(s, s + step, s + step, 0);
     }
     for (int i = 0; i < 8; ++i) {
       const int step = kingSteps[i];
       const bool straight = i < 4;
       if (!(p & (straight ? board::Rook | board::Queen : board::Bishop | board::Queen))) continue;
       int t = s + step;
-      for (; board::board[t] == 0; t += step) add(s, t, t, 0);
+      for (; board::position.board[t] == 0; t += step) add(s, t, t, 0);
       if (isEnemy(t)) add(s, t, t, 0);
     }
   }
@@ -459,7 +462,7 @@ TEST_F(BoardMovegenTest, GeneratorsAgreeWithBruteForceAndTheNoMoveTest) {
     EXPECT_EQ(board::HasNoLegalMove(), moves.empty());
     // Out of check the tactical list is the full list's captures and promotions, in the same order.
     std::vector<Move> expected = moves;
-    if (board::checkCount == 0) expected = MovesOfKind(moves, board::Capture | board::Promotion);
+    if (board::checks.checkCount == 0) expected = MovesOfKind(moves, board::Capture | board::Promotion);
     EXPECT_EQ(Names(Generate(true)), Names(expected));
   }
 }

@@ -58,11 +58,11 @@ TEST(CoordinatePath, OneLineSingleBlanksNoFilling) {
     std::snprintf((*slot)->text, sizeof(board::MoveText), ".%s-%s", sq[0], sq[1]);
     slot = &(*slot)->next;
   }
-  board::coordinateNotation = true;
+  board::notation.coordinateNotation = true;
   testing::internal::CaptureStdout();
   search::PrintPath(head);
   const std::string printed = testing::internal::GetCapturedStdout();
-  board::coordinateNotation = false;
+  board::notation.coordinateNotation = false;
   search::FreePath(head);
   EXPECT_EQ(printed, "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5c6 d7c6");
 

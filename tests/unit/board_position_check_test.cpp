@@ -8,13 +8,14 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/fen.h"
+#include "board/keys.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/position_check.h"
+#include "config/new_game.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
-#include "hash/random.h"
 #include "test_support.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool Play(const char* from, const char* to) {
 void SetUpFen(const char* fen) {
   testing_support::EmptyBoard();
   char error[128];
-  ASSERT_TRUE(SetupFromFen(fen, error, sizeof error)) << error;
+  ASSERT_TRUE(config::SetUpFromFen(fen, error, sizeof error)) << error;
   eval::BuildEvalTables();
 }
 
@@ -60,7 +61,7 @@ TEST(PositionCheck, PlayedAndEditedPositionsPass) {
   SetSideToMove(Black);
   EXPECT_STREQ(PositionInconsistency(), nullptr);
   ASSERT_TRUE(Play("h8", "h1"));
-  EXPECT_EQ(kingSquare[White], 0);
+  EXPECT_EQ(position.kingSquare[White], 0);
   EXPECT_STREQ(PositionInconsistency(), nullptr);
   UnmakeMove();
   EXPECT_STREQ(PositionInconsistency(), nullptr);
@@ -69,15 +70,15 @@ TEST(PositionCheck, PlayedAndEditedPositionsPass) {
 // Moves a piece as no move does: cells, list, king square and key follow, nothing else.
 void Shift(const char* from, const char* to) {
   const Square f = Sq(from), t = Sq(to);
-  const PieceCode p = board::board[f];
-  board::board[t] = p;
-  board::board[f] = 0;
-  pieceList[p & 1][listSlot[f]].square = t;
-  listSlot[t] = listSlot[f];
-  if (p & King) kingSquare[p & 1] = t;
-  const HashKey* keys = hash::GetHashTable(p);
-  hashKeys[gamePly].lo ^= keys[f].lo ^ keys[t].lo;
-  hashKeys[gamePly].hi ^= keys[f].hi ^ keys[t].hi;
+  const PieceCode p = board::position.board[f];
+  board::position.board[t] = p;
+  board::position.board[f] = 0;
+  position.pieceList[p & 1][position.listSlot[f]].square = t;
+  position.listSlot[t] = position.listSlot[f];
+  if (p & King) position.kingSquare[p & 1] = t;
+  const HashKey* keys = board::GetHashTable(p);
+  history.hashKeys[history.gamePly].lo ^= keys[f].lo ^ keys[t].lo;
+  history.hashKeys[history.gamePly].hi ^= keys[f].hi ^ keys[t].hi;
 }
 
 TEST(PositionCheck, EveryKindOfDisagreementIsFound) {
@@ -88,23 +89,23 @@ TEST(PositionCheck, EveryKindOfDisagreementIsFound) {
   };
   const char* const bare = "4k3/8/8/8/8/8/8/4K3 b - - 0 1";
   const Case cases[] = {
-      {StartFen, [] { gamePly = HistoryPlies; }, "ply"},
-      {StartFen, [] { board::board[SquareAt(0, 4)] = 0; }, "border"},
-      {StartFen, [] { board::board[Sq("e4")] = Pawn | Knight; }, "piece code"},
-      {StartFen, [] { pieceList[White][3].square = Sq("e4"); }, "another piece"},
-      {StartFen, [] { pieceList[White][3].piece ^= 1; }, "colour"},
-      {StartFen, [] { listSlot[pieceList[Black][2].square] = 5; }, "listSlot"},
-      {StartFen, [] { board::board[Sq("e4")] = White | Knight; }, "missing"},
-      {StartFen, [] { --pieceCount[Black]; }, "missing"},
-      {StartFen, [] { kingSquare[White] = Sq("d1"); }, "kingSquare"},
-      {StartFen, [] { kingSquare[Black] = 0; }, "kingSquare"},
+      {StartFen, [] { history.gamePly = HistoryPlies; }, "ply"},
+      {StartFen, [] { board::position.board[SquareAt(0, 4)] = 0; }, "border"},
+      {StartFen, [] { board::position.board[Sq("e4")] = Pawn | Knight; }, "piece code"},
+      {StartFen, [] { position.pieceList[White][3].square = Sq("e4"); }, "another piece"},
+      {StartFen, [] { position.pieceList[White][3].piece ^= 1; }, "colour"},
+      {StartFen, [] { position.listSlot[position.pieceList[Black][2].square] = 5; }, "listSlot"},
+      {StartFen, [] { board::position.board[Sq("e4")] = White | Knight; }, "missing"},
+      {StartFen, [] { --position.pieceCount[Black]; }, "missing"},
+      {StartFen, [] { position.kingSquare[White] = Sq("d1"); }, "kingSquare"},
+      {StartFen, [] { position.kingSquare[Black] = 0; }, "kingSquare"},
       {bare, [] { SetCastlingRights(4); }, "castling"},
       {"4k2r/8/8/8/8/8/8/4K3 b k - 0 1", [] { Shift("e8", "f8"); }, "castling"},
       {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", [] { Shift("a1", "a2"); }, "castling"},
-      {bare, [] { enPassantSquare[0] = Sq("e3"); }, "en-passant"},
-      {bare, [] { enPassantSquare[0] = Sq("e4"); }, "en-passant"},
-      {StartFen, [] { hashKeys[0].hi ^= 1; }, "key"},
-      {StartFen, [] { sideToMove = Black; }, "key"},
+      {bare, [] { history.enPassantSquare[0] = Sq("e3"); }, "en-passant"},
+      {bare, [] { history.enPassantSquare[0] = Sq("e4"); }, "en-passant"},
+      {StartFen, [] { history.hashKeys[0].hi ^= 1; }, "key"},
+      {StartFen, [] { position.sideToMove = Black; }, "key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fen) + ", expecting: " + c.found);
@@ -114,7 +115,7 @@ TEST(PositionCheck, EveryKindOfDisagreementIsFound) {
     const char* answer = PositionInconsistency();
     ASSERT_NE(answer, nullptr);
     EXPECT_NE(std::string(answer).find(c.found), std::string::npos) << answer;
-    gamePly = 0;
+    history.gamePly = 0;
   }
 }
 
@@ -124,8 +125,8 @@ TEST(PositionCheck, EveryKindOfDisagreementIsFound) {
 // castling bonuses and capture terms come in; the account follows, a real slip still shows.
 TEST(PositionCheck, SumsFollowTheirAccount) {
   SetUpFen("r3k2r/8/8/8/3p4/8/4P3/R3K2R w KQkq - 0 1");
-  eval::captureTerm = 40;
-  eval::rookBonus = true;  // the rooks' value changes under them
+  board::weights.captureTerm = 40;
+  eval::values.rookBonus = true;  // the rooks' value changes under them
   eval::InitPieceValues();
   EXPECT_STREQ(PositionInconsistency(), nullptr);
   PlacePiece(White | Knight, Sq("b5"));  // no table entry added
@@ -140,10 +141,10 @@ TEST(PositionCheck, SumsFollowTheirAccount) {
   UnmakeMove();
   EXPECT_STREQ(PositionInconsistency(), nullptr);
 
-  ++material[White];
+  ++position.material[White];
   EXPECT_NE(PositionInconsistency(), nullptr);
-  --material[White];
-  positionalSum[Black] = static_cast<int16_t>(positionalSum[Black] + 1);
+  --position.material[White];
+  position.positionalSum[Black] = static_cast<int16_t>(position.positionalSum[Black] + 1);
   EXPECT_NE(PositionInconsistency(), nullptr);
 }
 
@@ -153,14 +154,14 @@ TEST(PositionCheckDeathTest, MovesCheckThePositionTheyLeave) {
   SetUpFen(StartFen);
   EXPECT_DEATH(
       {
-        hashKeys[0].lo ^= 1;
+        history.hashKeys[0].lo ^= 1;
         Play("e2", "e4");
       },
       "IsPositionConsistent");
   ASSERT_TRUE(Play("e2", "e4"));
   EXPECT_DEATH(
       {
-        ++material[Black];
+        ++position.material[Black];
         UnmakeMove();
       },
       "IsPositionConsistent");

@@ -36,8 +36,8 @@ bool Play(board::Square from, board::Square to) {
 TEST(SideFlip, TwoBlackMovesInARowAreTakenBackExactly) {
   testing_support::StartPosition();
   board::PieceCode cells[board::BoardCells];
-  std::memcpy(cells, board::board, sizeof cells);
-  const int32_t material[2] = {board::material[0], board::material[1]};
+  std::memcpy(cells, board::position.board, sizeof cells);
+  const int32_t material[2] = {board::position.material[0], board::position.material[1]};
 
   board::SetSideToMove(board::Black);
   ASSERT_TRUE(Play(SquareAt(7, 7), SquareAt(7, 5)));  // g7-g5
@@ -46,11 +46,11 @@ TEST(SideFlip, TwoBlackMovesInARowAreTakenBackExactly) {
   board::UnmakeMove();
   board::UnmakeMove();
 
-  EXPECT_EQ(std::memcmp(cells, board::board, sizeof cells), 0);
+  EXPECT_EQ(std::memcmp(cells, board::position.board, sizeof cells), 0);
   EXPECT_STREQ(board::PositionInconsistency(), nullptr);
-  EXPECT_EQ(board::material[0], material[0]);
-  EXPECT_EQ(board::material[1], material[1]);
-  EXPECT_EQ(board::sideToMove, board::Black);  // the colour of the first move taken back
+  EXPECT_EQ(board::position.material[0], material[0]);
+  EXPECT_EQ(board::position.material[1], material[1]);
+  EXPECT_EQ(board::position.sideToMove, board::Black);  // the colour of the first move taken back
 }
 
 TEST(SideFlip, BlacksOwnAdvanceGivesBlackNoEnPassantCapture) {

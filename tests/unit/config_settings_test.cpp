@@ -36,13 +36,13 @@ class SettingsFile : public ::testing::Test {
 };
 
 TEST_F(SettingsFile, MissingFileKeepsSettingsAndResetsTimeAdjust) {
-  eval::middleGameValues.knight = 400;
+  eval::values.middleGameValues.knight = 400;
   ::testing::internal::CaptureStdout();
   config::ReadSettings("no/such/dir/orvanti.ini");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "\nNo no/such/dir/orvanti.ini file found - setting internal default values.\n\n");
   EXPECT_EQ(config::settings.timeAdjust, 0);
-  EXPECT_EQ(eval::middleGameValues.knight, 400);
+  EXPECT_EQ(eval::values.middleGameValues.knight, 400);
   EXPECT_FALSE(config::settings.resignEnabled);
 }
 
@@ -66,8 +66,8 @@ TEST_F(SettingsFile, ResignKeysBeforeUseResignApplyFromTheNextReading) {
 
 TEST_F(SettingsFile, ZeroValuesAreStoredWithoutMessage) {
   const std::string out = Read("* castling_incentive 0\n* Use_Big1 0\n* resign_count 0\n");
-  EXPECT_EQ(eval::castleBonus, 0);
-  EXPECT_EQ(hash::keepSwitches.useBig1, 0);
+  EXPECT_EQ(board::weights.castleBonus, 0);
+  EXPECT_EQ(hash::transposition.keepSwitches.useBig1, 0);
   EXPECT_EQ(config::settings.resignCount, 0);
   EXPECT_EQ(out.find("[orvanti]"), std::string::npos);
 }
@@ -75,11 +75,11 @@ TEST_F(SettingsFile, ZeroValuesAreStoredWithoutMessage) {
 TEST_F(SettingsFile, KeysMissingFromTheFileKeepTheirValues) {
   Read("* knight_value 400\n* show_hash_stats 1\n* use_hashsize 6\n");
   Read("* rook_value 510\n");
-  EXPECT_EQ(eval::middleGameValues.knight, 400);
-  EXPECT_EQ(eval::middleGameValues.rook, 510);
-  EXPECT_EQ(hash::showHashStats, 1);
-  EXPECT_EQ(hash::requestedTtBits, 17);
-  EXPECT_FALSE(hash::memoryCommandAllowed);
+  EXPECT_EQ(eval::values.middleGameValues.knight, 400);
+  EXPECT_EQ(eval::values.middleGameValues.rook, 510);
+  EXPECT_EQ(hash::transposition.showHashStats, 1);
+  EXPECT_EQ(hash::transposition.requestedTtBits, 17);
+  EXPECT_FALSE(hash::transposition.memoryCommandAllowed);
 }
 
 TEST_F(SettingsFile, TimeAdjustOfHundredOrMoreIsRefused) {
@@ -92,8 +92,8 @@ TEST_F(SettingsFile, TimeAdjustOfHundredOrMoreIsRefused) {
 TEST_F(SettingsFile, PawnValuesOutsideOneToThousandAreRefused) {
   const std::string out =
       Read("* pawn_value 90\n* pawn_value 0\n* pawn_value 1001\n* pawn_value_endgame -3\n* pawn_value_endgame 1000\n");
-  EXPECT_EQ(eval::middleGameValues.pawn, 90);
-  EXPECT_EQ(eval::endgameValues.pawn, 1000);
+  EXPECT_EQ(eval::values.middleGameValues.pawn, 90);
+  EXPECT_EQ(eval::values.endgameValues.pawn, 1000);
   EXPECT_NE(out.find("ERROR: pawn_value 0 refused, it must lie between 1 and 1000\n"), std::string::npos);
   EXPECT_NE(out.find("ERROR: pawn_value 1001 refused"), std::string::npos);
   EXPECT_NE(out.find("ERROR: pawn_value_endgame -3 refused"), std::string::npos);
@@ -101,21 +101,21 @@ TEST_F(SettingsFile, PawnValuesOutsideOneToThousandAreRefused) {
 
 TEST_F(SettingsFile, ValuesConvertLikeStringToInteger) {
   Read("* knight_value  +310abc\n* bishop_value abc\n* rook_value -7\n*queen_value 99999999999\n");
-  EXPECT_EQ(eval::middleGameValues.knight, 310);
-  EXPECT_EQ(eval::middleGameValues.bishop, 0);
-  EXPECT_EQ(eval::middleGameValues.rook, -7);
-  EXPECT_EQ(eval::middleGameValues.queen, 2147483647);  // clamped, never undefined
+  EXPECT_EQ(eval::values.middleGameValues.knight, 310);
+  EXPECT_EQ(eval::values.middleGameValues.bishop, 0);
+  EXPECT_EQ(eval::values.middleGameValues.rook, -7);
+  EXPECT_EQ(eval::values.middleGameValues.queen, 2147483647);  // clamped, never undefined
 }
 
 TEST_F(SettingsFile, OverLongWordsAreCutWithoutLosingTheNextPair) {
   Read("*" + std::string(500, 'k') + " " + std::string(6000, '7') + " * knight_value 333\n");
-  EXPECT_EQ(eval::middleGameValues.knight, 333);
+  EXPECT_EQ(eval::values.middleGameValues.knight, 333);
 }
 
 TEST_F(SettingsFile, UnknownKeysAndStarsInCommentsAreDropped) {
   const std::string out = Read("A comment * with star\n* pawn_value 85 trailing words\n");
   EXPECT_EQ(out, "\n" + path_ + " found. Loading values....   \n\n\n[orvanti] pawn value   = 85\n\ndone. \n\n");
-  EXPECT_EQ(eval::middleGameValues.pawn, 85);
+  EXPECT_EQ(eval::values.middleGameValues.pawn, 85);
 }
 
 // Every key once: a non-zero value with its confirmation, and 0 with what it leaves behind. In file
@@ -141,52 +141,52 @@ const KeyCase keyCases[] = {
      [] { return int64_t{config::settings.resignCount}; }},
     {"pawn_value", 90, "\n[orvanti] pawn value   = 90\n", 90,
      "ERROR: pawn_value 0 refused, it must lie between 1 and 1000\n", 80,
-     [] { return int64_t{eval::middleGameValues.pawn}; }},
+     [] { return int64_t{eval::values.middleGameValues.pawn}; }},
     {"knight_value", 310, "\n[orvanti] knight value = 310\n", 310, "", 0,
-     [] { return int64_t{eval::middleGameValues.knight}; }},
+     [] { return int64_t{eval::values.middleGameValues.knight}; }},
     {"bishop_value", 330, "\n[orvanti] bishop value = 330\n", 330, "", 0,
-     [] { return int64_t{eval::middleGameValues.bishop}; }},
+     [] { return int64_t{eval::values.middleGameValues.bishop}; }},
     {"rook_value", 510, "\n[orvanti] rook value   = 510\n", 510, "", 0,
-     [] { return int64_t{eval::middleGameValues.rook}; }},
+     [] { return int64_t{eval::values.middleGameValues.rook}; }},
     {"queen_value", 960, "\n[orvanti] queen value  = 960\n", 960, "", 0,
-     [] { return int64_t{eval::middleGameValues.queen}; }},
+     [] { return int64_t{eval::values.middleGameValues.queen}; }},
     {"king_value", 3100, "\n[orvanti] king value   = 3100\n", 3100, "", 0,
-     [] { return int64_t{eval::middleGameValues.king}; }},
+     [] { return int64_t{eval::values.middleGameValues.king}; }},
     {"pawn_value_endgame", 95, "\n[orvanti] end pawn val   = 95\n", 95,
      "ERROR: pawn_value_endgame 0 refused, it must lie between 1 and 1000\n", 80,
-     [] { return int64_t{eval::endgameValues.pawn}; }},
+     [] { return int64_t{eval::values.endgameValues.pawn}; }},
     {"knight_value_endgame", 300, "\n[orvanti] end knight val = 300\n", 300, "", 0,
-     [] { return int64_t{eval::endgameValues.knight}; }},
+     [] { return int64_t{eval::values.endgameValues.knight}; }},
     {"bishop_value_endgame", 340, "\n[orvanti] end bishop val = 340\n", 340, "", 0,
-     [] { return int64_t{eval::endgameValues.bishop}; }},
+     [] { return int64_t{eval::values.endgameValues.bishop}; }},
     {"rook_value_endgame", 520, "\n[orvanti] end rook val   = 520\n", 520, "", 0,
-     [] { return int64_t{eval::endgameValues.rook}; }},
+     [] { return int64_t{eval::values.endgameValues.rook}; }},
     {"queen_value_endgame", 990, "\n[orvanti] end queen val  = 990\n", 990, "", 0,
-     [] { return int64_t{eval::endgameValues.queen}; }},
+     [] { return int64_t{eval::values.endgameValues.queen}; }},
     {"king_value_endgame", 3300, "\n[orvanti] end king val   = 3300\n", 3300, "", 0,
-     [] { return int64_t{eval::endgameValues.king}; }},
+     [] { return int64_t{eval::values.endgameValues.king}; }},
     {"castling_incentive", 60, "\n[orvanti] castle bonus = 60\n", 60, "", 0,
-     [] { return int64_t{eval::castleBonus}; }},
+     [] { return int64_t{board::weights.castleBonus}; }},
     {"use_draw_offer", 1, "\n[orvanti] using offer-drw selected\n", 1, "", 0,
      [] { return int64_t{config::settings.drawOffersEnabled}; }},
     {"use_insuf_draw", 1, "\n[orvanti] using insuf-drw selected\n", 1, "", 0,
      [] { return int64_t{config::settings.claimInsufficientDraw}; }},
     {"use_hashsize", 6, "\n[orvanti] using hashsize 6mb selected\n", 17, "", 0,
-     [] { return int64_t{hash::requestedTtBits}; }},
+     [] { return int64_t{hash::transposition.requestedTtBits}; }},
     {"time_adjust", 50, "\n[orvanti] time adjust  = 50\n", 50, "", 0,
      [] { return int64_t{config::settings.timeAdjust}; }},
     {"Use_New", 1, "\n[orvanti] hashtable keep method = new\n", 1, "", 0,
-     [] { return int64_t{hash::keepSwitches.useNew}; }},
+     [] { return int64_t{hash::transposition.keepSwitches.useNew}; }},
     {"Use_Big1", 2, "\n[orvanti] hashtable keep method = big1\n", 2, "", 0,
-     [] { return int64_t{hash::keepSwitches.useBig1}; }},
+     [] { return int64_t{hash::transposition.keepSwitches.useBig1}; }},
     {"Use_BigAll", 3, "\n[orvanti] hashtable keep method = bigall\n", 3, "", 0,
-     [] { return int64_t{hash::keepSwitches.useBigAll}; }},
+     [] { return int64_t{hash::transposition.keepSwitches.useBigAll}; }},
     {"Use_Deep", 4, "\n[orvanti] hashtable keep method = deep\n", 4, "", 0,
-     [] { return int64_t{hash::keepSwitches.useDeep}; }},
+     [] { return int64_t{hash::transposition.keepSwitches.useDeep}; }},
     {"Use_Old", 5, "\n[orvanti] hashtable keep method = old\n", 5, "", 0,
-     [] { return int64_t{hash::keepSwitches.useOld}; }},
+     [] { return int64_t{hash::transposition.keepSwitches.useOld}; }},
     {"show_hash_stats", 1, "\n[orvanti] show hash stats       = yes\n", 1, "", 0,
-     [] { return int64_t{hash::showHashStats}; }},
+     [] { return int64_t{hash::transposition.showHashStats}; }},
 };
 
 TEST_F(SettingsFile, EveryKeyInFileOrder) {
@@ -200,7 +200,7 @@ TEST_F(SettingsFile, EveryKeyInFileOrder) {
     }
     EXPECT_EQ(Read(file), "\n" + path_ + " found. Loading values....   \n\n" + expected + "\ndone. \n\n");
     for (const KeyCase& c : keyCases) EXPECT_EQ(c.setting(), zero ? c.afterZero : c.stored) << c.key;
-    EXPECT_EQ(hash::memoryCommandAllowed, zero);
+    EXPECT_EQ(hash::transposition.memoryCommandAllowed, zero);
     EXPECT_EQ(config::settings.rememberedUseResign, zero ? 0 : 2);
   }
 }

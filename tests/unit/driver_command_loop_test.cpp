@@ -178,19 +178,19 @@ TEST_F(CommandLoop, FirstMoveWordA2a3OnlyBeforeAnyMove) {
 
 TEST_F(CommandLoop, MoveNowRequestRaisesBothFlags) {
   RunLines({"?"});
-  EXPECT_TRUE(search::stopNextSearch);
-  EXPECT_TRUE(search::stopSearch);
-  search::stopSearch = false;
+  EXPECT_TRUE(search::state.stopNextSearch);
+  EXPECT_TRUE(search::state.stopSearch);
+  search::state.stopSearch = false;
 }
 
 TEST_F(CommandLoop, MemoryIsObeyedOnlyWhileAllowed) {
   RunLines({"memory 17"});
-  EXPECT_EQ(hash::requestedTtBits, 18);
+  EXPECT_EQ(hash::transposition.requestedTtBits, 18);
   RunLines({"memory 250"});
-  EXPECT_EQ(hash::requestedTtBits, 18);
-  hash::memoryCommandAllowed = false;
+  EXPECT_EQ(hash::transposition.requestedTtBits, 18);
+  hash::transposition.memoryCommandAllowed = false;
   EXPECT_EQ(RunLines({"memory 100"}), "");
-  EXPECT_EQ(hash::requestedTtBits, 18);
+  EXPECT_EQ(hash::transposition.requestedTtBits, 18);
 }
 
 TEST_F(CommandLoop, PromptUnlessXboardModeAndNotForEmptyLines) {

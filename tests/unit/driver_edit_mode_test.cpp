@@ -40,16 +40,16 @@ TEST_F(EditModeTest, PlacesPiecesByColourWithWhiteToMoveAndNoRights) {
   driver::game.computerSide = Black;
   driver::game.forceMode = true;
   Edit("#\nKe1\nPe2\nc\nKe8\n.\nKd1\n");
-  EXPECT_EQ(board::board[sq("e1")], White | King);
-  EXPECT_EQ(board::board[sq("e2")], White | Pawn);
-  EXPECT_EQ(board::board[sq("e8")], Black | King);
-  EXPECT_EQ(board::board[sq("d1")], 0);  // after "." the lines are no longer edit lines
-  EXPECT_EQ(pieceCount[White], 2);
-  EXPECT_EQ(pieceCount[Black], 1);
-  EXPECT_EQ(sideToMove, White);
-  EXPECT_EQ(castlingRights[0], 0);
-  EXPECT_EQ(enPassantSquare[0], 1);
-  EXPECT_EQ(kingSquare[White], sq("e1"));
+  EXPECT_EQ(board::position.board[sq("e1")], White | King);
+  EXPECT_EQ(board::position.board[sq("e2")], White | Pawn);
+  EXPECT_EQ(board::position.board[sq("e8")], Black | King);
+  EXPECT_EQ(board::position.board[sq("d1")], 0);  // after "." the lines are no longer edit lines
+  EXPECT_EQ(position.pieceCount[White], 2);
+  EXPECT_EQ(position.pieceCount[Black], 1);
+  EXPECT_EQ(position.sideToMove, White);
+  EXPECT_EQ(history.castlingRights[0], 0);
+  EXPECT_EQ(history.enPassantSquare[0], 1);
+  EXPECT_EQ(position.kingSquare[White], sq("e1"));
   EXPECT_TRUE(driver::game.positionEdited);
   EXPECT_EQ(driver::game.computerSide, Black);  // edit mode changes neither side nor force mode
   EXPECT_TRUE(driver::game.forceMode);
@@ -57,27 +57,27 @@ TEST_F(EditModeTest, PlacesPiecesByColourWithWhiteToMoveAndNoRights) {
 
 TEST_F(EditModeTest, IgnoresLowerCaseLettersAndSquaresOffTheBoard) {
   Edit("ke1\nKi1\nKe9\nK\n\nxx\nQd1\n.\n");
-  EXPECT_EQ(pieceCount[White], 1);
-  EXPECT_EQ(board::board[sq("d1")], White | Queen);
+  EXPECT_EQ(position.pieceCount[White], 1);
+  EXPECT_EQ(board::position.board[sq("d1")], White | Queen);
 }
 
 TEST_F(EditModeTest, TwoColourLinesSwitchBackToWhite) {
   Edit("c\nc\nRa1\n.\n");
-  EXPECT_EQ(board::board[sq("a1")], White | Rook);
+  EXPECT_EQ(board::position.board[sq("a1")], White | Rook);
 }
 
 TEST_F(EditModeTest, EndOfInputLeavesEditMode) {
   Edit("Ke1\nc\nKe8");
-  EXPECT_EQ(board::board[sq("e8")], Black | King);
+  EXPECT_EQ(board::position.board[sq("e8")], Black | King);
 }
 
 TEST_F(EditModeTest, StartsFromAnEmptyBoardEveryTime) {
   Edit("Ke1\nQd1\n.\n");
   Edit("Kg1\n.\n");
-  EXPECT_EQ(board::board[sq("e1")], 0);
-  EXPECT_EQ(board::board[sq("d1")], 0);
-  EXPECT_EQ(pieceCount[White], 1);
-  EXPECT_EQ(gamePly, 0);
+  EXPECT_EQ(board::position.board[sq("e1")], 0);
+  EXPECT_EQ(board::position.board[sq("d1")], 0);
+  EXPECT_EQ(position.pieceCount[White], 1);
+  EXPECT_EQ(history.gamePly, 0);
 }
 
 }  // namespace

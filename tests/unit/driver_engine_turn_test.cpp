@@ -15,6 +15,7 @@
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
+#include "config/new_game.h"
 #include "driver/engine_turn.h"
 #include "driver/state.h"
 #include "eval/values.h"
@@ -69,17 +70,17 @@ class EngineTurnTest : public ::testing::Test {
   // A fresh process state with the position on the board and the engine to move.
   static void Start(const char* fen) {
     testing_support::ResetEngine();
-    hash::InitHashTables();
+    board::InitHashTables();
     hash::RequestTableBits(16);
     ::testing::internal::CaptureStdout();
     hash::InitTranspositionTable();
     ::testing::internal::GetCapturedStdout();
     char error[160];
-    ASSERT_TRUE(board::SetupFromFen(fen, error, sizeof error)) << error;
+    ASSERT_TRUE(config::SetUpFromFen(fen, error, sizeof error)) << error;
     search::ResetListCounters();
     eval::ScaleSourceTables();
     driver::game.forceMode = false;
-    driver::game.computerSide = board::sideToMove;
+    driver::game.computerSide = board::position.sideToMove;
     driver::game.postThinking = false;
     driver::game.moveTimeBudget = 33554432;
     driver::game.budgetGiven = true;  // as after "sd"
@@ -88,12 +89,12 @@ class EngineTurnTest : public ::testing::Test {
 
   static TurnResult Turn(int16_t score) {
     driver::game.lastScore = score;
-    const int plies = board::gamePly;
+    const int plies = board::history.gamePly;
     ::testing::internal::CaptureStdout();
     const bool ended = driver::EngineTurn();
-    TurnResult r{ended, board::gamePly == plies + 1, ::testing::internal::GetCapturedStdout()};
-    EXPECT_EQ(board::allocatedMoveLists, 0);
-    EXPECT_EQ(search::allocatedPathMoves, 0);
+    TurnResult r{ended, board::history.gamePly == plies + 1, ::testing::internal::GetCapturedStdout()};
+    EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
+    EXPECT_EQ(search::pools.allocatedPathMoves, 0);
     return r;
   }
 
@@ -204,7 +205,7 @@ TEST_F(EngineTurnTest, MateAtOnceIsAnnouncedAndTheMoveIsNotPlayed) {
     ExpectLines(r.out, expected);
     EXPECT_FALSE(r.ended);
     EXPECT_FALSE(r.played);
-    EXPECT_EQ(board::board[board::SquareAt(8, 1)], board::White | board::Rook);
+    EXPECT_EQ(board::position.board[board::SquareAt(8, 1)], board::White | board::Rook);
     EXPECT_TRUE(driver::game.forceMode);
     EXPECT_EQ(driver::game.computerSide, board::Black);
   }
@@ -241,7 +242,7 @@ TEST_F(EngineTurnTest, FutileNoticeAndEndgameNoticeComeOnce) {
                           "[OrVanti] futile position", "", "offer draw"});
   const TurnResult second = Turn(0);
   ExpectLines(second.out, {MoveLine, "", "best move score = 0.00"});
-  EXPECT_TRUE(eval::endgameReached);
+  EXPECT_TRUE(eval::values.endgameReached);
   EXPECT_TRUE(driver::policy.futileNoticeShown);
 }
 
@@ -286,7 +287,7 @@ TEST_F(EngineTurnTest, AnalysisSkipsEndgameNoticeResignationAndDrawOffers) {
   driver::game.analyzeMode = true;
   const TurnResult r = Turn(-5000);
   ExpectLines(r.out, {MoveLine, "", "best move score = -50.00"});
-  EXPECT_FALSE(eval::endgameReached);
+  EXPECT_FALSE(eval::values.endgameReached);
   EXPECT_EQ(driver::policy.badScoreCount, 0);
   EXPECT_FALSE(driver::policy.futileNoticeShown);
 
@@ -334,10 +335,10 @@ TEST_F(EngineTurnTest, FullGameHistoryStopsTheEngine) {
   // Knights out and back until the history is full (index 0 Black, 1 White).
   const board::Square homes[] = {board::SquareAt(7, 8), board::SquareAt(7, 1)};
   const board::Square outs[] = {board::SquareAt(6, 6), board::SquareAt(6, 3)};
-  while (board::gamePly < board::GamePlyLimit) {
-    const int plies = board::gamePly;
-    const int side = board::sideToMove;
-    const bool out = board::board[outs[side]] != 0;
+  while (board::history.gamePly < board::GamePlyLimit) {
+    const int plies = board::history.gamePly;
+    const int side = board::position.sideToMove;
+    const bool out = board::position.board[outs[side]] != 0;
     board::Move* list = nullptr;
     int count = 0;
     board::GenerateMoves(list, count);
@@ -347,7 +348,7 @@ TEST_F(EngineTurnTest, FullGameHistoryStopsTheEngine) {
         break;
       }
     board::ReleaseMoveList(list);
-    ASSERT_EQ(board::gamePly, plies + 1);
+    ASSERT_EQ(board::history.gamePly, plies + 1);
   }
   driver::game.maxSearchDepth = 3;
   const TurnResult r = Turn(0);

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "board/keys.h"
 #include "board/move_list.h"
 #include "board/types.h"
 #include "driver/command_loop.h"
 #include "driver/process_state.h"
-#include "hash/random.h"
 #include "hash/ttable.h"
 #include "search/pools.h"
 
@@ -27,8 +27,8 @@ std::string RunSession(std::string input) {
 
 void ResetWithFixedKeys() {
   driver::ResetProcessState();
-  hash::useFixedSeed = true;
-  hash::fixedSeedValue = 4711;
+  board::keyTables.useFixedSeed = true;
+  board::keyTables.fixedSeedValue = 4711;
 }
 
 // Prompts (no "xboard"), the set-up by the first move (force mode kept), a two-ply search,
@@ -54,13 +54,13 @@ TEST(ProcessState, ASessionAfterTheResetRunsAsInAFreshProcess) {
 TEST(ProcessState, ResetReleasesTheTableAndZeroesTheCounters) {
   ResetWithFixedKeys();
   RunSession("xboard\nnew\nforce\ne2e4\n");
-  ASSERT_NE(hash::table, nullptr);
+  ASSERT_NE(hash::transposition.table, nullptr);
   const board::Move move{};
   board::Move* held = board::HandOutMoveList(&move, 1);
   driver::ResetProcessState();
-  EXPECT_EQ(hash::table, nullptr);
-  EXPECT_EQ(board::allocatedMoveLists, 0);
-  EXPECT_EQ(search::allocatedPathMoves, 0);
+  EXPECT_EQ(hash::transposition.table, nullptr);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
+  EXPECT_EQ(search::pools.allocatedPathMoves, 0);
   // A list handed out before the reset stays usable and can still be released.
   held[0] = board::Move{};
   board::ReleaseMoveList(held);

@@ -43,11 +43,11 @@ class EvalEvaluateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEngine();
-    eval::ResetEvaluation();
+    eval::censusFlags = eval::CensusFlags{};
   }
   void TearDown() override {
     testing_support::ResetEngine();
-    eval::ResetEvaluation();
+    eval::censusFlags = eval::CensusFlags{};
   }
 };
 
@@ -55,25 +55,25 @@ TEST_F(EvalEvaluateTest, StartPositionIsBalancedWithUnscaledTables) {
   testing_support::StartPosition();
   eval::ScaleSourceTables(0);
   eval::BuildEvalTables();
-  EXPECT_EQ(board::positionalSum[White], 707);
-  EXPECT_EQ(board::positionalSum[Black], 707);
+  EXPECT_EQ(board::position.positionalSum[White], 707);
+  EXPECT_EQ(board::position.positionalSum[Black], 707);
   for (uint8_t side : {White, Black}) {
-    board::sideToMove = side;
+    board::position.sideToMove = side;
     EXPECT_EQ(eval::StaticEvaluation(), 0);
   }
 }
 
 TEST_F(EvalEvaluateTest, StaticEvaluationIsFromTheSideToMoveAndSixteenBit) {
   testing_support::EmptyBoard();
-  board::material[White] = 3200 + 500;
-  board::material[Black] = 3200;
-  board::positionalSum[White] = 10;
-  board::positionalSum[Black] = 30;
-  board::sideToMove = White;
+  board::position.material[White] = 3200 + 500;
+  board::position.material[Black] = 3200;
+  board::position.positionalSum[White] = 10;
+  board::position.positionalSum[Black] = 30;
+  board::position.sideToMove = White;
   EXPECT_EQ(eval::StaticEvaluation(), 480);
-  board::sideToMove = Black;
+  board::position.sideToMove = Black;
   EXPECT_EQ(eval::StaticEvaluation(), -480);
-  board::material[Black] = 40000;  // 40000 - 3700 + 20 = 36320 wraps to 36320 - 65536
+  board::position.material[Black] = 40000;  // 40000 - 3700 + 20 = 36320 wraps to 36320 - 65536
   EXPECT_EQ(eval::StaticEvaluation(), 36320 - 65536);
 }
 
@@ -107,12 +107,12 @@ TEST_F(EvalEvaluateTest, BuildEvalTablesAppliesRankTermsAndColourTables) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::EmptyBoard();
-    eval::endgameReached = c.endgame;
+    eval::values.endgameReached = c.endgame;
     eval::ScaleSourceTables(0);
-    eval::evalTables[0][White][0] = 99;  // stale entries off the board are cleared
+    board::weights.evalTables[0][White][0] = 99;  // stale entries off the board are cleared
     eval::BuildEvalTables();
-    EXPECT_EQ(eval::GetEvalTable(c.piece)[c.square], c.expected);
-    EXPECT_EQ(eval::evalTables[0][White][0], 0);
+    EXPECT_EQ(board::GetEvalTable(c.piece)[c.square], c.expected);
+    EXPECT_EQ(board::weights.evalTables[0][White][0], 0);
   }
 }
 
@@ -131,33 +131,33 @@ TEST_F(EvalEvaluateTest, LonePawnDoublesPawnValuesOnceAndScalesWithTheNewValue) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    eval::ResetEvaluation();
+    eval::censusFlags = eval::CensusFlags{};
     Position("P", "");
-    eval::endgameValues.pawn = 100;
-    eval::endgameReached = c.endgame;
+    eval::values.endgameValues.pawn = 100;
+    eval::values.endgameReached = c.endgame;
     eval::PreSearchEvaluation();
-    EXPECT_TRUE(eval::pawnsDoubled);
-    EXPECT_EQ(eval::middleGameValues.pawn, 160);
-    EXPECT_EQ(eval::endgameValues.pawn, 200);
-    EXPECT_EQ(eval::pieceValue[White | board::Pawn], c.endgame ? 200 : 160);
-    EXPECT_EQ(eval::sourceTable[c.table][c.square], c.scaled);
+    EXPECT_TRUE(eval::censusFlags.pawnsDoubled);
+    EXPECT_EQ(eval::values.middleGameValues.pawn, 160);
+    EXPECT_EQ(eval::values.endgameValues.pawn, 200);
+    EXPECT_EQ(board::weights.pieceValue[White | board::Pawn], c.endgame ? 200 : 160);
+    EXPECT_EQ(eval::values.sourceTable[c.table][c.square], c.scaled);
 
     eval::PreSearchEvaluation();  // a second lone-pawn census leaves the values alone
-    EXPECT_EQ(eval::middleGameValues.pawn, 160);
-    EXPECT_EQ(eval::endgameValues.pawn, 200);
+    EXPECT_EQ(eval::values.middleGameValues.pawn, 160);
+    EXPECT_EQ(eval::values.endgameValues.pawn, 200);
   }
-  eval::ResetEvaluation();
+  eval::censusFlags = eval::CensusFlags{};
   Position("P", "P");
   eval::PreSearchEvaluation();
-  EXPECT_FALSE(eval::pawnsDoubled);
-  EXPECT_EQ(eval::middleGameValues.pawn, 80);
+  EXPECT_FALSE(eval::censusFlags.pawnsDoubled);
+  EXPECT_EQ(eval::values.middleGameValues.pawn, 80);
 }
 
 TEST_F(EvalEvaluateTest, CaptureTermIsSetByTheFirstCensus) {
   testing_support::StartPosition();
-  EXPECT_EQ(eval::captureTerm, 1);
+  EXPECT_EQ(board::weights.captureTerm, 1);
   eval::PreSearchEvaluation();
-  EXPECT_EQ(eval::captureTerm, 40);
+  EXPECT_EQ(board::weights.captureTerm, 40);
 }
 
 TEST_F(EvalEvaluateTest, BonusFlagsFollowOwnAndOtherCounts) {
@@ -193,16 +193,16 @@ TEST_F(EvalEvaluateTest, BonusFlagsFollowOwnAndOtherCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Position(c.white, c.black);
-    eval::engineColour = c.engine;
-    eval::rookBonus = c.startRook;
-    eval::bishopBonus = c.startBishop;
-    eval::bishopBonusDouble = c.startDouble;
+    eval::values.engineColour = c.engine;
+    eval::values.rookBonus = c.startRook;
+    eval::values.bishopBonus = c.startBishop;
+    eval::values.bishopBonusDouble = c.startDouble;
     eval::PreSearchEvaluation();
-    EXPECT_EQ(eval::rookBonus, c.rook);
-    EXPECT_EQ(eval::bishopBonus, c.bishop);
-    EXPECT_EQ(eval::bishopBonusDouble, c.bishopDouble);
-    EXPECT_EQ(eval::pieceValue[Black | board::Rook], c.rookValue);
-    EXPECT_EQ(eval::pieceValue[White | board::Bishop], c.bishopValue);
+    EXPECT_EQ(eval::values.rookBonus, c.rook);
+    EXPECT_EQ(eval::values.bishopBonus, c.bishop);
+    EXPECT_EQ(eval::values.bishopBonusDouble, c.bishopDouble);
+    EXPECT_EQ(board::weights.pieceValue[Black | board::Rook], c.rookValue);
+    EXPECT_EQ(board::weights.pieceValue[White | board::Bishop], c.bishopValue);
   }
 }
 
@@ -235,7 +235,7 @@ TEST_F(EvalEvaluateTest, DrawFlagsFromTheCensus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Position(c.white, c.black);
-    eval::endgameReached = c.endgame;
+    eval::values.endgameReached = c.endgame;
     const eval::DrawFlags found = eval::PreSearchEvaluation();
     // The claim itself is the engine's turn's: it claims only with the switch on.
     EXPECT_EQ(c.claim && found.insufficientMaterial, c.insufficient);
@@ -257,18 +257,18 @@ TEST_F(EvalEvaluateTest, MaterialFlagsAreOnlyEverSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    eval::ResetEvaluation();
+    eval::censusFlags = eval::CensusFlags{};
     Position(c.white, c.black);
     eval::PreSearchEvaluation();
     for (int colour : {Black, White}) {
-      EXPECT_EQ(eval::bareKing[colour], c.bare[colour]) << "colour " << colour;
-      EXPECT_EQ(eval::kingAndPawnsOnly[colour], c.pawnsOnly[colour]) << "colour " << colour;
+      EXPECT_EQ(eval::censusFlags.bareKing[colour], c.bare[colour]) << "colour " << colour;
+      EXPECT_EQ(eval::censusFlags.kingAndPawnsOnly[colour], c.pawnsOnly[colour]) << "colour " << colour;
     }
   }
   // Adding pieces afterwards leaves the flags of the last case set.
   board::PlacePiece(Black | board::Queen, SquareAt(4, 5));
   eval::PreSearchEvaluation();
-  EXPECT_TRUE(eval::bareKing[Black]);
+  EXPECT_TRUE(eval::censusFlags.bareKing[Black]);
 }
 
 TEST_F(EvalEvaluateTest, EndgameSwitchBoundaries) {
@@ -289,22 +289,22 @@ TEST_F(EvalEvaluateTest, EndgameSwitchBoundaries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::EmptyBoard();
-    board::material[White] = c.white;
-    board::material[Black] = c.black;
-    eval::endgameReached = c.reached;
+    board::position.material[White] = c.white;
+    board::position.material[Black] = c.black;
+    eval::values.endgameReached = c.reached;
     EXPECT_EQ(eval::EndgameSwitchDue(c.analyze), c.due);
   }
 }
 
 TEST_F(EvalEvaluateTest, EndgameNoticeIsPrintedOnce) {
   testing_support::EmptyBoard();
-  board::material[White] = board::material[Black] = 3200;
+  board::position.material[White] = board::position.material[Black] = 3200;
   testing::internal::CaptureStdout();
   for (int turn = 0; turn < 2; ++turn) {
     if (eval::EndgameSwitchDue(false)) eval::ApplyEndgameSwitch();
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n[OrVanti] endgame reached\n");
-  EXPECT_TRUE(eval::endgameReached);
+  EXPECT_TRUE(eval::values.endgameReached);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "board/types.h"
 #include "driver/state.h"
 #include "eval/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ using board::SquareAt;
 
 class EvalValuesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eval::ResetEvalValues();
-    driver::game = driver::Game{};
-    driver::policy = driver::Policy{};
-  }
+  void SetUp() override { testing_support::ResetEngine(); }
 };
 
 TEST_F(EvalValuesTest, InitPieceValuesFollowsSettingsAndBonuses) {
@@ -38,32 +35,33 @@ TEST_F(EvalValuesTest, InitPieceValuesFollowsSettingsAndBonuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    eval::ResetEvalValues();
-    eval::endgameValues = {90, 300, 310, 450, 950, 3000};
-    eval::endgameReached = c.endgame;
-    eval::rookBonus = c.rookBonus;
-    eval::bishopBonus = c.bishopBonus;
-    eval::bishopBonusDouble = c.bishopDouble;
+    eval::values = eval::Values{};
+    board::weights = board::Weights{};
+    eval::values.endgameValues = {90, 300, 310, 450, 950, 3000};
+    eval::values.endgameReached = c.endgame;
+    eval::values.rookBonus = c.rookBonus;
+    eval::values.bishopBonus = c.bishopBonus;
+    eval::values.bishopBonusDouble = c.bishopDouble;
     eval::InitPieceValues();
 
     const int expected[6] = {c.pawn, c.knight, c.bishop, c.rook, c.queen, c.king};
     for (int code = 0; code < 128; ++code) {
-      const int type = eval::TypeIndex(static_cast<board::PieceCode>(code));
+      const int type = board::TypeIndex(static_cast<board::PieceCode>(code));
       const bool isPiece = type >= 0 && (code & board::TypeMask) == (1 << (type + 1));
-      EXPECT_EQ(eval::pieceValue[code], isPiece ? expected[type] : 0) << "code " << code;
+      EXPECT_EQ(board::weights.pieceValue[code], isPiece ? expected[type] : 0) << "code " << code;
     }
   }
 }
 
 TEST_F(EvalValuesTest, BonusHalfPawnComesFromMiddleGamePawnValue) {
-  eval::middleGameValues.pawn = 101;  // h = 50
-  eval::endgameValues.pawn = 200;
-  eval::endgameReached = true;
-  eval::rookBonus = true;
+  eval::values.middleGameValues.pawn = 101;  // h = 50
+  eval::values.endgameValues.pawn = 200;
+  eval::values.endgameReached = true;
+  eval::values.rookBonus = true;
   eval::InitPieceValues();
-  EXPECT_EQ(eval::pieceValue[board::White | board::Pawn], 200);
-  EXPECT_EQ(eval::pieceValue[board::Black | board::Bishop], 325 + 50);
-  EXPECT_EQ(eval::pieceValue[board::White | board::Rook], 500 + 50);
+  EXPECT_EQ(board::weights.pieceValue[board::White | board::Pawn], 200);
+  EXPECT_EQ(board::weights.pieceValue[board::Black | board::Bishop], 325 + 50);
+  EXPECT_EQ(board::weights.pieceValue[board::White | board::Rook], 500 + 50);
 }
 
 TEST_F(EvalValuesTest, GetEvalTableMapsEveryPieceCode) {
@@ -72,21 +70,21 @@ TEST_F(EvalValuesTest, GetEvalTableMapsEveryPieceCode) {
   for (int t = 0; t < 6; ++t) {
     for (int colour = 0; colour < 2; ++colour) {
       const auto code = static_cast<board::PieceCode>(types[t] | colour);
-      EXPECT_EQ(eval::TypeIndex(code), t);
-      EXPECT_EQ(eval::GetEvalTable(code), &eval::evalTables[t][colour][0]) << "code " << int(code);
+      EXPECT_EQ(board::TypeIndex(code), t);
+      EXPECT_EQ(board::GetEvalTable(code), &board::weights.evalTables[t][colour][0]) << "code " << int(code);
     }
   }
-  EXPECT_EQ(eval::GetEvalTable(3), &eval::evalTables[0][1][0]);
-  EXPECT_EQ(eval::GetEvalTable(64), &eval::evalTables[5][0][0]);
+  EXPECT_EQ(board::GetEvalTable(3), &board::weights.evalTables[0][1][0]);
+  EXPECT_EQ(board::GetEvalTable(64), &board::weights.evalTables[5][0][0]);
   // The lowest type bit decides.
-  EXPECT_EQ(eval::TypeIndex(board::Bishop | board::Rook), 2);
+  EXPECT_EQ(board::TypeIndex(board::Bishop | board::Rook), 2);
 }
 
 TEST_F(EvalValuesTest, GetEvalTableReportsCodesWithoutTypeBit) {
   for (board::PieceCode code : {board::PieceCode{0}, board::PieceCode{1}, board::OffBoard}) {
-    EXPECT_EQ(eval::TypeIndex(code), -1);
+    EXPECT_EQ(board::TypeIndex(code), -1);
     testing::internal::CaptureStdout();
-    const int16_t* table = eval::GetEvalTable(code);
+    const int16_t* table = board::GetEvalTable(code);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "ERROR: wrong piece " + std::to_string(code) + " in GetEvalTable\n");
     ASSERT_NE(table, nullptr);
@@ -129,7 +127,7 @@ TEST_F(EvalValuesTest, SourceTablesHoldTheListedValues) {
     const int s = SquareAt(c.file, c.rank);
     EXPECT_EQ(eval::unscaledSourceTable[c.table][s], c.value)
         << "table " << c.table << " square " << char('a' + c.file - 1) << c.rank;
-    EXPECT_EQ(eval::sourceTable[c.table][s], c.value);
+    EXPECT_EQ(eval::values.sourceTable[c.table][s], c.value);
   }
   for (int t = 0; t < eval::SourceTableCount; ++t) {
     for (int i = 0; i < board::SquareLimit; ++i) {
@@ -176,73 +174,81 @@ TEST_F(EvalValuesTest, ScaleSourceTablesDividesTheChosenTables) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    eval::ResetEvalValues();
-    eval::endgameReached = c.endgame;
-    eval::engineColour = c.side;
+    eval::values = eval::Values{};
+    board::weights = board::Weights{};
+    eval::values.endgameReached = c.endgame;
+    eval::values.engineColour = c.side;
 
     eval::ScaleSourceTables(80);  // divisor 12
     int16_t once[eval::SourceTableCount][board::SquareLimit];
-    std::memcpy(once, eval::sourceTable, sizeof once);
+    std::memcpy(once, eval::values.sourceTable.data(), sizeof once);
     eval::ScaleSourceTables(80);
-    EXPECT_EQ(std::memcmp(once, eval::sourceTable, sizeof once), 0) << "a second run changed the tables";
+    EXPECT_EQ(std::memcmp(once, eval::values.sourceTable.data(), sizeof once), 0)
+        << "a second run changed the tables";
 
-    EXPECT_EQ(eval::sourceTable[eval::KingTable][SquareAt(5, 4)], 9);  // 110 / 12
+    EXPECT_EQ(eval::values.sourceTable[eval::KingTable][SquareAt(5, 4)], 9);  // 110 / 12
     for (int t = 0; t < eval::SourceTableCount; ++t) {
       bool chosen = false;
       for (int k = 0; k < c.count; ++k) chosen = chosen || c.chosen[k] == t;
       for (int i = 0; i < board::SquareLimit; ++i) {
         const int unscaled = eval::unscaledSourceTable[t][i];
-        ASSERT_EQ(eval::sourceTable[t][i], chosen ? unscaled / 12 : unscaled) << "table " << t << " index " << i;
+        ASSERT_EQ(eval::values.sourceTable[t][i], chosen ? unscaled / 12 : unscaled)
+            << "table " << t << " index " << i;
       }
     }
   }
 }
 
 TEST_F(EvalValuesTest, ScaleSourceTablesPawnValues) {
-  eval::engineColour = 1;
+  eval::values.engineColour = 1;
   // Divisor 4: negative entries truncate toward zero.
   eval::ScaleSourceTables(250);
-  EXPECT_EQ(eval::sourceTable[eval::WhitePawnMiddle][SquareAt(6, 6)], -2);
-  EXPECT_EQ(eval::sourceTable[eval::KingTable][SquareAt(5, 4)], 27);
+  EXPECT_EQ(eval::values.sourceTable[eval::WhitePawnMiddle][SquareAt(6, 6)], -2);
+  EXPECT_EQ(eval::values.sourceTable[eval::KingTable][SquareAt(5, 4)], 27);
 
   // Without an argument the White pawn's piece value is used.
-  eval::pieceValue[board::White | board::Pawn] = 100;  // divisor 10
-  eval::pieceValue[board::Black | board::Pawn] = 500;
+  board::weights.pieceValue[board::White | board::Pawn] = 100;  // divisor 10
+  board::weights.pieceValue[board::Black | board::Pawn] = 500;
   eval::ScaleSourceTables();
-  EXPECT_EQ(eval::sourceTable[eval::KingTable][SquareAt(5, 4)], 11);
+  EXPECT_EQ(eval::values.sourceTable[eval::KingTable][SquareAt(5, 4)], 11);
 
   // No usable divisor: the tables are the unscaled ones, even after an earlier scaling.
   for (int pawnValue : {0, -5, 1001}) {
     SCOPED_TRACE(pawnValue);
     eval::ScaleSourceTables(80);
     eval::ScaleSourceTables(pawnValue);
-    EXPECT_EQ(std::memcmp(eval::sourceTable, eval::unscaledSourceTable, sizeof eval::sourceTable), 0);
+    EXPECT_EQ(std::memcmp(eval::values.sourceTable.data(), eval::unscaledSourceTable,
+                          sizeof eval::values.sourceTable),
+              0);
   }
 }
 
 TEST_F(EvalValuesTest, ResetRestoresStartValues) {
-  eval::middleGameValues.pawn = 160;
-  eval::endgameValues.king = 1;
-  eval::captureTerm = 40;
-  eval::castleBonus = 10;
-  eval::rookBonus = true;
-  eval::bishopBonus = false;
-  eval::bishopBonusDouble = true;
+  eval::values.middleGameValues.pawn = 160;
+  eval::values.endgameValues.king = 1;
+  board::weights.captureTerm = 40;
+  board::weights.castleBonus = 10;
+  eval::values.rookBonus = true;
+  eval::values.bishopBonus = false;
+  eval::values.bishopBonusDouble = true;
   eval::InitPieceValues();
   eval::ScaleSourceTables(80);
-  eval::evalTables[3][1][SquareAt(1, 1)] = 7;
+  board::weights.evalTables[3][1][SquareAt(1, 1)] = 7;
 
-  eval::ResetEvalValues();
-  EXPECT_EQ(eval::middleGameValues.pawn, 80);
-  EXPECT_EQ(eval::endgameValues.king, 3200);
-  EXPECT_EQ(eval::captureTerm, 1);
-  EXPECT_EQ(eval::castleBonus, 80);
-  EXPECT_FALSE(eval::rookBonus);
-  EXPECT_TRUE(eval::bishopBonus);
-  EXPECT_FALSE(eval::bishopBonusDouble);
-  for (int code = 0; code < 128; ++code) EXPECT_EQ(eval::pieceValue[code], 0);
-  EXPECT_EQ(std::memcmp(eval::sourceTable, eval::unscaledSourceTable, sizeof eval::sourceTable), 0);
-  EXPECT_EQ(eval::evalTables[3][1][SquareAt(1, 1)], 0);
+  eval::values = eval::Values{};
+  board::weights = board::Weights{};
+  EXPECT_EQ(eval::values.middleGameValues.pawn, 80);
+  EXPECT_EQ(eval::values.endgameValues.king, 3200);
+  EXPECT_EQ(board::weights.captureTerm, 1);
+  EXPECT_EQ(board::weights.castleBonus, 80);
+  EXPECT_FALSE(eval::values.rookBonus);
+  EXPECT_TRUE(eval::values.bishopBonus);
+  EXPECT_FALSE(eval::values.bishopBonusDouble);
+  for (int code = 0; code < 128; ++code) EXPECT_EQ(board::weights.pieceValue[code], 0);
+  EXPECT_EQ(std::memcmp(eval::values.sourceTable.data(), eval::unscaledSourceTable,
+                        sizeof eval::values.sourceTable),
+            0);
+  EXPECT_EQ(board::weights.evalTables[3][1][SquareAt(1, 1)], 0);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hash/random.h"
+#include "board/keys.h"
 
 namespace {
 
@@ -20,14 +20,15 @@ constexpr board::Square a1 = SquareAt(1, 1);
 // All 781 keys in use.
 std::vector<const HashKey*> KeysInUse() {
   std::vector<const HashKey*> keys;
-  for (auto* table : {hash::pawnHashTable, hash::knightHashTable, hash::bishopHashTable,
-                      hash::rookHashTable, hash::queenHashTable, hash::kingHashTable})
+  for (auto* table :
+       {board::keyTables.pawnHashTable, board::keyTables.knightHashTable, board::keyTables.bishopHashTable,
+        board::keyTables.rookHashTable, board::keyTables.queenHashTable, board::keyTables.kingHashTable})
     for (int colour = 0; colour < 2; ++colour)
       for (int file = 1; file <= 8; ++file)
         for (int rank = 1; rank <= 8; ++rank) keys.push_back(&table[colour][SquareAt(file, rank)]);
-  for (int file = 1; file <= 8; ++file) keys.push_back(&hash::enPassantHashTable[file]);
-  keys.push_back(&hash::movedHash);
-  for (auto& colourKeys : hash::castlingHashTable)
+  for (int file = 1; file <= 8; ++file) keys.push_back(&board::keyTables.enPassantHashTable[file]);
+  keys.push_back(&board::keyTables.movedHash);
+  for (auto& colourKeys : board::keyTables.castlingHashTable)
     for (const HashKey& key : colourKeys) keys.push_back(&key);
   return keys;
 }
@@ -39,14 +40,15 @@ std::vector<uint32_t> AllWords() {
     words.push_back(key.lo);
     words.push_back(key.hi);
   };
-  for (auto* table : {hash::pawnHashTable, hash::knightHashTable, hash::bishopHashTable,
-                      hash::rookHashTable, hash::queenHashTable, hash::kingHashTable})
+  for (auto* table :
+       {board::keyTables.pawnHashTable, board::keyTables.knightHashTable, board::keyTables.bishopHashTable,
+        board::keyTables.rookHashTable, board::keyTables.queenHashTable, board::keyTables.kingHashTable})
     for (int colour = 0; colour < 2; ++colour)
       for (const HashKey& key : table[colour]) add(key);
-  for (const HashKey& key : hash::enPassantHashTable) add(key);
-  for (auto& colourKeys : hash::castlingHashTable)
+  for (const HashKey& key : board::keyTables.enPassantHashTable) add(key);
+  for (auto& colourKeys : board::keyTables.castlingHashTable)
     for (const HashKey& key : colourKeys) add(key);
-  add(hash::movedHash);
+  add(board::keyTables.movedHash);
   return words;
 }
 
@@ -68,17 +70,17 @@ constexpr uint32_t zeroWordSeed = static_cast<uint32_t>(tinyPredecessor >> 16);
 
 class HashKeysTest : public testing::Test {
  protected:
-  void TearDown() override { hash::ResetHashKeys(); }
+  void TearDown() override { board::keyTables = board::KeyTables{}; }
 
   static void InitWithSeed(uint32_t seed) {
-    hash::useFixedSeed = true;
-    hash::fixedSeedValue = seed;
-    hash::InitHashTables();
+    board::keyTables.useFixedSeed = true;
+    board::keyTables.fixedSeedValue = seed;
+    board::InitHashTables();
   }
 
   static std::string CheckOutput() {
     testing::internal::CaptureStdout();
-    hash::CheckHashTables();
+    board::CheckHashTables();
     return testing::internal::GetCapturedStdout();
   }
 };
@@ -86,10 +88,10 @@ class HashKeysTest : public testing::Test {
 TEST(RandomGenerator, MatchesTheCLibrary) {
   for (uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu, 0x9E3779B9u}) {
     srand48(static_cast<long>(seed));
-    hash::SeedRandom(seed);
+    board::SeedRandom(seed);
     for (int i = 0; i < 1000; ++i) {
       const double expected = drand48();
-      const double got = hash::NextRandom();
+      const double got = board::NextRandom();
       ASSERT_EQ(got, expected) << "seed " << seed << " draw " << i;
     }
   }
@@ -99,20 +101,20 @@ TEST(RandomGenerator, KeyWordSkipsZero) {
   srand48(static_cast<long>(zeroWordSeed));
   ASSERT_LT(drand48() * 4294967295.0, 1.0);
 
-  hash::SeedRandom(zeroWordSeed);
-  hash::NextRandom();
-  const auto second = static_cast<uint32_t>(static_cast<uint64_t>(hash::NextRandom() * 4294967295.0));
+  board::SeedRandom(zeroWordSeed);
+  board::NextRandom();
+  const auto second = static_cast<uint32_t>(static_cast<uint64_t>(board::NextRandom() * 4294967295.0));
   ASSERT_NE(second, 0u);
-  hash::SeedRandom(zeroWordSeed);
-  EXPECT_EQ(hash::RandomKeyWord(), second);
+  board::SeedRandom(zeroWordSeed);
+  EXPECT_EQ(board::RandomKeyWord(), second);
 }
 
 TEST_F(HashKeysTest, DrawingOrder) {
   constexpr uint32_t seed = 20240601;
   constexpr int perFile = 8 * 26 + 10;
-  hash::SeedRandom(seed);
+  board::SeedRandom(seed);
   std::vector<uint32_t> drawn(8 * perFile);
-  for (uint32_t& word : drawn) word = hash::RandomKeyWord();
+  for (uint32_t& word : drawn) word = board::RandomKeyWord();
   InitWithSeed(seed);
 
   // Index of a key's lo word: per square 13 keys (pawn W, pawn B, ... king B, en passant), then after
@@ -126,19 +128,19 @@ TEST_F(HashKeysTest, DrawingOrder) {
     const HashKey* key;
     int index;
   } cases[] = {
-      {"pawn White a1", &hash::pawnHashTable[1][a1], 0},
-      {"pawn Black a1", &hash::pawnHashTable[0][a1], 2},
-      {"knight White a2", &hash::knightHashTable[1][SquareAt(1, 2)], squareKey(1, 2, 2)},
-      {"queen Black c5", &hash::queenHashTable[0][SquareAt(3, 5)], squareKey(3, 5, 9)},
-      {"rook White e4", &hash::rookHashTable[1][SquareAt(5, 4)], squareKey(5, 4, 6)},
-      {"king Black h8", &hash::kingHashTable[0][SquareAt(8, 8)], squareKey(8, 8, 11)},
-      {"en passant a", &hash::enPassantHashTable[1], squareKey(1, 8, 12)},
-      {"en passant h", &hash::enPassantHashTable[8], squareKey(8, 8, 12)},
-      {"movedHash", &hash::movedHash, fileKey(8, 0)},
-      {"castling White 0", &hash::castlingHashTable[1][0], fileKey(8, 1)},
-      {"castling White 1", &hash::castlingHashTable[1][1], fileKey(8, 2)},
-      {"castling Black 0", &hash::castlingHashTable[0][0], fileKey(8, 3)},
-      {"castling Black 1", &hash::castlingHashTable[0][1], fileKey(8, 4)},
+      {"pawn White a1", &board::keyTables.pawnHashTable[1][a1], 0},
+      {"pawn Black a1", &board::keyTables.pawnHashTable[0][a1], 2},
+      {"knight White a2", &board::keyTables.knightHashTable[1][SquareAt(1, 2)], squareKey(1, 2, 2)},
+      {"queen Black c5", &board::keyTables.queenHashTable[0][SquareAt(3, 5)], squareKey(3, 5, 9)},
+      {"rook White e4", &board::keyTables.rookHashTable[1][SquareAt(5, 4)], squareKey(5, 4, 6)},
+      {"king Black h8", &board::keyTables.kingHashTable[0][SquareAt(8, 8)], squareKey(8, 8, 11)},
+      {"en passant a", &board::keyTables.enPassantHashTable[1], squareKey(1, 8, 12)},
+      {"en passant h", &board::keyTables.enPassantHashTable[8], squareKey(8, 8, 12)},
+      {"movedHash", &board::keyTables.movedHash, fileKey(8, 0)},
+      {"castling White 0", &board::keyTables.castlingHashTable[1][0], fileKey(8, 1)},
+      {"castling White 1", &board::keyTables.castlingHashTable[1][1], fileKey(8, 2)},
+      {"castling Black 0", &board::keyTables.castlingHashTable[0][0], fileKey(8, 3)},
+      {"castling Black 1", &board::keyTables.castlingHashTable[0][1], fileKey(8, 4)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.key->lo, drawn[c.index]) << c.name;
@@ -153,28 +155,29 @@ TEST_F(HashKeysTest, FixedSeedRepeatsAndOffBoardStaysZero) {
   EXPECT_NE(AllWords(), first);
 
   // Leftovers in unused slots must be cleared by the next set-up.
-  hash::pawnHashTable[0][0] = {1, 1};
-  hash::kingHashTable[1][SquareAt(9, 1)] = {2, 2};
-  hash::enPassantHashTable[0] = {3, 3};
+  board::keyTables.pawnHashTable[0][0] = {1, 1};
+  board::keyTables.kingHashTable[1][SquareAt(9, 1)] = {2, 2};
+  board::keyTables.enPassantHashTable[0] = {3, 3};
   InitWithSeed(777);
   EXPECT_EQ(AllWords(), first);
-  for (auto* table : {hash::pawnHashTable, hash::knightHashTable, hash::bishopHashTable,
-                      hash::rookHashTable, hash::queenHashTable, hash::kingHashTable})
+  for (auto* table :
+       {board::keyTables.pawnHashTable, board::keyTables.knightHashTable, board::keyTables.bishopHashTable,
+        board::keyTables.rookHashTable, board::keyTables.queenHashTable, board::keyTables.kingHashTable})
     for (int colour = 0; colour < 2; ++colour)
       for (int s = 0; s < board::SquareLimit; ++s)
         if (!board::IsPlayingSquare(s)) {
           EXPECT_EQ(table[colour][s].lo, 0u) << s;
           EXPECT_EQ(table[colour][s].hi, 0u) << s;
         }
-  EXPECT_EQ(hash::enPassantHashTable[0].lo, 0u);
-  EXPECT_EQ(hash::enPassantHashTable[0].hi, 0u);
+  EXPECT_EQ(board::keyTables.enPassantHashTable[0].lo, 0u);
+  EXPECT_EQ(board::keyTables.enPassantHashTable[0].hi, 0u);
 }
 
 TEST_F(HashKeysTest, KeysInUseAreNonZeroAndUnique) {
   for (bool clockSeed : {true, false}) {
     if (clockSeed) {
-      hash::useFixedSeed = false;
-      hash::InitHashTables();
+      board::keyTables.useFixedSeed = false;
+      board::InitHashTables();
     } else {
       InitWithSeed(zeroWordSeed);  // its first draw is zero and must be skipped
     }
@@ -183,7 +186,7 @@ TEST_F(HashKeysTest, KeysInUseAreNonZeroAndUnique) {
     for (const HashKey* key : keys) {
       EXPECT_NE(key->lo, 0u);
       EXPECT_NE(key->hi, 0u);
-      EXPECT_TRUE(hash::KeyIsUnique(*key));
+      EXPECT_TRUE(board::KeyIsUnique(*key));
     }
     EXPECT_EQ(CheckOutput(), "");
   }
@@ -191,46 +194,55 @@ TEST_F(HashKeysTest, KeysInUseAreNonZeroAndUnique) {
 
 TEST_F(HashKeysTest, KeyIsUniqueEdges) {
   InitWithSeed(4242);
-  EXPECT_FALSE(hash::KeyIsUnique(HashKey{}));
+  EXPECT_FALSE(board::KeyIsUnique(HashKey{}));
   // Matching one word is not a match.
-  EXPECT_FALSE(hash::KeyIsUnique({hash::movedHash.lo, hash::movedHash.hi ^ 1}));
+  EXPECT_FALSE(board::KeyIsUnique({board::keyTables.movedHash.lo, board::keyTables.movedHash.hi ^ 1}));
   // Only a key with both words zero is refused outright.
-  hash::movedHash = {0, 5};
-  EXPECT_TRUE(hash::KeyIsUnique({0, 5}));
+  board::keyTables.movedHash = {0, 5};
+  EXPECT_TRUE(board::KeyIsUnique({0, 5}));
 }
 
 TEST_F(HashKeysTest, CheckReportsEveryHolderOfADuplicate) {
-  using hash::castlingHashTable;
   const struct {
     const char* name;
     void (*force)();
     const char* expected;
   } cases[] = {
       {"rook e4 copies pawn a1",
-       [] { hash::rookHashTable[1][SquareAt(5, 4)] = hash::pawnHashTable[0][a1]; },
+       [] { board::keyTables.rookHashTable[1][SquareAt(5, 4)] = board::keyTables.pawnHashTable[0][a1]; },
        "ERROR: pawnHashTable[ Black ][ a1 ] not unique\n"
        "ERROR: rookHashTable[ White ][ e4 ] not unique\n"},
       {"en passant c copies king h8",
-       [] { hash::enPassantHashTable[3] = hash::kingHashTable[1][SquareAt(8, 8)]; },
+       [] { board::keyTables.enPassantHashTable[3] = board::keyTables.kingHashTable[1][SquareAt(8, 8)]; },
        "ERROR: enPassantHashTable[ C ] not unique\n"
        "ERROR: kingHashTable[ White ][ h8 ] not unique\n"},
       {"king Black d4 copies king White d4",
-       [] { hash::kingHashTable[0][SquareAt(4, 4)] = hash::kingHashTable[1][SquareAt(4, 4)]; },
+       [] {
+         board::keyTables.kingHashTable[0][SquareAt(4, 4)] =
+             board::keyTables.kingHashTable[1][SquareAt(4, 4)];
+       },
        "ERROR: kingHashTable[ White ][ d4 ] not unique\n"
        "ERROR: kingHashTable[ Black ][ d4 ] not unique\n"},
-      {"castling copies movedHash", [] { castlingHashTable[0][0] = hash::movedHash; },
+      {"castling copies movedHash",
+       [] { board::keyTables.castlingHashTable[0][0] = board::keyTables.movedHash; },
        "ERROR: movedHash not unique\n"
        "ERROR: castlingHashTable[ Black ][ 0 ] not unique\n"},
-      {"castling copies castling", [] { castlingHashTable[1][1] = castlingHashTable[0][0]; },
+      {"castling copies castling",
+       [] { board::keyTables.castlingHashTable[1][1] = board::keyTables.castlingHashTable[0][0]; },
        "ERROR: castlingHashTable[ Black ][ 0 ] not unique\n"
        "ERROR: castlingHashTable[ White ][ 1 ] not unique\n"},
-      {"castling Black 1 copies White 1", [] { castlingHashTable[0][1] = castlingHashTable[1][1]; },
+      {"castling Black 1 copies White 1",
+       [] { board::keyTables.castlingHashTable[0][1] = board::keyTables.castlingHashTable[1][1]; },
        "ERROR: castlingHashTable[ White ][ 1 ] not unique\n"
        "ERROR: castlingHashTable[ Black ][ 1 ] not unique\n"},
-      {"zero key", [] { hash::knightHashTable[0][SquareAt(2, 3)] = HashKey{}; },
+      {"zero key", [] { board::keyTables.knightHashTable[0][SquareAt(2, 3)] = HashKey{}; },
        "ERROR: knightHashTable[ Black ][ b3 ] not unique\n"},
       {"one word shared",
-       [] { hash::bishopHashTable[1][SquareAt(4, 6)].lo = hash::queenHashTable[0][SquareAt(6, 2)].lo; }, ""},
+       [] {
+         board::keyTables.bishopHashTable[1][SquareAt(4, 6)].lo =
+             board::keyTables.queenHashTable[0][SquareAt(6, 2)].lo;
+       },
+       ""},
   };
   for (const auto& c : cases) {
     InitWithSeed(99);
@@ -245,18 +257,20 @@ TEST_F(HashKeysTest, GetHashTable) {
     board::PieceCode code;
     const HashKey* row;
   } cases[] = {
-      {2, hash::pawnHashTable[0]},  {3, hash::pawnHashTable[1]},    {4, hash::knightHashTable[0]},
-      {5, hash::knightHashTable[1]}, {8, hash::bishopHashTable[0]}, {9, hash::bishopHashTable[1]},
-      {16, hash::rookHashTable[0]}, {17, hash::rookHashTable[1]},   {32, hash::queenHashTable[0]},
-      {33, hash::queenHashTable[1]}, {64, hash::kingHashTable[0]},  {65, hash::kingHashTable[1]},
+      {2, board::keyTables.pawnHashTable[0]},   {3, board::keyTables.pawnHashTable[1]},
+      {4, board::keyTables.knightHashTable[0]}, {5, board::keyTables.knightHashTable[1]},
+      {8, board::keyTables.bishopHashTable[0]}, {9, board::keyTables.bishopHashTable[1]},
+      {16, board::keyTables.rookHashTable[0]},  {17, board::keyTables.rookHashTable[1]},
+      {32, board::keyTables.queenHashTable[0]}, {33, board::keyTables.queenHashTable[1]},
+      {64, board::keyTables.kingHashTable[0]},  {65, board::keyTables.kingHashTable[1]},
   };
   testing::internal::CaptureStdout();
-  for (const auto& c : cases) EXPECT_EQ(hash::GetHashTable(c.code), c.row) << int(c.code);
+  for (const auto& c : cases) EXPECT_EQ(board::GetHashTable(c.code), c.row) << int(c.code);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
   for (board::PieceCode code : {0, 1, 128, 129}) {
     testing::internal::CaptureStdout();
-    const HashKey* row = hash::GetHashTable(code);
+    const HashKey* row = board::GetHashTable(code);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ERROR: wrong piece " + std::to_string(code) + " in GetHashTable\n");
     for (int s = 0; s < board::SquareLimit; ++s) {

@@ -18,20 +18,20 @@ std::string InitTable() {
 TEST(InitTranspositionTable, DefaultIsNineteenBitsInTwoLevels) {
   testing_support::ResetEngine();
   const std::string out = InitTable();
-  EXPECT_EQ(hash::tableEntries, 524288u);
-  EXPECT_EQ(hash::ttSettings.nrTtBits, 18);  // the index after the split
+  EXPECT_EQ(hash::transposition.tableEntries, 524288u);
+  EXPECT_EQ(hash::transposition.ttSettings.nrTtBits, 18);  // the index after the split
   EXPECT_NE(out.find("Choosing default nrTtBits 19\n"), std::string::npos);
   EXPECT_NE(out.find("Initializing transposition table (524288 entries * 20) --> 10485760 bytes\n"),
             std::string::npos);
   EXPECT_EQ(hash::FilledEntries(), 0u);
   EXPECT_EQ(hash::ExpectedCollisions(0), 0u);
-  EXPECT_EQ(hash::ttSettings.keepMethod, hash::Big1);
+  EXPECT_EQ(hash::transposition.ttSettings.keepMethod, hash::Big1);
 }
 
 TEST(InitTranspositionTable, ReportsSwitchesAndKeepMethodInOrder) {
   testing_support::ResetEngine();
-  hash::keepSwitches.useBig1 = 0;
-  hash::keepSwitches.useDeep = 1;
+  hash::transposition.keepSwitches.useBig1 = 0;
+  hash::transposition.keepSwitches.useDeep = 1;
   hash::RequestTableBits(16);
   EXPECT_EQ(InitTable(),
             "Choosing default transpo 1\nChoosing default ref 1\nChoosing default nrTtBits 16\n"
@@ -45,13 +45,13 @@ TEST(InitTranspositionTable, ReportsSwitchesAndKeepMethodInOrder) {
 
 TEST(InitTranspositionTable, AllSwitchesOffKeepThePreviousMethod) {
   testing_support::ResetEngine();
-  hash::keepSwitches.useOld = 1;
-  hash::keepSwitches.useBig1 = 0;
+  hash::transposition.keepSwitches.useOld = 1;
+  hash::transposition.keepSwitches.useBig1 = 0;
   InitTable();
-  EXPECT_EQ(hash::ttSettings.keepMethod, hash::Old);
-  hash::keepSwitches.useOld = 0;
+  EXPECT_EQ(hash::transposition.ttSettings.keepMethod, hash::Old);
+  hash::transposition.keepSwitches.useOld = 0;
   InitTable();
-  EXPECT_EQ(hash::ttSettings.keepMethod, hash::Old);
+  EXPECT_EQ(hash::transposition.ttSettings.keepMethod, hash::Old);
 }
 
 TEST(InitTranspositionTableDeathTest, FewerThanSevenIndexBitsEndsWithStatusOne) {
@@ -84,7 +84,7 @@ TEST(InitTranspositionTable, SevenRequestedBitsAllocateThenReportTheError) {
   board::exitHook = nullptr;
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(hash::tableEntries, 128u);
+  EXPECT_EQ(hash::transposition.tableEntries, 128u);
   EXPECT_NE(out.find("Initializing transposition table (128 entries * 20) --> 2560 bytes\n"
                      "\nERROR: nrTtBits must be at least 7.\n"),
             std::string::npos);

@@ -15,23 +15,22 @@ namespace {
 
 using board::Move;
 using board::SquareAt;
-using hash::table;
-using hash::ttSettings;
 
 constexpr Move noMove{};
 
-// An empty board and a fresh table of 2^bits entries (two levels: index of bits - 1 bits).
+// An empty board and a fresh hash::transposition.table of 2^bits entries (two levels: index of bits - 1
+// bits).
 void FreshTable(uint8_t bits, uint8_t keepMethod) {
   testing_support::EmptyBoard();
   hash::RequestTableBits(bits);
   ::testing::internal::CaptureStdout();
   hash::InitTranspositionTable();
   ::testing::internal::GetCapturedStdout();
-  ttSettings.keepMethod = keepMethod;
+  hash::transposition.ttSettings.keepMethod = keepMethod;
 }
 
 // Makes the current position the one with key (lo, hi).
-void SetKey(uint32_t lo, uint32_t hi) { board::hashKeys[board::gamePly] = {lo, hi}; }
+void SetKey(uint32_t lo, uint32_t hi) { board::history.hashKeys[board::history.gamePly] = {lo, hi}; }
 
 void StoreAt(uint32_t lo, uint32_t hi, int depth, uint32_t nodes = 0, uint8_t flag = hash::flagExact,
              int16_t value = 0) {
@@ -51,14 +50,14 @@ constexpr uint32_t loA = 0x1000 | idx, loB = 0x2000 | idx, loC = 0x3000 | idx;
 
 TEST(TranspositionTable, DefaultSizeSplitsIntoTwoLevelsOfEighteenIndexBits) {
   FreshTable(0, hash::New);
-  EXPECT_EQ(hash::tableEntries, 524288u);
-  EXPECT_EQ(ttSettings.nrTtBits, 18);
+  EXPECT_EQ(hash::transposition.tableEntries, 524288u);
+  EXPECT_EQ(hash::transposition.ttSettings.nrTtBits, 18);
   const uint32_t lo = 0xABC00000u | 0x2F0F1u;  // index 0x2F0F1 (18 bits)
   StoreAt(lo, 1, 3);
   StoreAt(lo, 2, 3);
-  EXPECT_EQ(table[0x2F0F1].keyHi, 1u);
-  EXPECT_EQ(table[0x2F0F1 + 262144].keyHi, 2u);
-  EXPECT_EQ(table[0x2F0F1].checkWord >> 18, lo >> 18);
+  EXPECT_EQ(hash::transposition.table[0x2F0F1].keyHi, 1u);
+  EXPECT_EQ(hash::transposition.table[0x2F0F1 + 262144].keyHi, 2u);
+  EXPECT_EQ(hash::transposition.table[0x2F0F1].checkWord >> 18, lo >> 18);
   EXPECT_EQ(hash::ExpectedCollisions(524288), 192874u);
   EXPECT_EQ(hash::ExpectedCollisions(1024), 0u);
 }
@@ -86,12 +85,12 @@ TEST(TranspositionTable, ValuesAreOffsetAndMateScoresCountFromThePosition) {
   };
   for (const Case& c : cases) {
     FreshTable(10, hash::Big1);
-    board::startPly = 10;
-    board::gamePly = static_cast<uint16_t>(10 + c.storePlies);
+    board::history.startPly = 10;
+    board::history.gamePly = static_cast<uint16_t>(10 + c.storePlies);
     StoreAt(loA, 1, 2, 0, hash::flagLower, c.value);
-    EXPECT_EQ(table[idx].moveValue & 0x7FFF, c.valueBits) << c.value;
-    board::startPly = 20;
-    board::gamePly = static_cast<uint16_t>(20 + c.probePlies);
+    EXPECT_EQ(hash::transposition.table[idx].moveValue & 0x7FFF, c.valueBits) << c.value;
+    board::history.startPly = 20;
+    board::history.gamePly = static_cast<uint16_t>(20 + c.probePlies);
     const hash::TtAnswer a = ProbeAt(loA, 1);
     ASSERT_TRUE(a.found);
     EXPECT_EQ(a.value, c.readBack) << c.value;
@@ -102,15 +101,15 @@ TEST(TranspositionTable, TwoLevelNewKeepsTheFirstComerAndRotatesTheSecondLevel) 
   FreshTable(10, hash::New);
   StoreAt(loA, 1, 4);
   StoreAt(loB, 2, 9);
-  EXPECT_EQ(table[idx].keyHi, 1u);
-  EXPECT_EQ(table[idx + half].keyHi, 2u);
+  EXPECT_EQ(hash::transposition.table[idx].keyHi, 1u);
+  EXPECT_EQ(hash::transposition.table[idx + half].keyHi, 2u);
   StoreAt(loC, 3, 9);
-  EXPECT_EQ(table[idx].keyHi, 1u);
-  EXPECT_EQ(table[idx + half].keyHi, 3u);
+  EXPECT_EQ(hash::transposition.table[idx].keyHi, 1u);
+  EXPECT_EQ(hash::transposition.table[idx + half].keyHi, 3u);
   EXPECT_TRUE(ProbeAt(loA, 1).found);
   EXPECT_FALSE(ProbeAt(loB, 2).found);
   EXPECT_TRUE(ProbeAt(loC, 3).found);
-  EXPECT_EQ(ttSettings.ttCollisions, 2u);
+  EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 2u);
 }
 
 TEST(TranspositionTable, TwoLevelKeepMethodsDecideWhoStaysInTheFirstLevel) {
@@ -134,9 +133,11 @@ TEST(TranspositionTable, TwoLevelKeepMethodsDecideWhoStaysInTheFirstLevel) {
     StoreAt(loA, 1, c.oldDepth, c.oldNodes);
     StoreAt(loC, 3, 1);  // second-level content is replaced whatever happens
     StoreAt(loB, 2, c.newDepth, c.newNodes);
-    EXPECT_EQ(table[idx].keyHi, c.newcomerFirst ? 2u : 1u) << int{c.method} << " case " << (&c - cases);
-    EXPECT_EQ(table[idx + half].keyHi, c.newcomerFirst ? 1u : 2u) << int{c.method} << " case " << (&c - cases);
-    EXPECT_EQ(ttSettings.ttCollisions, 2u);
+    EXPECT_EQ(hash::transposition.table[idx].keyHi, c.newcomerFirst ? 2u : 1u)
+        << int{c.method} << " case " << (&c - cases);
+    EXPECT_EQ(hash::transposition.table[idx + half].keyHi, c.newcomerFirst ? 1u : 2u)
+        << int{c.method} << " case " << (&c - cases);
+    EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 2u);
   }
 }
 
@@ -168,34 +169,34 @@ TEST(TranspositionTable, OneLevelReplacementByUseFlagAndKeepMethod) {
   };
   for (const Case& c : cases) {
     FreshTable(10, c.method);
-    ttSettings.twoLevelTable = 0;
-    ttSettings.useFlag = c.useFlag;
+    hash::transposition.ttSettings.twoLevelTable = 0;
+    hash::transposition.ttSettings.useFlag = c.useFlag;
     StoreAt(loA, 1, c.oldDepth, c.oldNodes, c.oldFlag);
     StoreAt(loB, 2, c.newDepth, c.newNodes, c.newFlag);
-    EXPECT_EQ(table[idx].keyHi, c.replaced ? 2u : 1u) << "case " << (&c - cases);
-    EXPECT_EQ(table[idx + half].checkWord, 0u) << "case " << (&c - cases);
-    EXPECT_EQ(ttSettings.ttCollisions, 1u);
+    EXPECT_EQ(hash::transposition.table[idx].keyHi, c.replaced ? 2u : 1u) << "case " << (&c - cases);
+    EXPECT_EQ(hash::transposition.table[idx + half].checkWord, 0u) << "case " << (&c - cases);
+    EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 1u);
   }
 }
 
 TEST(TranspositionTable, StaleEntriesGiveWayAtStoreTimeWithoutACollision) {
   for (const uint8_t twoLevels : {0, 1}) {
     FreshTable(10, hash::Old);
-    ttSettings.twoLevelTable = twoLevels;
-    ttSettings.ageLimit = 5;
-    board::startPly = 10;
+    hash::transposition.ttSettings.twoLevelTable = twoLevels;
+    hash::transposition.ttSettings.ageLimit = 5;
+    board::history.startPly = 10;
     StoreAt(loA, 1, 9, 900, hash::flagExact);
-    board::startPly = 15;  // 5 + 10 is not below 15: still fresh
+    board::history.startPly = 15;  // 5 + 10 is not below 15: still fresh
     StoreAt(loB, 2, 1, 1, hash::flagUpper);
-    EXPECT_EQ(table[idx].keyHi, 1u);
-    EXPECT_EQ(ttSettings.ttCollisions, 1u);
-    board::startPly = 16;
+    EXPECT_EQ(hash::transposition.table[idx].keyHi, 1u);
+    EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 1u);
+    board::history.startPly = 16;
     StoreAt(loC, 3, 1, 1, hash::flagUpper);
-    EXPECT_EQ(table[idx].keyHi, 3u);
+    EXPECT_EQ(hash::transposition.table[idx].keyHi, 3u);
     if (twoLevels) {
-      EXPECT_EQ(table[idx + half].keyHi, 1u);
+      EXPECT_EQ(hash::transposition.table[idx + half].keyHi, 1u);
     }
-    EXPECT_EQ(ttSettings.ttCollisions, 1u);
+    EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 1u);
   }
 }
 
@@ -204,31 +205,31 @@ TEST(TranspositionTable, ProbeCountsReadsAndHitsAndSkipsTheSecondLevelBehindAnEm
   EXPECT_FALSE(ProbeAt(loA, 1).found);  // empty slot: one read
   StoreAt(loA, 1, 3);
   StoreAt(loB, 2, 3);
-  EXPECT_EQ(ttSettings.ttWrites, 2u);
-  EXPECT_EQ(ttSettings.ttCollisions, 1u);
+  EXPECT_EQ(hash::transposition.ttSettings.ttWrites, 2u);
+  EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 1u);
   EXPECT_TRUE(ProbeAt(loA, 1).found);   // first level: one read, one hit
   EXPECT_TRUE(ProbeAt(loB, 2).found);   // second level: two reads, one hit
   EXPECT_FALSE(ProbeAt(loC, 3).found);  // neither: two reads
   EXPECT_FALSE(ProbeAt(loA, 2).found);  // hi differs
   EXPECT_FALSE(ProbeAt(loA ^ 0x80000000u, 1).found);  // high lo bits differ
-  EXPECT_EQ(ttSettings.ttReads, 1u + 1 + 2 + 2 + 2 + 2);
-  EXPECT_EQ(ttSettings.ttHits, 2u);
+  EXPECT_EQ(hash::transposition.ttSettings.ttReads, 1u + 1 + 2 + 2 + 2 + 2);
+  EXPECT_EQ(hash::transposition.ttSettings.ttHits, 2u);
 
-  table[idx].checkWord = 0;
-  const uint32_t readsBefore = ttSettings.ttReads;
+  hash::transposition.table[idx].checkWord = 0;
+  const uint32_t readsBefore = hash::transposition.ttSettings.ttReads;
   const hash::TtAnswer miss = ProbeAt(loB, 2);
   EXPECT_FALSE(miss.found);
   EXPECT_EQ(miss.depth, -1);
   EXPECT_EQ(miss.flag, 0);
   EXPECT_EQ(miss.value, 0);
   EXPECT_EQ(miss.nodes, 0u);
-  EXPECT_EQ(ttSettings.ttReads, readsBefore + 1);
+  EXPECT_EQ(hash::transposition.ttSettings.ttReads, readsBefore + 1);
 
-  ttSettings.transpo = 0;
+  hash::transposition.ttSettings.transpo = 0;
   StoreAt(loC, 3, 3);
   EXPECT_FALSE(ProbeAt(loB, 2).found);
-  EXPECT_EQ(ttSettings.ttReads, readsBefore + 1);
-  EXPECT_EQ(ttSettings.ttWrites, 2u);
+  EXPECT_EQ(hash::transposition.ttSettings.ttReads, readsBefore + 1);
+  EXPECT_EQ(hash::transposition.ttSettings.ttWrites, 2u);
 }
 
 TEST(TranspositionTable, ProbeReturnsFlagDepthNodesOfTheStoredEntry) {
@@ -288,10 +289,10 @@ TEST(TranspositionTable, MovesSurviveThePackingWithTheCapturedPieceReadFromTheBo
   PlacePiece(Rook | Black, h8);
   PlacePiece(Bishop | Black, c8);
   for (const Case& c : cases) {
-    sideToMove = c.side;
+    position.sideToMove = c.side;
     SetKey(loA, 1);
     hash::StoreEntry(c.move, 0, 1, hash::flagExact, 0);
-    const uint32_t word = table[idx].moveValue;
+    const uint32_t word = hash::transposition.table[idx].moveValue;
     const auto index64 = [](Square s) { return uint32_t(8 * (FileOf(s) - 1) + RankOf(s) - 1); };
     EXPECT_EQ(word >> 26, index64(c.move.from)) << "case " << (&c - cases);
     EXPECT_EQ((word >> 20) & 63, index64(c.move.to)) << "case " << (&c - cases);
@@ -332,7 +333,7 @@ TEST(TranspositionTable, PlausibleMovesStartOnOwnPieceAndEndWhereTheirKindAllows
   PlacePiece(Pawn | Black, d3);
   PlacePiece(Knight | Black, f3);
   PlacePiece(Pawn | Black, a7);
-  sideToMove = White;
+  position.sideToMove = White;
   for (const Case& c : cases) EXPECT_EQ(hash::StoredMoveIsPlausible(c.move), c.plausible) << "case " << (&c - cases);
 }
 
@@ -347,11 +348,11 @@ TEST(TranspositionTable, ImplausibleMoveIsReportedOnceWithTheErrorLineOnlyAtANod
   hash::ReportImplausibleMove(m, false);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "# Illegal move: " + moveText + "\n# Error (Illegal move): " + moveText + "\n");
-  EXPECT_EQ(ttSettings.ttIllegalMoves, 1u);
+  EXPECT_EQ(hash::transposition.ttSettings.ttIllegalMoves, 1u);
   ::testing::internal::CaptureStdout();
   hash::ReportImplausibleMove(m, true);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "# Illegal move: " + moveText + "\n");
-  EXPECT_EQ(ttSettings.ttIllegalMoves, 2u);
+  EXPECT_EQ(hash::transposition.ttSettings.ttIllegalMoves, 2u);
 }
 
 TEST(TranspositionTable, EveryFilledSlotOfBothLevelsCountsTowardsTheFill) {
@@ -373,18 +374,18 @@ TEST(TranspositionTable, EveryFilledSlotOfBothLevelsCountsTowardsTheFill) {
 TEST(TranspositionTable, AgingWithoutTimeStampEmptiesEntriesByTheirStamp) {
   for (const uint8_t timeStamp : {0, 1}) {
     FreshTable(10, hash::New);
-    ttSettings.timeStamp = timeStamp;
-    board::startPly = 10;
+    hash::transposition.ttSettings.timeStamp = timeStamp;
+    board::history.startPly = 10;
     StoreAt(0x100, 1, 1);
-    board::startPly = 11;
+    board::history.startPly = 11;
     StoreAt(0x101, 1, 1);
     StoreAt(0x200 | 0x101, 2, 1);  // second level of index 0x101
-    board::startPly = 0;
-    board::gamePly = 731;  // 720 + 10 < 731, 720 + 11 is not
+    board::history.startPly = 0;
+    board::history.gamePly = 731;  // 720 + 10 < 731, 720 + 11 is not
     hash::AgeTable();
-    EXPECT_EQ(table[0x100].checkWord == 0, timeStamp == 0);
-    EXPECT_NE(table[0x101].checkWord, 0u);
-    EXPECT_NE(table[0x101 + half].checkWord, 0u);
+    EXPECT_EQ(hash::transposition.table[0x100].checkWord == 0, timeStamp == 0);
+    EXPECT_NE(hash::transposition.table[0x101].checkWord, 0u);
+    EXPECT_NE(hash::transposition.table[0x101 + half].checkWord, 0u);
     EXPECT_EQ(hash::FilledEntries(), timeStamp ? 3u : 2u);
   }
 }

@@ -49,14 +49,14 @@ TEST_F(Pools, HandOutCopiesAndCountsEveryList) {
   std::vector<Move*> lists;
   for (int count : counts) {
     lists.push_back(board::HandOutMoveList(source.data(), count));
-    EXPECT_EQ(board::allocatedMoveLists, lists.size());
+    EXPECT_EQ(board::moveCounters.allocatedMoveLists, lists.size());
   }
   for (size_t i = 0; i < lists.size(); ++i) EXPECT_TRUE(Holds(lists[i], 0, counts[i]));
   // Release in the middle, then the last, then the first.
   for (size_t i : {1, 2, 0}) board::ReleaseMoveList(lists[i]);
-  EXPECT_EQ(board::allocatedMoveLists, 0);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
   board::ReleaseMoveList(nullptr);
-  EXPECT_EQ(board::allocatedMoveLists, 0);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
 }
 
 // Blocks held at the same time never overlap, over several chunks' worth of blocks.
@@ -67,23 +67,23 @@ TEST_F(Pools, HeldBlocksAreIndependent) {
     Fill(blocks.back(), i * 1000);
   }
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(Holds(blocks[i], i * 1000, board::MoveBlockCapacity)) << i;
-  EXPECT_EQ(board::allocatedMoveLists, 0);  // acquired, not yet committed
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);  // acquired, not yet committed
   for (Move* block : blocks) board::ReleaseMoveList(board::CommitMoveBlock(block, 5));
-  EXPECT_EQ(board::allocatedMoveLists, 0);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
 }
 
 TEST_F(Pools, CommitCountsOnlyNonEmptyBlocks) {
   Move* empty = board::AcquireMoveBlock();
   EXPECT_EQ(board::CommitMoveBlock(empty, 0), nullptr);
-  EXPECT_EQ(board::allocatedMoveLists, 0);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
   Move* block = board::AcquireMoveBlock();
   Fill(block, 0);
   Move* list = board::CommitMoveBlock(block, 3);
   EXPECT_EQ(list, block);
-  EXPECT_EQ(board::allocatedMoveLists, 1);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 1);
   EXPECT_TRUE(Holds(list, 0, 3));
   board::ReleaseMoveList(list);
-  EXPECT_EQ(board::allocatedMoveLists, 0);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
 }
 
 // Up to Held lists at once in random hand-out and release order: once the pool holds that many
@@ -105,12 +105,12 @@ TEST_F(Pools, MoveBlocksAreReusedInAnyOrder) {
     } else {
       held.push_back(board::HandOutMoveList(source, 2));
     }
-    ASSERT_EQ(board::allocatedMoveLists, held.size());
+    ASSERT_EQ(board::moveCounters.allocatedMoveLists, held.size());
   }
   EXPECT_EQ(board::MoveBlocksCreated(), created);
   EXPECT_GE(created, Held);
   for (Move* list : held) board::ReleaseMoveList(list);
-  EXPECT_EQ(board::allocatedMoveLists, 0);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
 }
 
 // A new game resets the counters while lists and nodes may still be held: those stay intact,
@@ -121,8 +121,8 @@ TEST_F(Pools, ResetKeepsHeldListsAndNodesValid) {
   search::PathMove* node = search::NewPathMove();
   node->move = Numbered(9);
   search::ResetListCounters();
-  EXPECT_EQ(board::allocatedMoveLists, 0);
-  EXPECT_EQ(search::allocatedPathMoves, 0);
+  EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
+  EXPECT_EQ(search::pools.allocatedPathMoves, 0);
   std::vector<Move*> others;
   std::vector<search::PathMove*> otherNodes;
   for (int i = 0; i < 40; ++i) {
@@ -148,17 +148,17 @@ TEST_F(Pools, PathNodesAreCountedAndFreedWithTheRestOfTheLine) {
     EXPECT_EQ(nodes[i]->text[0], '\0');
     nodes[i]->move = Numbered(i);
     if (i > 0) nodes[i - 1]->next = nodes[i];
-    EXPECT_EQ(search::allocatedPathMoves, i + 1);
+    EXPECT_EQ(search::pools.allocatedPathMoves, i + 1);
   }
   EXPECT_EQ(std::set<search::PathMove*>(nodes, nodes + 5).size(), 5u);
   nodes[1]->next = nullptr;
   search::FreePath(nodes[2]);
-  EXPECT_EQ(search::allocatedPathMoves, 2);
+  EXPECT_EQ(search::pools.allocatedPathMoves, 2);
   EXPECT_TRUE(board::SameMove(nodes[0]->move, Numbered(0)) && board::SameMove(nodes[1]->move, Numbered(1)));
   search::FreePath(nullptr);
-  EXPECT_EQ(search::allocatedPathMoves, 2);
+  EXPECT_EQ(search::pools.allocatedPathMoves, 2);
   search::FreePath(nodes[0]);
-  EXPECT_EQ(search::allocatedPathMoves, 0);
+  EXPECT_EQ(search::pools.allocatedPathMoves, 0);
 }
 
 // Lines of random length made and freed: a reused node comes back with empty text and link, and
@@ -193,7 +193,7 @@ TEST_F(Pools, PathNodesAreReused) {
   EXPECT_EQ(search::PathNodesCreated(), created);
   search::FreePath(lines[0]);
   search::FreePath(lines[1]);
-  EXPECT_EQ(search::allocatedPathMoves, 0);
+  EXPECT_EQ(search::pools.allocatedPathMoves, 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "config/new_game.h"
 #include "eval/evaluate.h"
 #include "hash/ttable.h"
 #include "search/alpha_beta.h"
@@ -31,7 +32,6 @@ namespace {
 using board::Move;
 using search::AlphaBeta;
 using search::PathMove;
-using hash::ttSettings;
 
 constexpr int16_t Inf = search::ScoreInfinity;
 
@@ -61,16 +61,18 @@ Move Find(const std::string& text) {
 void Play(const std::string& text) { board::MakeMove(Find(text)); }
 
 void ResetCounters() {
-  search::nodeCount = search::interiorCount = search::leafCount = search::quiesCount = 0;
-  ttSettings.creditedNodes = ttSettings.ttReads = ttSettings.ttHits = ttSettings.ttWrites = 0;
+  search::counters.nodeCount = search::counters.interiorCount = search::counters.leafCount =
+      search::counters.quiesCount = 0;
+  hash::transposition.ttSettings.creditedNodes = hash::transposition.ttSettings.ttReads =
+      hash::transposition.ttSettings.ttHits = hash::transposition.ttSettings.ttWrites = 0;
 }
 
 // The position of the FEN is the root; moves played afterwards lead below it.
 void Position(const char* fen) {
   char error[128];
-  ASSERT_TRUE(board::SetupFromFen(fen, error, sizeof error)) << fen << ": " << error;
+  ASSERT_TRUE(config::SetUpFromFen(fen, error, sizeof error)) << fen << ": " << error;
   eval::BuildEvalTables();
-  board::startPly = board::gamePly;
+  board::history.startPly = board::history.gamePly;
   search::ClearHistory();
   ResetCounters();
 }
@@ -81,7 +83,7 @@ void TableOn(uint8_t keepMethod = hash::Big1) {
   ::testing::internal::CaptureStdout();
   hash::InitTranspositionTable();
   ::testing::internal::GetCapturedStdout();
-  ttSettings.keepMethod = keepMethod;
+  hash::transposition.ttSettings.keepMethod = keepMethod;
   ResetCounters();
 }
 
@@ -115,20 +117,21 @@ int LineLength(const PathMove* p) {
 }
 
 bool CountersAddUp() {
-  return search::nodeCount == search::interiorCount + search::leafCount + ttSettings.creditedNodes;
+  return search::counters.nodeCount == search::counters.interiorCount + search::counters.leafCount +
+                                           hash::transposition.ttSettings.creditedNodes;
 }
 
 class AlphaBetaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEngine();
-    hash::InitHashTables();
-    lists = board::allocatedMoveLists;
-    paths = search::allocatedPathMoves;
+    board::InitHashTables();
+    lists = board::moveCounters.allocatedMoveLists;
+    paths = search::pools.allocatedPathMoves;
   }
   void TearDown() override {
-    EXPECT_EQ(board::allocatedMoveLists, lists) << "move lists leaked";
-    EXPECT_EQ(search::allocatedPathMoves, paths) << "path nodes leaked";
+    EXPECT_EQ(board::moveCounters.allocatedMoveLists, lists) << "move lists leaked";
+    EXPECT_EQ(search::pools.allocatedPathMoves, paths) << "path nodes leaked";
     testing_support::ResetEngine();
   }
   uint16_t lists = 0;
@@ -201,12 +204,12 @@ TEST_F(AlphaBetaTest, RepetitionScoresZeroAsALeafWithoutProbingOrTouchingTheSlot
       EXPECT_EQ(v, 0);
       EXPECT_EQ(slot, before);
       EXPECT_EQ(LineLength(slot), 1);
-      EXPECT_EQ(ttSettings.ttReads, 0u);
-      EXPECT_EQ(search::leafCount, 1u);
-      EXPECT_EQ(search::nodeCount, 1u);
+      EXPECT_EQ(hash::transposition.ttSettings.ttReads, 0u);
+      EXPECT_EQ(search::counters.leafCount, 1u);
+      EXPECT_EQ(search::counters.nodeCount, 1u);
     } else {
-      EXPECT_GT(ttSettings.ttReads, 0u);
-      EXPECT_GT(search::interiorCount, 0u);
+      EXPECT_GT(hash::transposition.ttSettings.ttReads, 0u);
+      EXPECT_GT(search::counters.interiorCount, 0u);
     }
     search::FreePath(slot);
   }
@@ -242,20 +245,20 @@ TEST_F(AlphaBetaTest, TableEntriesCutOffByFlagAndLeaveAOneNodeLineWithTheTableMo
     Play("e1d2");
     const Move tableMove = Find("d8c7");
     hash::StoreEntry(tableMove, c.value, c.storedDepth, c.flag, 0);
-    ttSettings.ttValue = c.ttValue;
+    hash::transposition.ttSettings.ttValue = c.ttValue;
     ResetCounters();
     PathMove* slot = Line({"d8e8", "d2e3"});  // the previous line, freed by a cut-off
     const int16_t v = AlphaBeta(2, -100, 100, &slot);
     if (c.cutOff) {
       EXPECT_EQ(v, c.value);
-      EXPECT_EQ(search::leafCount, 1u);
-      EXPECT_EQ(search::nodeCount, 1u);
-      EXPECT_EQ(search::interiorCount, 0u);
+      EXPECT_EQ(search::counters.leafCount, 1u);
+      EXPECT_EQ(search::counters.nodeCount, 1u);
+      EXPECT_EQ(search::counters.interiorCount, 0u);
       ASSERT_EQ(LineLength(slot), 1);
       EXPECT_TRUE(board::SameMove(slot->move, tableMove));
       EXPECT_STREQ(slot->text, " d8-c7 ");
     } else {
-      EXPECT_GT(search::interiorCount, 0u);
+      EXPECT_GT(search::counters.interiorCount, 0u);
     }
     search::FreePath(slot);
   }
@@ -285,10 +288,10 @@ TEST_F(AlphaBetaTest, LowerBoundRaisesAlphaSoTheRepliesStandPatAtOnce) {
     hash::StoreEntry(Find("h1g1"), 5000, raised ? 1 : 0, hash::flagLower, 0);
     const int16_t v = Search(1);
     if (raised) {
-      EXPECT_EQ(search::quiesCount, 0u);
+      EXPECT_EQ(search::counters.quiesCount, 0u);
       EXPECT_LE(v, 5000);
     } else {
-      EXPECT_GT(search::quiesCount, 0u);
+      EXPECT_GT(search::counters.quiesCount, 0u);
     }
   }
 }
@@ -301,7 +304,7 @@ TEST_F(AlphaBetaTest, TableMoveIsSearchedInItsTurnWhenStoredMovesAreNotUsed) {
     TableOn();
     Play("e8e7");
     hash::StoreEntry(Find("e4d5"), 0, 0, hash::flagExact, 0);
-    ttSettings.ttMove = ttMove;
+    hash::transposition.ttSettings.ttMove = ttMove;
     values[ttMove] = Search(1);
   }
   EXPECT_EQ(values[0], values[1]);
@@ -325,8 +328,8 @@ TEST_F(AlphaBetaTest, BigAllCreditsTheEntryNodesWhetherOrNotItCutsOff) {
     hash::StoreEntry(Find("d8c7"), 10, 1, c.flag, 1000);
     ResetCounters();
     Search(1, -100, 100);
-    EXPECT_EQ(ttSettings.creditedNodes, c.credited);
-    EXPECT_GE(search::nodeCount, c.credited + 1);
+    EXPECT_EQ(hash::transposition.ttSettings.creditedNodes, c.credited);
+    EXPECT_GE(search::counters.nodeCount, c.credited + 1);
     EXPECT_TRUE(CountersAddUp());
   }
 }
@@ -346,7 +349,7 @@ TEST_F(AlphaBetaTest, CaptureSearchLineIsMarkedAtDepthZeroAndUnmarkedWhenFollowe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.best);
     Position(c.fen);
-    ttSettings.ref = 1;
+    hash::transposition.ttSettings.ref = 1;
     Play(c.rootMove);
     PathMove* slot = nullptr;
     AlphaBeta(0, -Inf, Inf, &slot);
@@ -376,12 +379,12 @@ TEST_F(AlphaBetaTest, CheckExtensionOnlyWithMoreThanThreeSecondsPerMove) {
   };
   for (const Case& c : cases) {
     Position("4k3/8/8/8/8/8/r7/4K3 b - - 0 1");
-    search::searchBudget = c.budget;
+    search::state.searchBudget = c.budget;
     Play(c.rootMove);
     PathMove* slot = nullptr;
     AlphaBeta(1, -Inf, Inf, &slot);
     ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(search::historyTable[board::White][slot->move.from][slot->move.to], c.history)
+    EXPECT_EQ(search::ordering.historyTable[board::White][slot->move.from][slot->move.to], c.history)
         << c.rootMove << " budget " << c.budget;
     search::FreePath(slot);
   }
@@ -404,7 +407,7 @@ TEST_F(AlphaBetaTest, LosingRefutationOrTableMoveCapsTheDepthAtTen) {
   };
   for (const Case& c : cases) {
     Position(c.fen);
-    ttSettings.ref = 1;
+    hash::transposition.ttSettings.ref = 1;
     Play("e8f7");
     PathMove* slot = nullptr;
     if (c.first == Refutation) slot = Line(Find("e1e2"));
@@ -412,12 +415,12 @@ TEST_F(AlphaBetaTest, LosingRefutationOrTableMoveCapsTheDepthAtTen) {
       TableOn();
       hash::StoreEntry(Find("e1e2"), 0, 0, hash::flagLower, 0);
     }
-    search::depthCap = 80;
+    search::state.depthCap = 80;
     AlphaBeta(1, -Inf, Inf, &slot);
-    EXPECT_EQ(search::depthCap, c.cap) << c.fen << " first " << c.first;
+    EXPECT_EQ(search::state.depthCap, c.cap) << c.fen << " first " << c.first;
     search::FreePath(slot);
   }
-  search::depthCap = 80;
+  search::state.depthCap = 80;
 }
 
 TEST_F(AlphaBetaTest, QuietBestMoveAddsTwoToTheDepthModulo32ToItsHistoryWrapping) {
@@ -445,10 +448,10 @@ TEST_F(AlphaBetaTest, QuietBestMoveAddsTwoToTheDepthModulo32ToItsHistoryWrapping
     board::MakeMove(m);
     hash::StoreEntry(Find("e8f8"), -500, 31, hash::flagExact, 0);
     board::UnmakeMove();
-    search::historyTable[board::White][m.from][m.to] = c.start;
+    search::ordering.historyTable[board::White][m.from][m.to] = c.start;
     PathMove* slot = Line(m);
     EXPECT_EQ(AlphaBeta(static_cast<int8_t>(c.depth), -Inf, 100, &slot), 500);
-    EXPECT_EQ(search::historyTable[board::White][m.from][m.to], c.expected) << "depth " << c.depth;
+    EXPECT_EQ(search::ordering.historyTable[board::White][m.from][m.to], c.expected) << "depth " << c.depth;
     search::FreePath(slot);
   }
 }
@@ -465,8 +468,8 @@ TEST_F(AlphaBetaTest, CountersAddUpAndListsComeBackAlsoWhenStopped) {
       SCOPED_TRACE(std::string(fen) + (table ? " table" : " no table"));
       Position(fen);
       if (table) TableOn(hash::BigAll);
-      ttSettings.ref = 1;
-      search::searchBudget = 5000;
+      hash::transposition.ttSettings.ref = 1;
+      search::state.searchBudget = 5000;
       board::MakeMove(LegalMoves().front());
       PathMove* slot = nullptr;
       for (int depth = 1; depth <= 3; ++depth) {
@@ -475,18 +478,18 @@ TEST_F(AlphaBetaTest, CountersAddUpAndListsComeBackAlsoWhenStopped) {
         EXPECT_GE(LineLength(slot), 1);
       }
       // Deeper than anything stored, so no table entry ends the node before a child returns.
-      const uint32_t writes = ttSettings.ttWrites;
-      search::stopSearch = true;
+      const uint32_t writes = hash::transposition.ttSettings.ttWrites;
+      search::state.stopSearch = true;
       EXPECT_EQ(AlphaBeta(4, -Inf, Inf, &slot), -Inf);
-      EXPECT_EQ(ttSettings.ttWrites, writes);
+      EXPECT_EQ(hash::transposition.ttSettings.ttWrites, writes);
       EXPECT_TRUE(CountersAddUp());
       search::FreePath(slot);
       slot = nullptr;
       EXPECT_EQ(AlphaBeta(5, -Inf, Inf, &slot), -Inf) << "fresh slot";
       search::FreePath(slot);
-      search::stopSearch = false;
-      EXPECT_EQ(board::allocatedMoveLists, lists);
-      EXPECT_EQ(search::allocatedPathMoves, paths);
+      search::state.stopSearch = false;
+      EXPECT_EQ(board::moveCounters.allocatedMoveLists, lists);
+      EXPECT_EQ(search::pools.allocatedPathMoves, paths);
     }
   }
 }
@@ -505,8 +508,10 @@ int16_t Reference(int depth) {
   }
   const std::vector<Move> moves = LegalMoves();
   if (moves.empty())
-    return board::checkCount != 0 ? static_cast<int16_t>((board::gamePly - board::startPly) - search::MateBase) : 0;
-  if (search::searchBudget > 3000 && board::checkCount != 0) ++depth;
+    return board::checks.checkCount != 0
+               ? static_cast<int16_t>((board::history.gamePly - board::history.startPly) - search::MateBase)
+               : 0;
+  if (search::state.searchBudget > 3000 && board::checks.checkCount != 0) ++depth;
   int best = -Inf;
   for (const Move& m : moves) {
     board::MakeMove(m);
@@ -547,16 +552,16 @@ TEST_F(AlphaBetaTest, EveryWindowAgreesWithPlainMinimax) {
     for (const auto& [budget, ref] : {std::pair<int32_t, uint8_t>{0, 0}, {0, 1}, {5000, 0}}) {
       {
         Position(fen);
-        search::searchBudget = budget;
+        search::state.searchBudget = budget;
         for (const Move& root : LegalMoves()) {
           char rootText[8];
           board::WriteMoveText(root, rootText);
           board::MakeMove(root);
           PathMove* slot = nullptr;  // carried from depth to depth when the line is followed
           for (int depth = 0; depth <= 2; ++depth) {
-            ttSettings.ref = 0;
+            hash::transposition.ttSettings.ref = 0;
             const int16_t truth = Reference(depth);
-            ttSettings.ref = ref;
+            hash::transposition.ttSettings.ref = ref;
             std::string where = std::string(fen) + " after " + rootText +
                                 " depth " + std::to_string(depth) + " budget " + std::to_string(budget) +
                                 " ref " + std::to_string(ref);

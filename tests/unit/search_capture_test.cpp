@@ -13,6 +13,7 @@
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "config/new_game.h"
 #include "eval/evaluate.h"
 #include "hash/ttable.h"
 #include "search/alpha_beta.h"
@@ -23,7 +24,6 @@
 namespace {
 
 using board::Move;
-using hash::ttSettings;
 using search::CaptureSearch;
 using search::LeafTableAnswer;
 using search::PathMove;
@@ -51,17 +51,19 @@ Move Find(const char* text) {
 void Play(const char* text) { board::MakeMove(Find(text)); }
 
 void ResetCounters() {
-  search::nodeCount = search::interiorCount = search::leafCount = search::quiesCount = 0;
-  ttSettings.creditedNodes = ttSettings.ttReads = ttSettings.ttHits = 0;
-  board::generatorCalls = 0;
+  search::counters.nodeCount = search::counters.interiorCount = search::counters.leafCount =
+      search::counters.quiesCount = 0;
+  hash::transposition.ttSettings.creditedNodes = hash::transposition.ttSettings.ttReads =
+      hash::transposition.ttSettings.ttHits = 0;
+  board::moveCounters.generatorCalls = 0;
 }
 
 // The FEN is the root; the moves then lead to the searched position below it.
 void Position(const char* fen, std::initializer_list<const char*> moves = {}) {
   char error[128];
-  ASSERT_TRUE(board::SetupFromFen(fen, error, sizeof error)) << fen << ": " << error;
+  ASSERT_TRUE(config::SetUpFromFen(fen, error, sizeof error)) << fen << ": " << error;
   eval::BuildEvalTables();
-  board::startPly = board::gamePly;
+  board::history.startPly = board::history.gamePly;
   for (const char* m : moves) Play(m);
   ResetCounters();
 }
@@ -71,7 +73,7 @@ void TableOn(uint8_t keepMethod = hash::Big1) {
   ::testing::internal::CaptureStdout();
   hash::InitTranspositionTable();
   ::testing::internal::GetCapturedStdout();
-  ttSettings.keepMethod = keepMethod;
+  hash::transposition.ttSettings.keepMethod = keepMethod;
   ResetCounters();
 }
 
@@ -94,13 +96,13 @@ class CaptureSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEngine();
-    hash::InitHashTables();
-    lists = board::allocatedMoveLists;
-    paths = search::allocatedPathMoves;
+    board::InitHashTables();
+    lists = board::moveCounters.allocatedMoveLists;
+    paths = search::pools.allocatedPathMoves;
   }
   void TearDown() override {
-    EXPECT_EQ(board::allocatedMoveLists, lists) << "move lists leaked";
-    EXPECT_EQ(search::allocatedPathMoves, paths) << "path nodes leaked";
+    EXPECT_EQ(board::moveCounters.allocatedMoveLists, lists) << "move lists leaked";
+    EXPECT_EQ(search::pools.allocatedPathMoves, paths) << "path nodes leaked";
     testing_support::ResetEngine();
   }
   uint16_t lists = 0;
@@ -123,8 +125,8 @@ TEST_F(CaptureSearchTest, MateCountsTheRootDistanceAndStalemateIsZero) {
     PathMove* slot = search::NewPathMove();
     EXPECT_EQ(CaptureSearch(-Inf, Inf, &slot, LeafTableAnswer{}), c.expected) << c.fen;
     EXPECT_EQ(slot, nullptr);
-    EXPECT_EQ(search::leafCount, 1u);
-    EXPECT_EQ(search::nodeCount, 1u);
+    EXPECT_EQ(search::counters.leafCount, 1u);
+    EXPECT_EQ(search::counters.nodeCount, 1u);
   }
   // A capture that mates: the mated side two plies below the root.
   Position("1k5r/8/1K6/8/8/8/8/7R b - - 0 1", {"b8a8"});
@@ -151,15 +153,15 @@ TEST_F(CaptureSearchTest, SideInCheckSearchesEveryEvasionInsteadOfStandingPat) {
   ResetCounters();
   PathMove* slot = nullptr;
   EXPECT_EQ(CaptureSearch(-Inf, Inf, &slot, LeafTableAnswer{}), best);
-  EXPECT_EQ(search::quiesCount, 1u);
-  EXPECT_EQ(search::nodeCount, 1u + evasions.size());  // each reply is a leaf
+  EXPECT_EQ(search::counters.quiesCount, 1u);
+  EXPECT_EQ(search::counters.nodeCount, 1u + evasions.size());  // each reply is a leaf
   ASSERT_NE(slot, nullptr);
   search::FreePath(slot);
   // beta at the static evaluation: a side allowed to stand pat would return at once.
   ResetCounters();
   Search(-Inf, standPat);
-  EXPECT_EQ(search::quiesCount, 1u);
-  EXPECT_GT(search::nodeCount, 1u);
+  EXPECT_EQ(search::counters.quiesCount, 1u);
+  EXPECT_GT(search::counters.nodeCount, 1u);
 }
 
 TEST_F(CaptureSearchTest, QuietPositionStandsPatAsALeafAndEmptiesTheSlot) {
@@ -167,10 +169,10 @@ TEST_F(CaptureSearchTest, QuietPositionStandsPatAsALeafAndEmptiesTheSlot) {
   PathMove* slot = Line(Find("a7a6"));
   EXPECT_EQ(CaptureSearch(-Inf, Inf, &slot, LeafTableAnswer{}), eval::StaticEvaluation());
   EXPECT_EQ(slot, nullptr);
-  EXPECT_EQ(search::leafCount, 1u);
-  EXPECT_EQ(search::nodeCount, 1u);
-  EXPECT_EQ(search::interiorCount, 0u);
-  EXPECT_EQ(search::quiesCount, 0u);
+  EXPECT_EQ(search::counters.leafCount, 1u);
+  EXPECT_EQ(search::counters.nodeCount, 1u);
+  EXPECT_EQ(search::counters.interiorCount, 0u);
+  EXPECT_EQ(search::counters.quiesCount, 0u);
 }
 
 TEST_F(CaptureSearchTest, StandPatAtOrAboveBetaReturnsWithoutGenerating) {
@@ -181,12 +183,12 @@ TEST_F(CaptureSearchTest, StandPatAtOrAboveBetaReturnsWithoutGenerating) {
     const bool returnsAtOnce = betaOffset <= 0;
     const int16_t v = Search(-Inf, static_cast<int16_t>(stand + betaOffset));
     if (returnsAtOnce) {
-      EXPECT_EQ(board::generatorCalls, 0u) << "beta offset " << betaOffset;
+      EXPECT_EQ(board::moveCounters.generatorCalls, 0u) << "beta offset " << betaOffset;
       EXPECT_EQ(v, stand);
-      EXPECT_EQ(search::leafCount, 1u);
-      EXPECT_EQ(search::nodeCount, 1u);
+      EXPECT_EQ(search::counters.leafCount, 1u);
+      EXPECT_EQ(search::counters.nodeCount, 1u);
     } else {
-      EXPECT_GT(board::generatorCalls, 0u);
+      EXPECT_GT(board::moveCounters.generatorCalls, 0u);
     }
   }
 }
@@ -221,10 +223,10 @@ TEST_F(CaptureSearchTest, TableEntryBoundsTheLeafEvaluationWhateverItsDepth) {
         hash::StoreEntry(Find("a7a6"), value, c.depth, c.flag, 0);
         answer = LeafTableAnswer{};  // the leaf probes for itself
       }
-      ttSettings.ttValue = c.ttValue;
+      hash::transposition.ttSettings.ttValue = c.ttValue;
       EXPECT_EQ(Search(-Inf, Inf, answer), e + c.expected) << (probed ? "probed" : "handed in");
       if (probed) {
-        EXPECT_EQ(ttSettings.ttReads, 1u);
+        EXPECT_EQ(hash::transposition.ttSettings.ttReads, 1u);
       }
     }
   }
@@ -255,8 +257,8 @@ TEST_F(CaptureSearchTest, BigAllCreditsAnEntryEachTimeTheLeafUsesIt) {
       CaptureSearch(-Inf, Inf, &slot, LeafTableAnswer{});
     }
     search::FreePath(slot);
-    EXPECT_EQ(ttSettings.creditedNodes, c.credited);
-    EXPECT_EQ(search::nodeCount, 1u + c.credited);
+    EXPECT_EQ(hash::transposition.ttSettings.creditedNodes, c.credited);
+    EXPECT_EQ(search::counters.nodeCount, 1u + c.credited);
   }
 }
 
@@ -293,11 +295,11 @@ TEST_F(CaptureSearchTest, PreviousLineStaysWhenAboveStandPatAndIsDroppedOtherwis
       board::UnmakeMove();
       const int16_t alpha = c.alphaOffset == -Open ? -Inf : static_cast<int16_t>(captureValue + c.alphaOffset);
       const int16_t beta = c.betaOffset == Open ? Inf : static_cast<int16_t>(captureValue + c.betaOffset);
-      ttSettings.ref = 1;
+      hash::transposition.ttSettings.ref = 1;
       ResetCounters();
       PathMove* slot = withLine ? Line(capture) : nullptr;
       const int16_t v = CaptureSearch(alpha, beta, &slot, LeafTableAnswer{});
-      const uint32_t nodes = search::nodeCount;
+      const uint32_t nodes = search::counters.nodeCount;
       if (c.kept) {
         EXPECT_EQ(v, captureValue) << "line " << withLine;
         ASSERT_NE(slot, nullptr);

@@ -16,7 +16,6 @@ namespace {
 
 using namespace board;
 using search::CompareMoves;
-using search::historyTable;
 
 Square Sq(const std::string& name) { return SquareAt(name[0] - 'a' + 1, name[1] - '0'); }
 
@@ -31,10 +30,10 @@ Move Mv(const std::string& text) {
   Move m;
   m.from = Sq(text.substr(0, 2));
   m.to = Sq(text.substr(2, 2));
-  m.captured = board::board[m.to];
+  m.captured = board::position.board[m.to];
   if (m.captured != 0) m.kind |= Capture;
   if (text.size() > 4) {
-    const PieceCode colour = board::board[m.from] & 1;
+    const PieceCode colour = board::position.board[m.from] & 1;
     const std::string letters = "nbrq";
     const PieceCode types[] = {Knight, Bishop, Rook, Queen};
     m.promotion = colour | types[letters.find(text[4])];
@@ -76,12 +75,13 @@ TEST_P(CompareMovesCases, RanksBothWays) {
   const PairCase& c = GetParam();
   testing_support::EmptyBoard();
   Place(c.pieces);
-  if (*c.lastTo != '\0') lastMoveTo = Sq(c.lastTo);
+  if (*c.lastTo != '\0') history.lastMoveTo = Sq(c.lastTo);
   std::istringstream hist(c.history);
   std::string colour, squares;
   int value;
   while (hist >> colour >> squares >> value)
-    historyTable[colour == "w" ? White : Black][Sq(squares.substr(0, 2))][Sq(squares.substr(2, 2))] =
+    search::ordering
+        .historyTable[colour == "w" ? White : Black][Sq(squares.substr(0, 2))][Sq(squares.substr(2, 2))] =
         static_cast<uint16_t>(value);
   const Move a = Mv(c.a), b = Mv(c.b);
   EXPECT_EQ(Sign(CompareMoves(a, b)), c.expected);
@@ -97,7 +97,7 @@ std::vector<Move> MiddleGameList() {
   testing_support::EmptyBoard();
   Place("wKg1 wQd1 wRa1 wRf1 wBc1 wBc4 wNc3 wNf3 wa2 wb2 wc2 wd4 we4 wf2 wg2 wh2 "
         "bKg8 bQd8 bRa8 bRf8 bBc8 bBe7 bNc6 bNf6 ba7 bb7 bc7 bd6 be5 bf7 bg7 bh6");
-  lastMoveTo = Sq("e5");
+  history.lastMoveTo = Sq("e5");
   const char* texts[] = {"d4e5", "f3e5", "c4f7", "c1h6", "c3d5", "d4d5", "a2a3", "a2a4", "b2b3",
                          "b2b4", "h2h3", "g2g3", "c3b5", "c3e2", "f3h4", "f3d2", "c4b3", "c4d3",
                          "c4e2", "c4d5", "c4b5", "c1d2", "c1e3", "c1f4", "c1g5", "a1b1", "f1e1",
@@ -107,7 +107,8 @@ std::vector<Move> MiddleGameList() {
   for (const char* text : texts) {
     const Move m = Mv(text);
     seed = seed * 1103515245u + 12345u;
-    historyTable[White][m.from][m.to] = static_cast<uint16_t>((seed >> 16) % 4);  // many ties
+    search::ordering.historyTable[White][m.from][m.to] =
+        static_cast<uint16_t>((seed >> 16) % 4);  // many ties
     moves.push_back(m);
   }
   return moves;

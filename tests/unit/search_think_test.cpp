@@ -12,6 +12,7 @@
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
+#include "config/new_game.h"
 #include "driver/command_loop.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
@@ -93,7 +94,7 @@ class ThinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEngine();
-    hash::InitHashTables();
+    board::InitHashTables();
     hash::RequestTableBits(16);
     ::testing::internal::CaptureStdout();
     hash::InitTranspositionTable();
@@ -105,7 +106,7 @@ class ThinkTest : public ::testing::Test {
 
   static void SetUpFen(const char* fen) {
     char error[160];
-    ASSERT_TRUE(board::SetupFromFen(fen, error, sizeof error)) << error;
+    ASSERT_TRUE(config::SetUpFromFen(fen, error, sizeof error)) << error;
     search::ResetListCounters();
     eval::ScaleSourceTables();
   }
@@ -114,12 +115,12 @@ class ThinkTest : public ::testing::Test {
   static Outcome Run(int depth, int16_t score = 0) {
     Outcome result{Move{}, score, ""};
     ::testing::internal::CaptureStdout();
-    driver::game.computerSide = board::sideToMove;
+    driver::game.computerSide = board::position.sideToMove;
     if (search::Think(driver::SearchRequest(static_cast<int8_t>(depth)), result.move, result.score))
       driver::EndThinking();
     result.out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(board::allocatedMoveLists, 0);
-    EXPECT_EQ(search::allocatedPathMoves, 0);
+    EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
+    EXPECT_EQ(search::pools.allocatedPathMoves, 0);
     return result;
   }
 
@@ -147,7 +148,7 @@ TEST_F(ThinkTest, NoBudgetReturnsTheFrontMoveWithScoreZeroAndPrintsNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.score, 0);
     EXPECT_TRUE(board::SameMove(r.move, expected));
-    EXPECT_EQ(search::nodeCount, 1u);  // the one iteration entered and left at once
+    EXPECT_EQ(search::counters.nodeCount, 1u);  // the one iteration entered and left at once
   }
 }
 
@@ -183,7 +184,7 @@ TEST_F(ThinkTest, AnalysisGoesOnAfterAShortestMateAndNotesItOnlyForEditedPositio
     driver::game.positionEdited = edited;
     const Outcome r = Run(5);
     EXPECT_EQ(r.out.find("stop searching"), std::string::npos);
-    EXPECT_TRUE(search::mateFound);
+    EXPECT_TRUE(search::state.mateFound);
     EXPECT_EQ(r.score, 9997);
     const std::vector<ThinkingLine> lines = ThinkingLines(r.out);
     ASSERT_FALSE(lines.empty());
@@ -233,7 +234,7 @@ TEST_F(ThinkTest, LostRootEndsThePlaySearchButNotAnalysis) {
 void PlayShuffleThenPawnMove(int plies) {
   bool whiteOut = false, blackOut = false;
   for (int i = 0; i < plies; ++i) {
-    if (board::sideToMove == board::White) {
+    if (board::position.sideToMove == board::White) {
       board::MakeMove(whiteOut ? FindMove("f3", "g1") : FindMove("g1", "f3"));
       whiteOut = !whiteOut;
     } else {
@@ -262,10 +263,10 @@ TEST_F(ThinkTest, LongGamesCountMateDistancesFromPly455) {
     SetUp();
     SetUpFen(c.fen);
     PlayShuffleThenPawnMove(c.shuffle);
-    ASSERT_EQ(board::gamePly, c.gamePly);
+    ASSERT_EQ(board::history.gamePly, c.gamePly);
     const Outcome r = Run(3);
     EXPECT_EQ(r.out.rfind("Warning: startPly too big!\n", 0) == 0, c.warning);
-    EXPECT_EQ(board::startPly, c.gamePly > 455 ? 455 : c.gamePly);
+    EXPECT_EQ(board::history.startPly, c.gamePly > 455 ? 455 : c.gamePly);
     EXPECT_EQ(r.score, c.score);
     EXPECT_TRUE(board::SameMove(r.move, FindMove("h1", "h8")));
   }
@@ -291,7 +292,7 @@ TEST_F(ThinkTest, KingAndPawnsOrBareKingOfTheSideToMoveCapsTheDepthAtTen) {
     ::testing::internal::GetCapturedStdout();
     driver::game.moveTimeBudget = 0;
     Run(20);
-    EXPECT_EQ(search::depthCap, c.cap);
+    EXPECT_EQ(search::state.depthCap, c.cap);
   }
   // The cap is never raised again (the start position keeps it), and it limits the iterations.
   SetUp();
@@ -303,7 +304,7 @@ TEST_F(ThinkTest, KingAndPawnsOrBareKingOfTheSideToMoveCapsTheDepthAtTen) {
   Run(20);
   SetUpFen(board::StartFen);
   Run(20);
-  EXPECT_EQ(search::depthCap, 10);
+  EXPECT_EQ(search::state.depthCap, 10);
   SetUpFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
   driver::game.moveTimeBudget = NoTimeLimit;
   const Outcome r = Run(20);
@@ -334,7 +335,7 @@ TEST_F(ThinkTest, IterationsBeyond31ShowTheLastDepthShown) {
       EXPECT_EQ(thinkingDepths[i], shown) << "iteration " << d;
     }
     EXPECT_EQ(whisperDepths, ics ? thinkingDepths : std::vector<int>{});
-    EXPECT_EQ(search::lastShownDepth, ics ? 0 : 31);
+    EXPECT_EQ(search::state.lastShownDepth, ics ? 0 : 31);
   }
 }
 
@@ -353,16 +354,16 @@ TEST_F(ThinkTest, GameOverAtTheRootReturnsNoMoveAndStopsTheNextSearch) {
     SetUpFen(c.fen);
     driver::game.forceMode = false;
     driver::game.computerSide = board::Black;
-    hash::showHashStats = 1;  // the search-start line comes first; no end-of-search lines
+    hash::transposition.showHashStats = 1;  // the search-start line comes first; no end-of-search lines
     const Outcome r = Run(5, 42);
     EXPECT_EQ(r.out, std::string("[0 positions remaining in transposition table]\n") + c.out);
     EXPECT_EQ(r.move.from, 0);
     EXPECT_EQ(r.score, 42);
     EXPECT_TRUE(driver::game.forceMode);
     EXPECT_EQ(driver::game.computerSide, 0);
-    EXPECT_TRUE(search::stopNextSearch);
+    EXPECT_TRUE(search::state.stopNextSearch);
 
-    hash::showHashStats = 0;
+    hash::transposition.showHashStats = 0;
     SetUpFen(board::StartFen);
     const Outcome next = Run(5, 42);
     const std::vector<ThinkingLine> lines = ThinkingLines(next.out);
@@ -371,7 +372,7 @@ TEST_F(ThinkTest, GameOverAtTheRootReturnsNoMoveAndStopsTheNextSearch) {
     EXPECT_EQ(lines[0].score, 0);
     EXPECT_EQ(next.score, 0);
     EXPECT_NE(next.move.from, 0);
-    EXPECT_FALSE(search::stopNextSearch);
+    EXPECT_FALSE(search::state.stopNextSearch);
   }
 }
 
@@ -399,7 +400,7 @@ TEST_F(ThinkTest, EndOfSearchReportComesInItsOrder) {
     SetUp();
     SetUpFen(board::StartFen);
     driver::game.postThinking = false;
-    hash::showHashStats = c.showHashStats;
+    hash::transposition.showHashStats = c.showHashStats;
     if (c.implausibleRootMove) {
       Move fromEmptySquare{};
       fromEmptySquare.from = Sq("e4");
@@ -416,7 +417,7 @@ TEST_F(ThinkTest, EndOfSearchReportComesInItsOrder) {
       else
         EXPECT_EQ(got[i], want);
     }
-    EXPECT_EQ(hash::ttSettings.ttIllegalMoves, c.implausibleRootMove ? 1u : 0u);
+    EXPECT_EQ(hash::transposition.ttSettings.ttIllegalMoves, c.implausibleRootMove ? 1u : 0u);
     EXPECT_NE(r.move.from, 0);
   }
 }
@@ -424,9 +425,9 @@ TEST_F(ThinkTest, EndOfSearchReportComesInItsOrder) {
 TEST_F(ThinkTest, NodeLineReportsTheRealNodeCount) {
   SetUpFen(board::StartFen);
   driver::game.postThinking = false;
-  hash::showHashStats = 1;
+  hash::transposition.showHashStats = 1;
   const Outcome r = Run(3);
-  const std::string expected = std::to_string(search::nodeCount) + " nodes (int:";
+  const std::string expected = std::to_string(search::counters.nodeCount) + " nodes (int:";
   EXPECT_NE(r.out.find("\n" + expected), std::string::npos) << r.out;
 }
 
@@ -461,7 +462,7 @@ TEST_F(PrintPathTest, SixColumnsOfEightToARowAndTheLastRowFilledUp) {
   EXPECT_EQ(PrintedPath(6), firstSix);
   EXPECT_EQ(PrintedPath(7), firstSix + wrap + " a7-b7  " + blank + blank + blank + blank + blank);
   EXPECT_EQ(PrintedPath(12), firstSix + wrap + " a7-b7   a8-b8   a1-b1   a2-b2   a3-b3   a4-b4  ");
-  EXPECT_EQ(search::allocatedPathMoves, 0);
+  EXPECT_EQ(search::pools.allocatedPathMoves, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Settings at the ends of the 32-bit range: every value the file can give must leave the engine
 // without overflow (these inputs came from fuzzing the settings reader).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -8,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
+#include "config/new_game.h"
 #include "config/settings.h"
 #include "driver/command_loop.h"
 #include "driver/state.h"
@@ -62,10 +63,12 @@ TEST_F(ExtremeSettings, ResignScoreKeepsANegatableThreshold) {
 
 TEST_F(ExtremeSettings, PieceValueAtTheLimitPlusItsBonusKeepsItsLow16Bits) {
   Read("* bishop_value 2147483647\n* rook_value 2147483647\n");
-  eval::rookBonus = true;  // both bonuses add half a pawn (40)
+  eval::values.rookBonus = true;  // both bonuses add half a pawn (40)
   eval::InitPieceValues();
-  EXPECT_EQ(eval::pieceValue[board::White | board::Bishop], static_cast<uint16_t>(int64_t{INT32_MAX} + 40));
-  EXPECT_EQ(eval::pieceValue[board::Black | board::Rook], static_cast<uint16_t>(int64_t{INT32_MAX} + 40));
+  EXPECT_EQ(board::weights.pieceValue[board::White | board::Bishop],
+            static_cast<uint16_t>(int64_t{INT32_MAX} + 40));
+  EXPECT_EQ(board::weights.pieceValue[board::Black | board::Rook],
+            static_cast<uint16_t>(int64_t{INT32_MAX} + 40));
 }
 
 TEST_F(ExtremeSettings, TimeAdjustFarBelowZeroGivesASmallBudget) {
@@ -92,10 +95,10 @@ TEST_F(ExtremeSettings, TimeAdjustFarBelowZeroGivesASmallBudget) {
 TEST_F(ExtremeSettings, CastlingIncentiveAtTheLimitCountsModulo16Bits) {
   const auto whiteSumAfterShortCastling = [](int32_t incentive) {
     testing_support::ResetEngine();
-    eval::castleBonus = incentive;
-    EXPECT_TRUE(board::SetupFromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", nullptr, 0));
+    board::weights.castleBonus = incentive;
+    EXPECT_TRUE(config::SetUpFromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", nullptr, 0));
     eval::BuildEvalTables();
-    const int16_t before = board::positionalSum[board::White];
+    const int16_t before = board::position.positionalSum[board::White];
     board::Move* list = nullptr;
     int count = 0;
     board::GenerateMoves(list, count);
@@ -103,9 +106,9 @@ TEST_F(ExtremeSettings, CastlingIncentiveAtTheLimitCountsModulo16Bits) {
     for (int i = 0; i < count; ++i) {
       if (!(list[i].kind & board::CastleShort)) continue;
       board::MakeMove(list[i]);
-      after = board::positionalSum[board::White];
+      after = board::position.positionalSum[board::White];
       board::UnmakeMove();
-      EXPECT_EQ(board::positionalSum[board::White], before);
+      EXPECT_EQ(board::position.positionalSum[board::White], before);
     }
     board::ReleaseMoveList(list);
     return after;

@@ -1,23 +1,14 @@
 // The random-number generator and the hash-key tables.
-#include "hash/random.h"
+#include "board/keys.h"
+
+#include "board/output.h"
 
 #include <cstdio>
 #include <ctime>
 
-namespace hash {
+namespace board {
 
-HashKey pawnHashTable[2][board::SquareLimit];
-HashKey knightHashTable[2][board::SquareLimit];
-HashKey bishopHashTable[2][board::SquareLimit];
-HashKey rookHashTable[2][board::SquareLimit];
-HashKey queenHashTable[2][board::SquareLimit];
-HashKey kingHashTable[2][board::SquareLimit];
-HashKey enPassantHashTable[9];
-HashKey castlingHashTable[2][2];
-HashKey movedHash;
-
-bool useFixedSeed = false;
-uint32_t fixedSeedValue = 0;
+KeyTables keyTables;
 
 namespace {
 
@@ -27,10 +18,10 @@ constexpr uint16_t multiplier[3] = {0xE66D, 0xDEEC, 0x0005};
 constexpr uint16_t addend = 0xB;
 
 using KeyRow = HashKey[board::SquareLimit];
-KeyRow* const pieceTables[6] = {pawnHashTable, knightHashTable, bishopHashTable,
-                                rookHashTable, queenHashTable,  kingHashTable};
-constexpr const char* pieceTableNames[6] = {"pawnHashTable",  "knightHashTable", "bishopHashTable",
-                                            "rookHashTable",  "queenHashTable",  "kingHashTable"};
+KeyRow* const pieceTables[6] = {keyTables.pawnHashTable, keyTables.knightHashTable, keyTables.bishopHashTable,
+                                keyTables.rookHashTable, keyTables.queenHashTable,  keyTables.kingHashTable};
+constexpr const char* pieceTableNames[6] = {"pawnHashTable", "knightHashTable", "bishopHashTable",
+                                            "rookHashTable", "queenHashTable",  "kingHashTable"};
 constexpr const char* colourNames[2] = {"Black", "White"};
 constexpr int checkOrder[2] = {board::White, board::Black};  // colours are reported White first
 
@@ -40,10 +31,10 @@ void ClearTables() {
   for (KeyRow* table : pieceTables)
     for (int colour = 0; colour < 2; ++colour)
       for (HashKey& key : table[colour]) key = HashKey{};
-  for (HashKey& key : enPassantHashTable) key = HashKey{};
-  for (auto& colourKeys : castlingHashTable)
+  for (HashKey& key : keyTables.enPassantHashTable) key = HashKey{};
+  for (auto& colourKeys : keyTables.castlingHashTable)
     for (HashKey& key : colourKeys) key = HashKey{};
-  movedHash = HashKey{};
+  keyTables.movedHash = HashKey{};
 }
 
 void DrawKey(HashKey& key) {
@@ -58,9 +49,9 @@ void ForEachKeyInUse(Visit visit) {
     for (int colour = 0; colour < 2; ++colour)
       for (int file = 1; file <= 8; ++file)
         for (int rank = 1; rank <= 8; ++rank) visit(table[colour][board::SquareAt(file, rank)]);
-  for (int file = 1; file <= 8; ++file) visit(enPassantHashTable[file]);
-  visit(movedHash);
-  for (auto& colourKeys : castlingHashTable)
+  for (int file = 1; file <= 8; ++file) visit(keyTables.enPassantHashTable[file]);
+  visit(keyTables.movedHash);
+  for (auto& colourKeys : keyTables.castlingHashTable)
     for (HashKey& key : colourKeys) visit(key);
 }
 
@@ -96,7 +87,7 @@ uint32_t RandomKeyWord() {
 // stay.
 void InitHashTables() {
   ClearTables();
-  SeedRandom(useFixedSeed ? fixedSeedValue : static_cast<uint32_t>(std::time(nullptr)));
+  SeedRandom(keyTables.useFixedSeed ? keyTables.fixedSeedValue : static_cast<uint32_t>(std::time(nullptr)));
   for (int file = 1; file <= 8; ++file) {
     for (int rank = 1; rank <= 8; ++rank) {
       const board::Square s = board::SquareAt(file, rank);
@@ -104,19 +95,14 @@ void InitHashTables() {
         DrawKey(table[board::White][s]);
         DrawKey(table[board::Black][s]);
       }
-      DrawKey(enPassantHashTable[file]);
+      DrawKey(keyTables.enPassantHashTable[file]);
     }
-    DrawKey(movedHash);
-    DrawKey(castlingHashTable[board::White][0]);
-    DrawKey(castlingHashTable[board::White][1]);
-    DrawKey(castlingHashTable[board::Black][0]);
-    DrawKey(castlingHashTable[board::Black][1]);
+    DrawKey(keyTables.movedHash);
+    DrawKey(keyTables.castlingHashTable[board::White][0]);
+    DrawKey(keyTables.castlingHashTable[board::White][1]);
+    DrawKey(keyTables.castlingHashTable[board::Black][0]);
+    DrawKey(keyTables.castlingHashTable[board::Black][1]);
   }
-}
-
-void ResetHashKeys() {
-  ClearTables();
-  useFixedSeed = false;
 }
 
 bool KeyIsUnique(const HashKey& key) {
@@ -135,29 +121,29 @@ void CheckHashTables() {
       for (int t = 0; t < 6; ++t)
         for (int colour : checkOrder)
           if (!KeyIsUnique(pieceTables[t][colour][s]))
-            std::printf("ERROR: %s[ %s ][ %s ] not unique\n", pieceTableNames[t], colourNames[colour],
+            Print("ERROR: %s[ %s ][ %s ] not unique\n", pieceTableNames[t], colourNames[colour],
                         square);
     }
-    if (!KeyIsUnique(enPassantHashTable[file]))
-      std::printf("ERROR: enPassantHashTable[ %c ] not unique\n", 'A' + file - 1);
+    if (!KeyIsUnique(keyTables.enPassantHashTable[file]))
+      Print("ERROR: enPassantHashTable[ %c ] not unique\n", 'A' + file - 1);
   }
-  if (!KeyIsUnique(movedHash)) std::printf("ERROR: movedHash not unique\n");
+  if (!KeyIsUnique(keyTables.movedHash)) Print("ERROR: movedHash not unique\n");
   for (int i = 0; i < 2; ++i)
     for (int colour : checkOrder)
-      if (!KeyIsUnique(castlingHashTable[colour][i]))
-        std::printf("ERROR: castlingHashTable[ %s ][ %d ] not unique\n", colourNames[colour], i);
+      if (!KeyIsUnique(keyTables.castlingHashTable[colour][i]))
+        Print("ERROR: castlingHashTable[ %s ][ %d ] not unique\n", colourNames[colour], i);
 }
 
 const HashKey* GetHashTable(board::PieceCode code) {
   const int colour = code & 1;
-  if (code & board::Pawn) return pawnHashTable[colour];
-  if (code & board::Knight) return knightHashTable[colour];
-  if (code & board::Bishop) return bishopHashTable[colour];
-  if (code & board::Rook) return rookHashTable[colour];
-  if (code & board::Queen) return queenHashTable[colour];
-  if (code & board::King) return kingHashTable[colour];
-  std::printf("ERROR: wrong piece %d in GetHashTable\n", code);
+  if (code & board::Pawn) return keyTables.pawnHashTable[colour];
+  if (code & board::Knight) return keyTables.knightHashTable[colour];
+  if (code & board::Bishop) return keyTables.bishopHashTable[colour];
+  if (code & board::Rook) return keyTables.rookHashTable[colour];
+  if (code & board::Queen) return keyTables.queenHashTable[colour];
+  if (code & board::King) return keyTables.kingHashTable[colour];
+  Print("ERROR: wrong piece %d in GetHashTable\n", code);
   return noKeys;
 }
 
-}  // namespace hash
+}  // namespace board

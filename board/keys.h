@@ -1,0 +1,38 @@
+// The random-number generator (a 48-bit linear congruential recurrence) and the hash-key tables.
+#pragma once
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace board {
+
+// The keys a position's key is made of (all zero until InitHashTables draws them), and how they
+// are drawn.
+struct KeyTables {
+  HashKey pawnHashTable[2][SquareLimit]{};
+  HashKey knightHashTable[2][SquareLimit]{};
+  HashKey bishopHashTable[2][SquareLimit]{};
+  HashKey rookHashTable[2][SquareLimit]{};
+  HashKey queenHashTable[2][SquareLimit]{};
+  HashKey kingHashTable[2][SquareLimit]{};
+  HashKey enPassantHashTable[9]{};
+  HashKey castlingHashTable[2][2]{};  // [colour][0 king-side, 1 queen-side]
+  HashKey movedHash{};
+  // When set, InitHashTables seeds with fixedSeedValue instead of the clock (tests and tools).
+  bool useFixedSeed = false;
+  uint32_t fixedSeedValue = 0;
+};
+extern KeyTables keyTables;
+
+void SeedRandom(uint32_t seed);  // as srand48 does it
+double NextRandom();
+uint32_t RandomKeyWord();
+
+void InitHashTables();
+void CheckHashTables();
+bool KeyIsUnique(const HashKey& key);
+// Key row of the piece's type and colour; a code without a type bit is reported and gets a row of
+// zeros, so the position key stays unchanged.
+const HashKey* GetHashTable(board::PieceCode code);
+
+}  // namespace board
