@@ -54,6 +54,7 @@ Words goodMoves;
 bool infiniteSearch = false;
 uint64_t nodeLimit = 0;  // 0: none
 bool quitAfterSearch = false;
+bool searchStopped = false;  // the input or the node limit has ended the running search
 // The last thinking line of the running search: a best move found after it gets a line of its own.
 board::Move reportedMove;
 int reportedDepth = 0;
@@ -308,7 +309,7 @@ std::string FirstWord(const char* piece) {
 // move is out; at the front of the queue "isready" is answered at once, "ponderhit" is taken and
 // "stop" ends the search. Every other line, and all behind it, waits for the search's end. A node
 // limit, and in an infinite search the end of input, end the search too.
-bool WatchUciInput() {
+bool LookAtInput() {
   PollInput();
   bool lineStart = true;  // lines are read whole between searches: the queue starts with a line
   bool atFront = true;
@@ -337,6 +338,11 @@ bool WatchUciInput() {
   }
   if (infiniteSearch && InputEnded()) return true;
   return nodeLimit != 0 && search::nodeCount >= nodeLimit;
+}
+
+bool WatchUciInput() {
+  if (LookAtInput()) searchStopped = true;
+  return searchStopped;
 }
 
 bool HasLegalMove() {
@@ -468,6 +474,7 @@ void CommandGo(const Words& words) {
   reportedDepth = 0;
   searchStartMs = search::ClockMs();
   quitAfterSearch = false;
+  searchStopped = false;
   search::Think(request, move, game.lastScore);
   if (move.from != 0 && (move.from != reportedMove.from || move.to != reportedMove.to ||
                          move.promotion != reportedMove.promotion)) {
@@ -478,7 +485,7 @@ void CommandGo(const Words& words) {
                                             search::ClockMs() - searchStartMs, search::nodeCount, &best});
   }
   // An infinite search that reached its depth waits for "stop" before it answers.
-  if (limits.infinite && !search::stopSearch) {
+  if (limits.infinite && !searchStopped) {
     while (!WatchUciInput()) {
       if (inputStream == stdin) {
         pollfd ready{0, POLLIN, 0};
