@@ -282,7 +282,7 @@ std::string ScoreText(int16_t score) {
   return "cp " + std::to_string(score);
 }
 
-void ReportThinkingLine(const search::ThinkingLine& line) {
+void PrintThinkingLine(const search::ThinkingLine& line) {
   reportedMove = line.pv != nullptr ? line.pv->move : board::Move{};
   reportedDepth = line.depth;
   const uint64_t ms = line.milliseconds > 0 ? static_cast<uint64_t>(line.milliseconds) : 0;
@@ -297,6 +297,13 @@ void ReportThinkingLine(const search::ThinkingLine& line) {
   std::printf("info depth %d score %s time %llu nodes %llu nps %llu%s\n", line.depth, ScoreText(line.score).c_str(),
               static_cast<unsigned long long>(ms), static_cast<unsigned long long>(line.nodes),
               static_cast<unsigned long long>(nps), pv.c_str());
+}
+
+// The search's thinking lines. The line of an iteration that a stop cut short repeats the last
+// score with a line that is partly the new iteration's and partly the old one's, which need not
+// be legal as a whole: it is left out.
+void ReportThinkingLine(const search::ThinkingLine& line) {
+  if (!search::stopSearch) PrintThinkingLine(line);
 }
 
 // The first word of a queued piece, when the piece starts a line.
@@ -481,7 +488,7 @@ void CommandGo(const Words& words) {
     search::PathMove best{};
     best.move = move;
     best.next = nullptr;
-    ReportThinkingLine(search::ThinkingLine{reportedDepth > 0 ? reportedDepth : 1, game.lastScore,
+    PrintThinkingLine(search::ThinkingLine{reportedDepth > 0 ? reportedDepth : 1, game.lastScore,
                                             search::ClockMs() - searchStartMs, search::nodeCount, &best});
   }
   // An infinite search that reached its depth waits for "stop" before it answers.

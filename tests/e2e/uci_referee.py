@@ -10,6 +10,8 @@ the clocks as they stand, counting the real time from "go" to "bestmove" off the
 and adding the increment afterwards. A third orvanti process is the arbiter: the moves played so
 far are set up in it with "position", which refuses an illegal move with an info string, and its
 "go depth 1" answers "bestmove 0000" when the side to move has no legal move (the game is over).
+Every principal variation orvanti shows must be legal from the position it searched, and the
+last one before each of its moves must start with that move.
 
 The run fails (exit 1) on a move the arbiter refuses, a clock below zero (a time loss), a go
 without bestmove within the clock and a few seconds, an engine that exits, a thinking line of
@@ -105,6 +107,26 @@ def legal_and_over(arbiter, moves):
     return (refusals[0] if refusals else None), lines[-1] == "bestmove 0000"
 
 
+def check_pv(arbiter, moves, lines, bestmove, number, failures):
+    """orvanti's principal variations before its bestmove: each is legal from the position
+    searched, and the last starts with the move played."""
+    pvs = [line.split(" pv ", 1)[1].split() for line in lines if line and line.startswith("info depth")
+           and " pv " in line]
+    if not pvs:
+        failures.append("game %d: no thinking line with a PV before bestmove %s" % (number, bestmove))
+        return
+    if pvs[-1][0] != bestmove:
+        failures.append("game %d: the last PV %s does not start with bestmove %s"
+                        % (number, " ".join(pvs[-1]), bestmove))
+    for pv in pvs:
+        arbiter.send("position startpos moves " + " ".join(moves + pv), "isready")
+        answer = arbiter.wait_for("readyok", 30)
+        refusals = [line for line in answer if line and line.startswith("info string error")]
+        if refusals or answer[-1] is None:
+            failures.append("game %d: PV %s after %d plies: %s" % (number, " ".join(pv), len(moves),
+                                                                    refusals[0] if refusals else "no readyok"))
+
+
 def play_game(white, black, arbiter, args, number, failures):
     clocks = {"w": args.tc * 1000.0, "b": args.tc * 1000.0}
     inc = args.inc * 1000
@@ -133,6 +155,8 @@ def play_game(white, black, arbiter, args, number, failures):
         if move == "0000":
             failures.append("game %d: %s answered bestmove 0000 with legal moves left" % (number, mover.name))
             return "*"
+        if mover.name == "orvanti":
+            check_pv(arbiter, moves, lines, move, number, failures)
         moves.append(move)
         refusal, over = legal_and_over(arbiter, moves)
         if refusal:
