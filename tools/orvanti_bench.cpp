@@ -1,7 +1,6 @@
 // orvanti-bench: developer tool. Counts the leaves of the legal-move tree (perft, divide) and checks
 // them against a suite of known counts; searches a fixed set of positions to a fixed depth (bench).
 // main() dispatches on the first word.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,13 +17,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "driver/bench.h"
-#include "eval/evaluate.h"
-#include "eval/values.h"
 #include "hash/random.h"
-#include "hash/ttable.h"
-#include "search/alpha_beta.h"
-#include "search/pools.h"
-#include "search/think.h"
 
 namespace {
 
