@@ -61,7 +61,9 @@ int reportedDepth = 0;
 int64_t searchStartMs = 0;
 
 void PrintInfo(const std::string& text) { std::printf("info string %s\n", text.c_str()); }
+void PrintError(const std::string& text) { PrintInfo("error: " + text); }
 void AnswerIsReady() { std::printf("readyok\n"); }
+
 // Without a move (no legal move): "0000".
 void PrintBestMove(const board::Move& move) {
   board::MoveText text;
@@ -69,7 +71,6 @@ void PrintBestMove(const board::Move& move) {
   else board::WriteCoordinateText(move, text);
   std::printf("bestmove %s\n", text);
 }
-void PrintError(const std::string& text) { PrintInfo("error: " + text); }
 
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
