@@ -55,13 +55,16 @@ Words goodMoves;
 bool infiniteSearch = false;
 uint64_t nodeLimit = 0;  // 0: none
 bool quitAfterSearch = false;
+bool searchStopped = false;  // the input or the node limit has ended the running search
 // The last thinking line of the running search: a best move found after it gets a line of its own.
 board::Move reportedMove;
 int reportedDepth = 0;
 int64_t searchStartMs = 0;
 
 void PrintInfo(const std::string& text) { board::Print("info string %s\n", text.c_str()); }
+void PrintError(const std::string& text) { PrintInfo("error: " + text); }
 void AnswerIsReady() { board::Print("readyok\n"); }
+
 // Without a move (no legal move): "0000".
 void PrintBestMove(const board::Move& move) {
   board::MoveText text;
@@ -69,7 +72,6 @@ void PrintBestMove(const board::Move& move) {
   else board::WriteCoordinateText(move, text);
   board::Print("bestmove %s\n", text);
 }
-void PrintError(const std::string& text) { PrintInfo("error: " + text); }
 
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -282,7 +284,7 @@ std::string ScoreText(int16_t score) {
   return "cp " + std::to_string(score);
 }
 
-void ReportThinkingLine(const search::ThinkingLine& line) {
+void PrintThinkingLine(const search::ThinkingLine& line) {
   reportedMove = line.pv != nullptr ? line.pv->move : board::Move{};
   reportedDepth = line.depth;
   const uint64_t ms = line.milliseconds > 0 ? static_cast<uint64_t>(line.milliseconds) : 0;
@@ -299,6 +301,13 @@ void ReportThinkingLine(const search::ThinkingLine& line) {
               static_cast<unsigned long long>(nps), pv.c_str());
 }
 
+// The search's thinking lines. The line of an iteration that a stop cut short repeats the last
+// score with a line that is partly the new iteration's and partly the old one's, which need not
+// be legal as a whole: it is left out.
+void ReportThinkingLine(const search::ThinkingLine& line) {
+  if (!search::state.stopSearch) PrintThinkingLine(line);
+}
+
 // The first word of a queued piece, when the piece starts a line.
 std::string FirstWord(const char* piece) {
   const Words words = SplitWords(piece);
@@ -309,7 +318,7 @@ std::string FirstWord(const char* piece) {
 // move is out; at the front of the queue "isready" is answered at once, "ponderhit" is taken and
 // "stop" ends the search. Every other line, and all behind it, waits for the search's end. A node
 // limit, and in an infinite search the end of input, end the search too.
-bool WatchUciInput() {
+bool LookAtInput() {
   PollInput();
   bool lineStart = true;  // lines are read whole between searches: the queue starts with a line
   bool atFront = true;
@@ -338,6 +347,11 @@ bool WatchUciInput() {
   }
   if (infiniteSearch && InputEnded()) return true;
   return nodeLimit != 0 && search::counters.nodeCount >= nodeLimit;
+}
+
+bool WatchUciInput() {
+  if (LookAtInput()) searchStopped = true;
+  return searchStopped;
 }
 
 bool HasLegalMove() {
@@ -469,17 +483,18 @@ void CommandGo(const Words& words) {
   reportedDepth = 0;
   searchStartMs = search::ClockMs();
   quitAfterSearch = false;
+  searchStopped = false;
   search::Think(request, move, game.lastScore);
   if (move.from != 0 && (move.from != reportedMove.from || move.to != reportedMove.to ||
                          move.promotion != reportedMove.promotion)) {
     search::PathMove best{};
     best.move = move;
     best.next = nullptr;
-    ReportThinkingLine(search::ThinkingLine{reportedDepth > 0 ? reportedDepth : 1, game.lastScore,
+    PrintThinkingLine(search::ThinkingLine{reportedDepth > 0 ? reportedDepth : 1, game.lastScore,
                                             search::ClockMs() - searchStartMs, search::counters.nodeCount, &best});
   }
   // An infinite search that reached its depth waits for "stop" before it answers.
-  if (limits.infinite && !search::state.stopSearch) {
+  if (limits.infinite && !searchStopped) {
     while (!WatchUciInput()) {
       if (inputStream == stdin) {
         pollfd ready{0, POLLIN, 0};

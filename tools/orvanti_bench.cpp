@@ -1,7 +1,6 @@
 // orvanti-bench: developer tool. Counts the leaves of the legal-move tree (perft, divide) and checks
 // them against a suite of known counts; searches a fixed set of positions to a fixed depth (bench).
 // main() dispatches on the first word.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -55,6 +55,7 @@ CASES = [
      "uci\nsetoption name Hash value 2000\nucinewgame\n", [19]),
     ("use_hashsize wins over UCI Hash", [], "* use_hashsize 3\n",
      "uci\nsetoption name Hash value 100\nucinewgame\n", [16]),
+    ("-uci skips no argument", ["-uci", "-hash-6"], None, "ucinewgame\n", [17]),
 ]
 
 BITS = re.compile(r"^(?:info string )?Choosing default nrTtBits (\d+)$", re.M)
