@@ -12,6 +12,7 @@
 #include "driver/command_loop.h"
 #include "driver/input.h"
 #include "driver/state.h"
+#include "driver/uci.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
 #include "hash/ttable.h"
@@ -38,6 +39,7 @@ void ResetProcessState() {
   ResetSearchInputs();
   inputStream = stdin;
   ResetInput();
+  ResetUciSession();
   config::settings = config::Settings{};
   board::keyTables = board::KeyTables{};
   board::SeedRandom(0);  // the generator's start state

@@ -1,7 +1,6 @@
 #include "driver/uci.h"
 
 #include <poll.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -47,19 +46,21 @@ constexpr int HashMinMb = 1;
 constexpr int HashMaxMb = 1024;
 constexpr int OverheadMaxMs = 5000;
 
-// The last position that was set up without fault: a bad "position" goes back to it.
-std::string goodFen = board::StartFen;
-Words goodMoves;
-
-// The running search: what ends it besides its own limits.
-bool infiniteSearch = false;
-uint64_t nodeLimit = 0;  // 0: none
-bool quitAfterSearch = false;
-bool searchStopped = false;  // the input or the node limit has ended the running search
-// The last thinking line of the running search: a best move found after it gets a line of its own.
-board::Move reportedMove;
-int reportedDepth = 0;
-int64_t searchStartMs = 0;
+// What the front end keeps between lines: the last position set up without fault (a bad
+// "position" goes back to it) and the running search's own limits and last thinking line.
+struct Session {
+  std::string goodFen = board::StartFen;
+  Words goodMoves;
+  bool infiniteSearch = false;
+  uint64_t nodeLimit = 0;  // 0: none
+  bool quitAfterSearch = false;
+  bool searchStopped = false;  // the input or the node limit has ended the running search
+  // A best move found after the last thinking line gets a line of its own.
+  board::Move reportedMove{};
+  int reportedDepth = 0;
+  int64_t searchStartMs = 0;
+};
+Session session;
 
 void PrintInfo(const std::string& text) { board::Print("info string %s\n", text.c_str()); }
 void PrintError(const std::string& text) { PrintInfo("error: " + text); }
@@ -111,16 +112,14 @@ bool ReadNumber(const std::string& word, int64_t low, int64_t high, int64_t& out
   return true;
 }
 
-// Standard output caught while one lives; Relay() then prints every non-empty line that was
+// The engine's output caught while one lives; Relay() then prints every non-empty line that was
 // written as an info string. The set-up reports (settings file, table, endgame notice) have no
 // UCI form of their own, and a UCI interface must see nothing else.
 class CaughtOutput {
  public:
-  CaughtOutput() {
+  CaughtOutput() : saved_(board::output.sink), file_(std::tmpfile()) {
     board::FlushOutput();
-    file_ = std::tmpfile();
-    if (file_ != nullptr) saved_ = dup(STDOUT_FILENO);
-    if (saved_ >= 0 && dup2(fileno(file_), STDOUT_FILENO) < 0) Restore();
+    if (file_ != nullptr) board::output.sink = file_;
   }
   ~CaughtOutput() {
     Restore();
@@ -146,15 +145,9 @@ class CaughtOutput {
   }
 
  private:
-  void Restore() {
-    board::FlushOutput();
-    if (saved_ < 0) return;
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
+  void Restore() { board::output.sink = saved_; }
+  std::FILE* saved_;
+  std::FILE* file_;
 };
 
 template <typename Action>
@@ -179,8 +172,8 @@ void NewUciGame() {
   RelayOutputOf(NewGame);
   game.tableResizeDue = false;
   game.positionRefused = false;
-  goodFen = board::StartFen;
-  goodMoves.clear();
+  session.goodFen = board::StartFen;
+  session.goodMoves.clear();
 }
 
 void EnsureUciGame() {
@@ -235,12 +228,12 @@ void CommandPosition(const Words& words) {
   EnsureUciGame();
   std::string reason;
   if (SetUpPosition(fen, moves, reason)) {
-    goodFen = fen;
-    goodMoves = moves;
+    session.goodFen = fen;
+    session.goodMoves = moves;
     return;
   }
   PrintError(reason + "; the last good position stays");
-  SetUpPosition(goodFen, goodMoves, reason);
+  SetUpPosition(session.goodFen, session.goodMoves, reason);
 }
 
 void CommandSetOption(const Words& words) {
@@ -285,8 +278,8 @@ std::string ScoreText(int16_t score) {
 }
 
 void PrintThinkingLine(const search::ThinkingLine& line) {
-  reportedMove = line.pv != nullptr ? line.pv->move : board::Move{};
-  reportedDepth = line.depth;
+  session.reportedMove = line.pv != nullptr ? line.pv->move : board::Move{};
+  session.reportedDepth = line.depth;
   const uint64_t ms = line.milliseconds > 0 ? static_cast<uint64_t>(line.milliseconds) : 0;
   const uint64_t nps = line.nodes * 1000 / (ms > 0 ? ms : 1);
   std::string pv;
@@ -333,7 +326,7 @@ bool LookAtInput() {
     }
     const std::string word = FirstWord(piece);
     if (word == "quit") {
-      quitAfterSearch = true;
+      session.quitAfterSearch = true;
       return true;
     }
     if (!atFront) continue;
@@ -345,13 +338,13 @@ bool LookAtInput() {
       atFront = false;
     }
   }
-  if (infiniteSearch && InputEnded()) return true;
-  return nodeLimit != 0 && search::counters.nodeCount >= nodeLimit;
+  if (session.infiniteSearch && InputEnded()) return true;
+  return session.nodeLimit != 0 && search::counters.nodeCount >= session.nodeLimit;
 }
 
 bool WatchUciInput() {
-  if (LookAtInput()) searchStopped = true;
-  return searchStopped;
+  if (LookAtInput()) session.searchStopped = true;
+  return session.searchStopped;
 }
 
 bool HasLegalMove() {
@@ -475,26 +468,26 @@ void CommandGo(const Words& words) {
   request.ics = false;
   request.analysis = limits.infinite;  // neither a mate nor a lost score ends it before "stop"
   request.report = ReportThinkingLine;
-  infiniteSearch = limits.infinite;
-  nodeLimit = static_cast<uint64_t>(limits.nodes);
+  session.infiniteSearch = limits.infinite;
+  session.nodeLimit = static_cast<uint64_t>(limits.nodes);
   search::state.inputWatcher = WatchUciInput;
   board::Move move;
-  reportedMove = board::Move{};
-  reportedDepth = 0;
-  searchStartMs = search::ClockMs();
-  quitAfterSearch = false;
-  searchStopped = false;
+  session.reportedMove = board::Move{};
+  session.reportedDepth = 0;
+  session.searchStartMs = search::ClockMs();
+  session.quitAfterSearch = false;
+  session.searchStopped = false;
   search::Think(request, move, game.lastScore);
-  if (move.from != 0 && (move.from != reportedMove.from || move.to != reportedMove.to ||
-                         move.promotion != reportedMove.promotion)) {
+  if (move.from != 0 && (move.from != session.reportedMove.from || move.to != session.reportedMove.to ||
+                         move.promotion != session.reportedMove.promotion)) {
     search::PathMove best{};
     best.move = move;
     best.next = nullptr;
-    PrintThinkingLine(search::ThinkingLine{reportedDepth > 0 ? reportedDepth : 1, game.lastScore,
-                                            search::ClockMs() - searchStartMs, search::counters.nodeCount, &best});
+    PrintThinkingLine(search::ThinkingLine{session.reportedDepth > 0 ? session.reportedDepth : 1, game.lastScore,
+                                            search::ClockMs() - session.searchStartMs, search::counters.nodeCount, &best});
   }
   // An infinite search that reached its depth waits for "stop" before it answers.
-  if (limits.infinite && !searchStopped) {
+  if (limits.infinite && !session.searchStopped) {
     while (!WatchUciInput()) {
       if (inputStream == stdin) {
         pollfd ready{0, POLLIN, 0};
@@ -502,10 +495,10 @@ void CommandGo(const Words& words) {
       }
     }
   }
-  infiniteSearch = false;
-  nodeLimit = 0;
+  session.infiniteSearch = false;
+  session.nodeLimit = 0;
   PrintBestMove(move);
-  if (quitAfterSearch) board::ExitEngine(0);
+  if (session.quitAfterSearch) board::ExitEngine(0);
 }
 
 // Reads one whole line, joining the reader's pieces; an over-long line comes back empty after
@@ -530,6 +523,8 @@ bool ReadWholeLine(std::string& line) {
 }
 
 }  // namespace
+
+void ResetUciSession() { session = Session{}; }
 
 bool IsUciLine(const char* line) {
   const Words words = SplitWords(line);

@@ -13,4 +13,7 @@ void ExecuteUciLine(const char* line);
 // Reads and runs UCI lines until "quit" (which ends the process) or the end of input.
 void UciLoop();
 
+// The front end's own record back to its program-start value (with ResetProcessState).
+void ResetUciSession();
+
 }  // namespace driver
