@@ -1,8 +1,8 @@
 #include "board/move_list.h"
 
 #include <cassert>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <type_traits>
 

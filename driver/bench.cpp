@@ -19,7 +19,6 @@
 #include "search/pools.h"
 #include "search/think.h"
 
-
 namespace driver {
 
 namespace {
@@ -90,14 +89,17 @@ bool PrepareBenchSearch(const char* fen) {
 }  // namespace
 
 uint64_t BenchResult::NodesPerSecond() const {
-  return microseconds > 0 ? static_cast<uint64_t>(static_cast<double>(nodes) * 1000000.0 / static_cast<double>(microseconds)) : 0;
+  return microseconds > 0 ? static_cast<uint64_t>(static_cast<double>(nodes) * 1000000.0 /
+                                                  static_cast<double>(microseconds))
+                          : 0;
 }
 
 int RunBench(int depth, BenchResult& result) {
   board::keyTables.useFixedSeed = true;  // the same keys on every run
-  board::output.sink = nullptr;     // the table set-up reports itself
+  std::FILE* const shown = board::output.sink;
+  board::output.sink = nullptr;    // the table set-up reports itself
   hash::InitTranspositionTable();  // one table, cleared before every position
-  board::output.sink = stdout;
+  board::output.sink = shown;
   board::Print(" # move    score      nodes\n");
   result = BenchResult{};
   std::chrono::steady_clock::duration searching{};
@@ -118,14 +120,15 @@ int RunBench(int depth, BenchResult& result) {
       return ExitMismatch;
     }
     if (board::moveCounters.allocatedMoveLists != 0 || search::pools.allocatedPathMoves != 0) {
-      board::Print("LEAK: %d move lists, %d path moves not released: %s\n", board::moveCounters.allocatedMoveLists,
-                  search::pools.allocatedPathMoves, fen);
+      board::Print("LEAK: %d move lists, %d path moves not released: %s\n",
+                   board::moveCounters.allocatedMoveLists, search::pools.allocatedPathMoves, fen);
       return ExitMismatch;
     }
     result.nodes += search::counters.nodeCount;
     board::MoveText text;
     board::WriteCoordinateText(move, text);
-    board::Print("%2d %-6s %6d %10lu\n", number, text, score, static_cast<unsigned long>(search::counters.nodeCount));
+    board::Print("%2d %-6s %6d %10lu\n", number, text, score,
+                 static_cast<unsigned long>(search::counters.nodeCount));
   }
   result.microseconds = std::chrono::duration_cast<std::chrono::microseconds>(searching).count();
   return 0;

@@ -10,8 +10,8 @@ constexpr int DefaultBenchDepth = 6;
 constexpr int MaxBenchDepth = 30;
 
 struct BenchResult {
-  uint64_t nodes = 0;         // the signature
-  int64_t microseconds = 0;   // time spent searching
+  uint64_t nodes = 0;        // the signature
+  int64_t microseconds = 0;  // time spent searching
   uint64_t NodesPerSecond() const;
 };
 

@@ -31,8 +31,10 @@ constexpr int FirstLineWaitMs = 1000;
 void ApplyOptions(int argc, char** argv) {
   for (int i = 1; i < argc;) {
     if (std::strcmp(argv[i], "-coord") == 0 || std::strcmp(argv[i], "-uci") == 0) {
-      if (argv[i][1] == 'c') board::notation.coordinateNotation = true;
-      else driver::game.uciMode = true;
+      if (argv[i][1] == 'c')
+        board::notation.coordinateNotation = true;
+      else
+        driver::game.uciMode = true;
       ++i;  // skips nothing
       continue;
     }
@@ -74,7 +76,8 @@ int RunBench(int argc, char** argv) {
     char* end = nullptr;
     depth = std::strtol(argv[2], &end, 10);
     if (*end != '\0' || depth < 1 || depth > driver::MaxBenchDepth || argc > 3) {
-      std::fprintf(stderr, "orvanti bench: DEPTH must be a whole number from 1 to %d\n", driver::MaxBenchDepth);
+      std::fprintf(stderr, "orvanti bench: DEPTH must be a whole number from 1 to %d\n",
+                   driver::MaxBenchDepth);
       return 2;
     }
   }
@@ -82,7 +85,7 @@ int RunBench(int argc, char** argv) {
   const int status = driver::RunBench(static_cast<int>(depth), result);
   if (status != 0) return status;
   board::Print("Bench: %llu nodes %llu nps\n", static_cast<unsigned long long>(result.nodes),
-              static_cast<unsigned long long>(result.NodesPerSecond()));
+               static_cast<unsigned long long>(result.NodesPerSecond()));
   return 0;
 }
 
@@ -96,8 +99,8 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, IgnoreInterrupt);
   ApplyOptions(argc, argv);
   // The xboard side's banner, unless the interface speaks UCI.
-  if (!driver::game.uciMode &&
-      !(driver::WaitForLine(FirstLineWaitMs) && driver::QueuedLines() > 0 && driver::IsUciLine(driver::LineAt(0)))) {
+  if (!driver::game.uciMode && !(driver::WaitForLine(FirstLineWaitMs) && driver::QueuedLines() > 0 &&
+                                 driver::IsUciLine(driver::LineAt(0)))) {
     PrintBanner();
     PrintStartupNotice();
   }

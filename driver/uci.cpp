@@ -41,7 +41,7 @@ using Words = std::vector<std::string>;
 constexpr size_t MaxLineLength = 65536;  // a longer line is read to its end and refused
 constexpr int8_t DefaultDepth = 80;      // the depth limit of "new"
 constexpr int8_t MaxDepth = 96;
-constexpr int HashDefaultMb = 10;        // the default table: 2^19 entries of 20 bytes
+constexpr int HashDefaultMb = 10;  // the default table: 2^19 entries of 20 bytes
 constexpr int HashMinMb = 1;
 constexpr int HashMaxMb = 1024;
 constexpr int OverheadMaxMs = 5000;
@@ -69,8 +69,10 @@ void AnswerIsReady() { board::Print("readyok\n"); }
 // Without a move (no legal move): "0000".
 void PrintBestMove(const board::Move& move) {
   board::MoveText text;
-  if (move.from == 0) std::strcpy(text, "0000");
-  else board::WriteCoordinateText(move, text);
+  if (move.from == 0)
+    std::strcpy(text, "0000");
+  else
+    board::WriteCoordinateText(move, text);
   board::Print("bestmove %s\n", text);
 }
 
@@ -162,7 +164,8 @@ void PrintHandshake() {
   board::Print("id author %s\n", authorText);
   board::Print("option name Hash type spin default %d min %d max %d\n", HashDefaultMb, HashMinMb, HashMaxMb);
   board::Print("option name Clear Hash type button\n");
-  board::Print("option name Move Overhead type spin default %d min 0 max %d\n", Game{}.moveOverhead, OverheadMaxMs);
+  board::Print("option name Move Overhead type spin default %d min 0 max %d\n", Game{}.moveOverhead,
+               OverheadMaxMs);
   board::Print("uciok\n");
 }
 
@@ -224,7 +227,8 @@ void CommandPosition(const Words& words) {
     PrintError("position: expected moves, not " + words[next]);
     return;
   }
-  const Words moves(words.begin() + static_cast<long>(next < words.size() ? next + 1 : words.size()), words.end());
+  const Words moves(words.begin() + static_cast<long>(next < words.size() ? next + 1 : words.size()),
+                    words.end());
   EnsureUciGame();
   std::string reason;
   if (SetUpPosition(fen, moves, reason)) {
@@ -261,8 +265,8 @@ void CommandSetOption(const Words& words) {
     hash::ClearTable();
   } else if (key == "move overhead") {
     if (!ReadNumber(value, 0, OverheadMaxMs, number))
-      PrintError("Move Overhead takes a whole number of milliseconds from 0 to " + std::to_string(OverheadMaxMs) +
-                 ", not '" + value + "'");
+      PrintError("Move Overhead takes a whole number of milliseconds from 0 to " +
+                 std::to_string(OverheadMaxMs) + ", not '" + value + "'");
     else
       game.moveOverhead = static_cast<int32_t>(number);
   } else {
@@ -289,9 +293,9 @@ void PrintThinkingLine(const search::ThinkingLine& line) {
     pv += pv.empty() ? " pv " : " ";
     pv += text;
   }
-  board::Print("info depth %d score %s time %llu nodes %llu nps %llu%s\n", line.depth, ScoreText(line.score).c_str(),
-              static_cast<unsigned long long>(ms), static_cast<unsigned long long>(line.nodes),
-              static_cast<unsigned long long>(nps), pv.c_str());
+  board::Print("info depth %d score %s time %llu nodes %llu nps %llu%s\n", line.depth,
+               ScoreText(line.score).c_str(), static_cast<unsigned long long>(ms),
+               static_cast<unsigned long long>(line.nodes), static_cast<unsigned long long>(nps), pv.c_str());
 }
 
 // The search's thinking lines. The line of an iteration that a stop cut short repeats the last
@@ -366,8 +370,8 @@ struct GoLimits {
 };
 
 bool IsGoKeyword(const std::string& word) {
-  for (const char* keyword : {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth", "nodes", "infinite",
-                              "ponder", "searchmoves"})
+  for (const char* keyword : {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth", "nodes",
+                              "infinite", "ponder", "searchmoves"})
     if (word == keyword) return true;
   return false;
 }
@@ -381,10 +385,14 @@ GoLimits ReadGoLimits(const Words& words) {
     int64_t low;
   };
   const Field fields[] = {
-      {"wtime", &limits.clock[board::White], -Huge}, {"btime", &limits.clock[board::Black], -Huge},
-      {"winc", &limits.increment[board::White], -Huge}, {"binc", &limits.increment[board::Black], -Huge},
-      {"movestogo", &limits.movesToGo, 0}, {"movetime", &limits.moveTime, 0},
-      {"depth", &limits.depth, 1}, {"nodes", &limits.nodes, 1},
+      {"wtime", &limits.clock[board::White], -Huge},
+      {"btime", &limits.clock[board::Black], -Huge},
+      {"winc", &limits.increment[board::White], -Huge},
+      {"binc", &limits.increment[board::Black], -Huge},
+      {"movestogo", &limits.movesToGo, 0},
+      {"movetime", &limits.moveTime, 0},
+      {"depth", &limits.depth, 1},
+      {"nodes", &limits.nodes, 1},
   };
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -407,7 +415,8 @@ GoLimits ReadGoLimits(const Words& words) {
     }
     int64_t number = 0;
     const bool valueFollows = i + 1 < words.size() && !IsGoKeyword(words[i + 1]);
-    if (valueFollows && ReadNumber(words[i + 1], field->low, Huge, number)) *field->value = number;
+    if (valueFollows && ReadNumber(words[i + 1], field->low, Huge, number))
+      *field->value = number;
     else
       PrintError(std::string("go: ") + field->name + " needs a whole number" +
                  (valueFollows ? ", not '" + words[i + 1] + "'" : ""));
@@ -456,8 +465,9 @@ void CommandGo(const Words& words) {
   }
   game.computerSide = board::position.sideToMove;  // the engine plays the side to move
   game.forceMode = false;
-  game.maxSearchDepth = limits.depth > 0 ? static_cast<int8_t>(limits.depth < MaxDepth ? limits.depth : MaxDepth)
-                                         : DefaultDepth;
+  game.maxSearchDepth = limits.depth > 0
+                            ? static_cast<int8_t>(limits.depth < MaxDepth ? limits.depth : MaxDepth)
+                            : DefaultDepth;
   game.moveTimeBudget = GoBudget(limits, game.computerSide);
   HandDownSides();
   if (eval::EndgameSwitchDue(false)) RelayOutputOf(eval::ApplyEndgameSwitch);
@@ -483,8 +493,9 @@ void CommandGo(const Words& words) {
     search::PathMove best{};
     best.move = move;
     best.next = nullptr;
-    PrintThinkingLine(search::ThinkingLine{session.reportedDepth > 0 ? session.reportedDepth : 1, game.lastScore,
-                                            search::ClockMs() - session.searchStartMs, search::counters.nodeCount, &best});
+    PrintThinkingLine(search::ThinkingLine{session.reportedDepth > 0 ? session.reportedDepth : 1,
+                                           game.lastScore, search::ClockMs() - session.searchStartMs,
+                                           search::counters.nodeCount, &best});
   }
   // An infinite search that reached its depth waits for "stop" before it answers.
   if (limits.infinite && !session.searchStopped) {
@@ -511,8 +522,10 @@ bool ReadWholeLine(std::string& line) {
   while (ReadInputLine(piece)) {
     any = true;
     const size_t length = std::strlen(piece);
-    if (line.size() + length > MaxLineLength) tooLong = true;
-    else line.append(piece, length);
+    if (line.size() + length > MaxLineLength)
+      tooLong = true;
+    else
+      line.append(piece, length);
     if (length > 0 && piece[length - 1] == '\n') break;
   }
   if (tooLong) {
@@ -535,15 +548,23 @@ void ExecuteUciLine(const char* line) {
   const Words words = SplitWords(line);
   if (words.empty()) return;
   const std::string& command = words[0];
-  if (command == "uci") PrintHandshake();
-  else if (command == "isready") AnswerIsReady();
-  else if (command == "setoption") CommandSetOption(words);
-  else if (command == "ucinewgame") NewUciGame();
-  else if (command == "position") CommandPosition(words);
-  else if (command == "go") CommandGo(words);
-  else if (command == "quit") board::ExitEngine(0);
-  else if (command == "stop" || command == "ponderhit" || command == "debug" || command == "register") {}
-  else PrintError("unknown command '" + command + "'");
+  if (command == "uci")
+    PrintHandshake();
+  else if (command == "isready")
+    AnswerIsReady();
+  else if (command == "setoption")
+    CommandSetOption(words);
+  else if (command == "ucinewgame")
+    NewUciGame();
+  else if (command == "position")
+    CommandPosition(words);
+  else if (command == "go")
+    CommandGo(words);
+  else if (command == "quit")
+    board::ExitEngine(0);
+  else if (command == "stop" || command == "ponderhit" || command == "debug" || command == "register") {
+  } else
+    PrintError("unknown command '" + command + "'");
 }
 
 void UciLoop() {

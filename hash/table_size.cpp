@@ -44,7 +44,8 @@ uint8_t TableBitsFitting(int64_t megabytes) {
   constexpr uint8_t choices[] = {16, 17, 18, 19, 20, 22, 23};
   uint8_t bits = choices[0];
   for (uint8_t candidate : choices)
-    if ((int64_t{1} << candidate) * int64_t{sizeof(TtEntry)} <= megabytes * (int64_t{1} << 20)) bits = candidate;
+    if ((int64_t{1} << candidate) * int64_t{sizeof(TtEntry)} <= megabytes * (int64_t{1} << 20))
+      bits = candidate;
   return bits;
 }
 

@@ -130,7 +130,9 @@ void AllocateTable() {
   transposition.tableEntries = entries;
 }
 
-void ClearTable() { std::fill(transposition.table, transposition.table + transposition.tableEntries, TtEntry{}); }
+void ClearTable() {
+  std::fill(transposition.table, transposition.table + transposition.tableEntries, TtEntry{});
+}
 
 TtAnswer ProbeTable() {
   if (!transposition.ttSettings.transpo) return Miss();

@@ -18,9 +18,9 @@ struct PathMove;
 
 // One thinking line as the search reports it to a front end that prints its own form.
 struct ThinkingLine {
-  int depth = 0;               // the iteration
+  int depth = 0;  // the iteration
   int16_t score = 0;
-  int64_t milliseconds = 0;    // since the search started
+  int64_t milliseconds = 0;  // since the search started
   uint64_t nodes = 0;
   const PathMove* pv = nullptr;  // the principal variation; a node with move.from == 0 ends it
 };

@@ -260,8 +260,10 @@ int RunPerftSuite(const Arguments& args) {
 int RunBench(const Arguments& args) {
   long depth = driver::DefaultBenchDepth;
   const bool depthGiven = args.words.size() == 1;
-  if (args.words.size() > 1 || (depthGiven && !ParseInt(args.words[0].c_str(), 1, driver::MaxBenchDepth, depth))) {
-    std::fprintf(stderr, "orvanti-bench bench: DEPTH must be a whole number from 1 to %d\n", driver::MaxBenchDepth);
+  if (args.words.size() > 1 ||
+      (depthGiven && !ParseInt(args.words[0].c_str(), 1, driver::MaxBenchDepth, depth))) {
+    std::fprintf(stderr, "orvanti-bench bench: DEPTH must be a whole number from 1 to %d\n",
+                 driver::MaxBenchDepth);
     return ExitUsage;
   }
   driver::BenchResult result;
