@@ -5,6 +5,7 @@ Usage:
   tools/speed_report.py OLD_BENCH NEW_BENCH [--rounds 5] [--only bench,perft,no-bulk]
                         [--bench-depth 6] [--stockfish [PATH]] [--wall] [--cpu N]
   tools/speed_report.py BENCH --stockfish [PATH] [--only perft] ...
+  tools/speed_report.py LABEL=BENCH LABEL=BENCH LABEL=BENCH ... [options]
 
 Measurements (--only picks a comma-separated subset; default bench,perft):
   bench    `orvanti-bench bench DEPTH` (the fixed search set, DEPTH from --bench-depth, default 6)
@@ -17,10 +18,14 @@ weighs on all of them alike. The report gives per measurement the median over th
 binary's time and node rate, and new/old for both (a time ratio of 0.60 means the new build needs
 60 % of the old one's time).
 
+More than two binaries (e.g. builds with different compiler flags) are run the same way, each
+named by the LABEL before its "=" (default b1, b2, ...); the report then gives every one's time
+ratio to the first.
+
 Times are the ones orvanti-bench reports for its search or tree walk alone (program start and the
 table set-up excluded); --wall takes each process's wall-clock time instead.
 
-The node counts must agree: the bench signature of both binaries in every round, the leaf count of
+The node counts must agree: the bench signature of all binaries in every round, the leaf count of
 every perft. A difference means the two builds do not walk the same tree; it is reported as
 MISMATCH and the script exits 1 at once, since the times would compare different work.
 
@@ -213,6 +218,8 @@ def table(chosen, names, reference):
         header += " %9s %9s" % (name + " s", name + " Mn/s")
     if len(names) == 2:
         header += " %9s %9s" % ("new/old t", "new/old n")
+    elif len(names) > 2:
+        header += "".join(" %12s" % ("%s/%s t" % (name, names[0])) for name in names[1:])
     if reference:
         header += " %9s %9s" % ("sf s", "sf Mn/s")
         header += "".join(" %9s" % (name + "/sf") for name in names)
@@ -222,8 +229,10 @@ def table(chosen, names, reference):
         for name in names:
             line += " %9.3f %9.2f" % (medians[name], nodes / medians[name] / 1e6)
         if len(names) == 2:
-            ratio = medians["new"] / medians["old"]
+            ratio = medians[names[1]] / medians[names[0]]
             line += " %9.3f %9.3f" % (ratio, 1 / ratio)
+        elif len(names) > 2:
+            line += "".join(" %12.3f" % (medians[name] / medians[names[0]]) for name in names[1:])
         if reference:
             if "stockfish" in medians:
                 sf = medians["stockfish"]
@@ -239,8 +248,9 @@ def parse_args():
     parser = argparse.ArgumentParser(
         description=__doc__.split("\n")[0],
         epilog="See the module docstring (head -40 tools/speed_report.py) for the details.")
-    parser.add_argument("old", help="the orvanti-bench to compare against (alone: measured by itself)")
-    parser.add_argument("new", nargs="?", help="the orvanti-bench to measure")
+    parser.add_argument("binaries", nargs="+", metavar="[LABEL=]BENCH",
+                        help="OLD NEW: the orvanti-bench to compare against, then the one to measure "
+                        "(one alone: measured by itself; more: each against the first)")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--only", default="bench,perft",
                         help="comma-separated measurements: bench, perft, no-bulk (default bench,perft)")
@@ -256,7 +266,7 @@ def parse_args():
         parser.error("--only takes %s, not %r" % (", ".join(KINDS), args.only))
     if args.rounds < 1:
         parser.error("--rounds must be at least 1")
-    if args.new is None and not args.stockfish:
+    if len(args.binaries) == 1 and not args.stockfish:
         parser.error("give two binaries, or one with --stockfish")
     args.kinds = kinds
     return args
@@ -264,7 +274,15 @@ def parse_args():
 
 def main():
     args = parse_args()
-    binaries = {"orv": args.old} if args.new is None else {"old": args.old, "new": args.new}
+    binaries = {}
+    defaults = {1: ["orv"], 2: ["old", "new"]}.get(len(args.binaries),
+                                                 ["b%d" % n for n in range(1, len(args.binaries) + 1)])
+    for default, given in zip(defaults, args.binaries):
+        label, _, path = given.partition("=") if "=" in given else (default, "", given)
+        if not label or label in binaries:
+            print("speed_report: labels must be distinct and not empty: %r" % given, file=sys.stderr)
+            return 2
+        binaries[label] = path
     for path in binaries.values():
         if not os.access(path, os.X_OK):
             print("speed_report: %s is not an executable file" % path, file=sys.stderr)
