@@ -14,11 +14,12 @@ four times, twice with each colour. Other options (--engine-args -coord,
 --workdir DIR, --keep, ...) go to xboard_match.py unchanged.
 
 Output: one line per game, then the new build's score and the Elo difference
-with its 95 % interval, and whether the new build scored above 50 % and
-whether the whole interval lies above 0. Exit status as xboard_match.py: 0
-when every game was played out cleanly (no forfeit, crash, time loss or
-misreadable line), 1 otherwise, 77 when XBoard or Xvfb is missing; the score
-itself never fails the run. 100 games at 0:05+0.05 take about half an hour.
+with its 95 % interval (normal approximation, meaningful for many games), and
+whether the new build scored above 50 % and whether the whole interval lies
+above 0. Exit status as xboard_match.py: 0 when every game was played out
+cleanly (no forfeit, crash, time loss or misreadable line) and the score was
+reported, 1 otherwise, 77 when XBoard or Xvfb is missing; the score itself
+never fails the run. 100 games at 0:05+0.05 take about ten minutes.
 """
 
 import argparse
@@ -64,6 +65,9 @@ def main():
     with redirect_stdout(out):
         status = xboard_match.main(argv)
     found = SCORE.search(out.copy.getvalue())
+    if status == 0 and not found:
+        print("FAIL: the match gave no score line")
+        return 1
     if found:
         score, low = float(found.group(1)), float(found.group(3))
         print("verdict: the new build scored %.1f %%, %s 50 %%; its 95 %% interval %s"

@@ -21,7 +21,8 @@ sends orvanti its moves as "usermove ...", and every ping gets its pong.
 
 --opponent-engine PATH plays another orvanti build (e.g. an older one) as the
 first engine, with the same --engine-args; the PGN names the players by their
-paths, and the checks below apply to both.
+paths (with "(first)" and "(second)" when both are the same binary), and the
+checks below apply to both.
 
 --fen (or the first non-blank line of --fen-file) is a start position: XBoard
 loads it (-lpf) at the start of every game. Every game in the PGN must carry
@@ -184,7 +185,7 @@ def xboard_command(xboard, opponent_cmd, engine, folder, args):
     else:
         position = []
     # Two orvanti builds announce the same name: the PGN names them by their paths.
-    names = ["-fn", args.opponent_engine, "-sn", args.engine] if args.opponent_engine else []
+    names = ["-fn", args.opponent_name, "-sn", args.own_name] if args.opponent_engine else []
     if args.st:                 # XBoard reads -st as minutes[:seconds]
         clock = ["-st", "%d:%02d" % divmod(args.st, 60)]
     else:
@@ -471,7 +472,7 @@ def check(folder, args):
     """Summary lines and failure texts of the finished match."""
     log_path = os.path.join(folder, "xboard.debug")
     games = read_games(os.path.join(folder, "games.pgn"))
-    own_name = args.engine if args.opponent_engine else names_from_log(log_path).get(ORVANTI)
+    own_name = args.own_name if args.opponent_engine else names_from_log(log_path).get(ORVANTI)
     summary, failures = [], []
     tally = {"win": 0, "draw": 0, "loss": 0}
     for number, (tags, body) in enumerate(games, 1):
@@ -653,6 +654,9 @@ def main(argv=None):
         if args.opponent_engine is None:
             return 1
         opponent_command = " ".join([args.opponent_engine] + extra)
+        args.own_name, args.opponent_name = args.engine, args.opponent_engine
+        if args.engine == args.opponent_engine:     # a build against itself
+            args.own_name, args.opponent_name = args.engine + " (second)", args.engine + " (first)"
     args.fen = read_fen(args)
     args.openings = read_openings(args.openings) if args.openings else None
     tools, missing = find_tools(args.opponent, opponent_command)
