@@ -217,7 +217,7 @@ def table(chosen, names, reference):
     for name in names:
         header += " %9s %9s" % (name + " s", name + " Mn/s")
     if len(names) == 2:
-        header += " %9s %9s" % ("new/old t", "new/old n")
+        header += " %9s %9s" % ("%s/%s t" % (names[1], names[0]), "%s/%s n" % (names[1], names[0]))
     elif len(names) > 2:
         header += "".join(" %12s" % ("%s/%s t" % (name, names[0])) for name in names[1:])
     if reference:
