@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Play a short match between orvanti and a Debian xboard engine, refereed by XBoard.
 
-Usage: xboard_match.py --engine PATH [--opponent fairymax|phalanx|ethereal] [--games 2]
-                       [--adapter polyglot|uci2wb]
-                       [--engine-args ARGS] [--fen FEN | --fen-file FILE]
+Usage: xboard_match.py --engine PATH [--opponent fairymax|phalanx|ethereal | --opponent-engine PATH]
+                       [--games 2] [--adapter polyglot|uci2wb] [--engine-args ARGS]
+                       [--fen FEN | --fen-file FILE | --openings FILE]
                        [--tc 0:15] [--inc 0.2 | --st SECONDS] [--workdir DIR] [--keep]
 
 XBoard runs headless on a private Xvfb display with an empty HOME and plays
@@ -19,6 +19,11 @@ show it: every move orvanti sends is a plain coordinate move ("move e7e8q"),
 every thinking line ends in coordinate moves separated by single blanks, XBoard
 sends orvanti its moves as "usermove ...", and every ping gets its pong.
 
+--opponent-engine PATH plays another orvanti build (e.g. an older one) as the
+first engine, with the same --engine-args; the PGN names the players by their
+paths (with "(first)" and "(second)" when both are the same binary), and the
+checks below apply to both.
+
 --adapter polyglot|uci2wb runs orvanti in UCI mode: XBoard starts it through
 Polyglot (-sUCI, XBoard's adapter command) or through uci2wb (its engine
 command), and the debug log must show orvanti's thinking lines, each with its
@@ -29,6 +34,11 @@ engine that XBoard runs through Polyglot (-fUCI).
 loads it (-lpf) at the start of every game. Every game in the PGN must carry
 it in its SetUp/FEN tags, and with -coord XBoard must have sent it to orvanti
 by setboard once per game.
+
+--openings FILE holds one FEN per line: games 1 and 2 start from the first,
+games 3 and 4 from the second and so on, the engines swapping colours within
+each pair, and after the last line the file starts over (XBoard's -lpi -2 and
+-rewindIndex). Every game must carry its position in the PGN.
 
 --st gives both engines a fixed time per move (XBoard's -st) instead of the
 clock of --tc and --inc. XBoard then sends "st SECONDS" and sets each engine's
@@ -46,15 +56,18 @@ Afterwards the saved PGN and XBoard's debug log are checked. The run fails
 forfeit, orvanti losing on time, an engine that exits during a game, or any
 line from orvanti that XBoard can take for something orvanti did not mean:
 an error or illegal-move report, a resignation, a result, or a draw offer.
+It ends with orvanti's score (wins, draws, losses of --engine) and the Elo
+difference it implies, with a 95 % confidence interval.
 Exit 77 (CTest's skip code) when Xvfb, xboard or the opponent is missing;
 install them with `apt-get install xvfb xboard fairymax phalanx`.
 
 The working directory (a temporary one unless --workdir is given) holds
-games.pgn, xboard.debug, xboard.out, xvfb.out and, with --fen or --fen-file,
+games.pgn, xboard.debug, xboard.out, xvfb.out and, with --fen, --fen-file or --openings,
 start.fen; it is kept with --keep, with --workdir, or when the run fails.
 """
 
 import argparse
+import math
 import os
 import re
 import select
@@ -72,6 +85,7 @@ START_SECONDS = 30           # per game: engine start, match pause, slack
 XVFB_WAIT_SECONDS = 20
 SEARCH_DIRS = ("/usr/games", "/usr/bin", "/usr/local/games", "/usr/local/bin")
 ORVANTI = "second"           # XBoard's name for orvanti's slot in its debug log
+OTHER = "first"              # the opponent's slot, another orvanti with --opponent-engine
 
 # Opponent: Debian package, program name, command prefix. Fairy-Max 5.0b
 # crashes at random on start-up unless address randomisation is off.
@@ -173,7 +187,15 @@ def stop(proc):
 
 def xboard_command(xboard, opponent_cmd, engine, folder, args):
     engine_dir = os.path.join(folder, "engines")
-    position = ["-lpf", args.position_file, "-lpi", "1"] if args.position_file else []
+    if args.openings:           # each position for two games, colours swapped, then the next
+        position = ["-lpf", args.position_file, "-lpi", "-2",
+                    "-rewindIndex", str(len(args.openings))]
+    elif args.position_file:
+        position = ["-lpf", args.position_file, "-lpi", "1"]
+    else:
+        position = []
+    # Two orvanti builds announce the same name: the PGN names them by their paths.
+    names = ["-fn", args.opponent_name, "-sn", args.own_name] if args.opponent_engine else []
     if args.st:                 # XBoard reads -st as minutes[:seconds]
         clock = ["-st", "%d:%02d" % divmod(args.st, 60)]
     else:
@@ -188,7 +210,7 @@ def xboard_command(xboard, opponent_cmd, engine, folder, args):
         engine = "%s %s %s" % (args.adapter_path, engine, engine_dir)
     if args.polyglot_path:            # Debian installs it in /usr/games, outside root's PATH
         first_uci += ["-adapterCommand", '%s -noini -ec "%%fcp" -ed "%%fd"' % args.polyglot_path]
-    return [xboard] + position + clock + first_uci + second_uci + [
+    return [xboard] + position + clock + names + first_uci + second_uci + [
             "-fcp", opponent_cmd, "-scp", engine,
             "-fd", engine_dir, "-sd", engine_dir,
             "-mg", str(args.games),
@@ -411,33 +433,68 @@ def check_coordinates(log_path):
     return failures
 
 
+def start_position(args, number):
+    """The position game NUMBER (from 1) must start from."""
+    if args.openings:
+        return args.openings[(number - 1) // 2 % len(args.openings)]
+    return args.fen
+
+
 def check_start_position(games, log_path, args):
-    """Failure texts when the games did not start from the given position."""
+    """Failure texts when the games did not start from the given positions."""
     failures = []
     for number, (tags, _) in enumerate(games, 1):
-        if tags.get("SetUp") != "1" or not same_position(tags.get("FEN", "-"), args.fen):
+        fen = start_position(args, number)
+        if tags.get("SetUp") != "1" or not same_position(tags.get("FEN", "-"), fen):
             failures.append("game %d: PGN has SetUp %r FEN %r, not the start position %r"
-                            % (number, tags.get("SetUp"), tags.get("FEN"), args.fen))
+                            % (number, tags.get("SetUp"), tags.get("FEN"), fen))
     if args.coord:
+        expected = [start_position(args, number) for number in range(1, args.games + 1)]
         boards = [line[len("setboard "):] for line in engine_lines(log_path, ORVANTI, ">")
                   if line.startswith("setboard ")]
         if len(boards) < args.games:
             failures.append("XBoard sent orvanti %d setboard lines for %d games"
                             % (len(boards), args.games))
         for board in boards:
-            if not same_position(board, args.fen):
-                failures.append("XBoard sent orvanti setboard %s, not the start position"
+            if not any(same_position(board, fen) for fen in expected):
+                failures.append("XBoard sent orvanti setboard %s, not a start position"
                                 % board)
                 break
     return failures
+
+
+def elo(score):
+    """Elo difference of an expected score between 0 and 1 (infinite at the ends)."""
+    if score <= 0:
+        return -math.inf
+    if score >= 1:
+        return math.inf
+    return -400 * math.log10(1 / score - 1)
+
+
+def score_line(wins, draws, losses):
+    """orvanti's score and the Elo difference it implies, with a 95 % interval from the
+    spread of the game results."""
+    games = wins + draws + losses
+    if games == 0:
+        return "score: no finished game"
+    score = (wins + 0.5 * draws) / games
+    variance = (wins * (1 - score) ** 2 + draws * (0.5 - score) ** 2 + losses * score ** 2) / games
+    margin = 1.96 * math.sqrt(variance / games)
+    low, high = elo(score - margin), elo(score + margin)
+    return ("score of orvanti (--engine): +%d =%d -%d, %.1f/%d = %.1f %%; Elo difference %+.0f "
+            "+- %.0f (95 %% interval %+.0f .. %+.0f)"
+            % (wins, draws, losses, wins + 0.5 * draws, games, 100 * score, elo(score),
+               (high - low) / 2, low, high))
 
 
 def check(folder, args):
     """Summary lines and failure texts of the finished match."""
     log_path = os.path.join(folder, "xboard.debug")
     games = read_games(os.path.join(folder, "games.pgn"))
-    own_name = names_from_log(log_path).get(ORVANTI)
+    own_name = args.own_name if args.opponent_engine else names_from_log(log_path).get(ORVANTI)
     summary, failures = [], []
+    tally = {"win": 0, "draw": 0, "loss": 0}
     for number, (tags, body) in enumerate(games, 1):
         result, termination, plies = describe(tags, body)
         white, black = tags.get("White", "?"), tags.get("Black", "?")
@@ -449,19 +506,25 @@ def check(folder, args):
             number, white, black, result, termination or "no termination text",
             (plies + 1) // 2, plies))
         lost = result == ("0-1" if orvanti_white else "1-0")
+        won = result == ("1-0" if orvanti_white else "0-1")
         if result not in ("1-0", "0-1", "1/2-1/2"):
             failures.append("game %d unfinished: result %s" % (number, result))
+        else:
+            tally["loss" if lost else "win" if won else "draw"] += 1
         for text in FORFEIT_TEXTS:
             if text in termination or text in body:
                 failures.append("game %d: forfeit: %s" % (number, termination))
         # Under --st XBoard's clock holds the time for one move.
         if lost and TIME_LOSS.search(termination):
             failures.append("game %d: orvanti lost on time: %s" % (number, termination))
+        if won and args.opponent_engine and TIME_LOSS.search(termination):
+            failures.append("game %d: the opponent orvanti lost on time: %s" % (number, termination))
         if CRASH_TEXT.search(termination):
             who = "orvanti" if ORVANTI in termination else "opponent"
             failures.append("game %d: %s stopped: %s" % (number, who, termination))
     if len(games) < args.games:
         failures.append("only %d of %d games finished" % (len(games), args.games))
+    summary.append(score_line(tally["win"], tally["draw"], tally["loss"]))
     logged = {}                         # XBoard's game-end lines, one per text
     if os.path.exists(log_path):
         with open(log_path, encoding="utf-8", errors="replace") as handle:
@@ -475,19 +538,21 @@ def check(folder, args):
         failures.append("no xboard.debug written")
     failures.extend("xboard.debug: " + line for line in logged.values())
     seen = set()
-    for line in engine_lines(log_path, ORVANTI):
-        # The adapter's own lines: its options ("Polyglot Resign ..."), its answers to XBoard
-        # commands it does not know (uci2wb: "cores", "black") and its result claims when the
-        # game ends on its board (Polyglot: "1-0 {White mates}"; XBoard forfeits a false claim,
-        # which the checks above catch). orvanti's own reports in UCI mode are info strings,
-        # which the adapters show as thinking output.
-        if args.adapter and line.startswith(("feature option=", "Error (unknown command):",
-                                             "1-0 {", "0-1 {", "1/2-1/2 {")):
-            continue
-        reason = misreadable(line)
-        if reason and line not in seen:
-            seen.add(line)
-            failures.append("orvanti printed %r: %s" % (line, reason))
+    for slot in (ORVANTI, OTHER) if args.opponent_engine else (ORVANTI,):
+        who = "orvanti" if slot == ORVANTI else "the opponent orvanti"
+        for line in engine_lines(log_path, slot):
+            # The adapter's own lines: its options ("Polyglot Resign ..."), its answers to XBoard
+            # commands it does not know (uci2wb: "cores", "black") and its result claims when the
+            # game ends on its board (Polyglot: "1-0 {White mates}"; XBoard forfeits a false claim,
+            # which the checks above catch). orvanti's own reports in UCI mode are info strings,
+            # which the adapters show as thinking output.
+            if slot == ORVANTI and args.adapter and line.startswith(
+                    ("feature option=", "Error (unknown command):", "1-0 {", "0-1 {", "1/2-1/2 {")):
+                continue
+            reason = misreadable(line)
+            if reason and (slot, line) not in seen:
+                seen.add((slot, line))
+                failures.append("%s printed %r: %s" % (who, line, reason))
     if args.coord:
         failures.extend(check_coordinates(log_path))
     if args.adapter:
@@ -499,7 +564,7 @@ def check(folder, args):
             failures.append("no thinking line of orvanti came through %s" % args.adapter)
         if any(not THINKING_LINE.match(line).group(1).strip() for line in thinking):
             failures.append("a thinking line of orvanti without its principal variation")
-    if args.fen:
+    if args.fen or args.openings:
         failures.extend(check_start_position(games, log_path, args))
     if args.st:
         times = move_times(log_path, ORVANTI)
@@ -526,7 +591,7 @@ def report(summary, failures, folder, args):
     return 1 if failures else 0
 
 
-def parse_args():
+def parse_args(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--engine", required=True, help="orvanti binary")
     parser.add_argument("--engine-args", default="",
@@ -534,7 +599,9 @@ def parse_args():
     start = parser.add_mutually_exclusive_group()
     start.add_argument("--fen", help="start every game from this position")
     start.add_argument("--fen-file", help="start every game from the first FEN in this file")
+    start.add_argument("--openings", help="one FEN per line, each for two games with colours swapped")
     parser.add_argument("--opponent", choices=sorted(OPPONENTS), default="fairymax")
+    parser.add_argument("--opponent-engine", help="another orvanti build as the opponent")
     parser.add_argument("--adapter", choices=sorted(ADAPTERS),
                         help="run orvanti in UCI mode through this adapter")
     parser.add_argument("--games", type=int, default=2)
@@ -546,7 +613,7 @@ def parse_args():
     parser.add_argument("--workdir", help="keep all files of the run in this directory")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     # argparse takes a value that starts with '-' for an option: glue it on.
-    argv = sys.argv[1:]
+    argv = list(sys.argv[1:] if argv is None else argv)
     for index in range(len(argv) - 1):
         if argv[index] == "--engine-args":
             argv[index:index + 2] = ["--engine-args=" + argv[index + 1]]
@@ -555,6 +622,18 @@ def parse_args():
     if args.st is not None and args.st < 1:
         parser.error("--st must be at least 1 second")
     return args
+
+
+def read_openings(path):
+    """The FEN lines of an openings file; exits when one is not a FEN."""
+    with open(path, encoding="utf-8") as handle:
+        fens = [line.strip() for line in handle if line.strip()]
+    for fen in fens:
+        if len(fen.split()) < 4:
+            sys.exit("FAIL: %s: not a FEN: %r" % (path, fen))
+    if not fens:
+        sys.exit("FAIL: %s holds no position" % path)
+    return fens
 
 
 def read_fen(args):
@@ -568,21 +647,26 @@ def read_fen(args):
     return fen
 
 
-def find_tools(opponent, adapter):
+def find_tools(opponent, adapter=None, opponent_command=None):
     """Paths of the programs, or the name of the first missing package."""
     package, program, prefix = OPPONENTS[opponent]
     tools = {"Xvfb": find_program("Xvfb", "xvfb"),
              "xboard": find_program("xboard", "xboard")}
     missing = [name for name, path in (("xvfb", tools["Xvfb"]), ("xboard", tools["xboard"]))
                if path is None]
-    path = find_program(program, package)
-    if path is None:
-        missing.append(package)
-    elif prefix and shutil.which(prefix[0]):
-        tools["opponent"] = " ".join(prefix + [path])
+    needed = set([adapter] if adapter else [])
+    if opponent_command:
+        tools["opponent"] = opponent_command
     else:
-        tools["opponent"] = path
-    needed = set([adapter] if adapter else []) | ({"polyglot"} if opponent in UCI_OPPONENTS else set())
+        path = find_program(program, package)
+        if path is None:
+            missing.append(package)
+        elif prefix and shutil.which(prefix[0]):
+            tools["opponent"] = " ".join(prefix + [path])
+        else:
+            tools["opponent"] = path
+        if opponent in UCI_OPPONENTS:
+            needed.add("polyglot")
     for name in sorted(needed):
         tools[name] = find_program(ADAPTERS[name][1], ADAPTERS[name][0])
         if tools[name] is None:
@@ -590,21 +674,38 @@ def find_tools(opponent, adapter):
     return tools, missing
 
 
-def main():
-    args = parse_args()
-    engine = os.path.abspath(args.engine)
-    if not os.access(engine, os.X_OK):
-        print("FAIL: engine %s is not an executable file" % engine)
+def executable(path, what):
+    """Absolute path of an engine binary, or None after saying why it cannot be used."""
+    path = os.path.abspath(path)
+    if not os.access(path, os.X_OK):
+        print("FAIL: %s %s is not an executable file" % (what, path))
+        return None
+    if " " in path:
+        print("FAIL: XBoard splits engine commands at blanks; path %r has one" % path)
+        return None
+    return path
+
+
+def main(argv=None):
+    args = parse_args(argv)
+    args.engine = executable(args.engine, "engine")
+    if args.engine is None:
         return 1
-    if " " in engine:
-        print("FAIL: XBoard splits engine commands at blanks; path %r has one" % engine)
-        return 1
-    args.engine = engine
     extra = args.engine_args.split()
     args.coord = "-coord" in extra
-    args.engine_command = " ".join([engine] + extra)
+    args.engine_command = " ".join([args.engine] + extra)
+    opponent_command = None
+    if args.opponent_engine:
+        args.opponent_engine = executable(args.opponent_engine, "opponent engine")
+        if args.opponent_engine is None:
+            return 1
+        opponent_command = " ".join([args.opponent_engine] + extra)
+        args.own_name, args.opponent_name = args.engine, args.opponent_engine
+        if args.engine == args.opponent_engine:     # a build against itself
+            args.own_name, args.opponent_name = args.engine + " (second)", args.engine + " (first)"
     args.fen = read_fen(args)
-    tools, missing = find_tools(args.opponent, args.adapter)
+    args.openings = read_openings(args.openings) if args.openings else None
+    tools, missing = find_tools(args.opponent, args.adapter, opponent_command)
     args.adapter_path = tools.get(args.adapter)
     args.polyglot_path = tools.get("polyglot")
     if missing:
@@ -614,16 +715,20 @@ def main():
     folder = os.path.abspath(args.workdir) if args.workdir else tempfile.mkdtemp(prefix="xboard_match_")
     os.makedirs(folder, exist_ok=True)
     args.position_file = None
-    if args.fen:
+    if args.fen or args.openings:
         # XBoard reads the position file again before every game of the match.
         args.position_file = os.path.join(folder, "start.fen")
         with open(args.position_file, "w", encoding="utf-8") as handle:
-            handle.write(args.fen + "\n")
+            handle.write("".join(fen + "\n" for fen in args.openings or [args.fen]))
     clock = "st %d s" % args.st if args.st else "%s + %gs" % (args.tc, args.inc)
+    if args.openings:
+        start = ", from %d openings, each with both colours" % len(args.openings)
+    else:
+        start = ", from " + args.fen if args.fen else ""
     print("XBoard match: %s (first) against %s (second%s), %d games, %s%s"
           % (tools["opponent"], args.engine_command,
-             ", UCI through " + args.adapter if args.adapter else "", args.games, clock,
-             ", from " + args.fen if args.fen else ""))
+             ", UCI through " + args.adapter if args.adapter else "", args.games, clock, start),
+          flush=True)
     failure = run_match(tools, args, folder)
     summary, failures = check(folder, args)
     if failure:
