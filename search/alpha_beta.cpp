@@ -114,13 +114,8 @@ class MovePicker {
       case Stage::Generate:
         return Stage::Generate;
       case Stage::List:
-        while (next_ >= 0) {
-          const int j = next_--;
-          if (j > 0) SiftDown(list_, 0, j);
-          m = list_[0];
-          if (j > 0) list_[0] = list_[j];
+        while (SelectNext(selection_, m))
           if (!board::SameMove(m, refutation_) && !board::SameMove(m, triedTableMove_)) return Stage::List;
-        }
         stage_ = Stage::Done;
         [[fallthrough]];
       case Stage::Done:
@@ -133,9 +128,7 @@ class MovePicker {
   int GenerateList() {
     int count = 0;
     board::GenerateMoves(list_, count);
-    if (count > 3)
-      for (int k = count / 2 - 1; k >= 1; --k) SiftDown(list_, k, count - 1);
-    next_ = count - 1;
+    StartSelection(selection_, list_, count);
     stage_ = Stage::List;
     return count;
   }
@@ -145,7 +138,7 @@ class MovePicker {
   const board::Move tableMove_;
   const board::Move triedTableMove_;
   board::Move* list_ = nullptr;
-  int next_ = -1;  // the heap holds list_[0..next_]
+  Selection selection_;
   Stage stage_ = Stage::Refutation;
   const bool hasRefutation_;
   const bool tryTableMove_;

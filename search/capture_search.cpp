@@ -106,11 +106,9 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
     ClearSlot(slot);
   }
 
-  if (count > 3)
-    for (int k = count / 2 - 1; k >= 1; --k) SiftDown(list, k, count - 1);
-  for (int j = count - 1; j >= 0; --j) {
-    if (j > 0) SiftDown(list, 0, j);
-    const board::Move m = list[0];
+  Selection selection;
+  StartSelection(selection, list, count);
+  for (board::Move m; SelectNext(selection, m);) {
     if (!board::SameMove(m, refutation)) {
       board::MakeMove(m);
       PathMove* line = nullptr;
@@ -134,7 +132,6 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
         FreePath(line);
       }
     }
-    if (j > 0) list[0] = list[j];
   }
   board::ReleaseMoveList(list);
   return best;
