@@ -12,6 +12,8 @@ namespace board {
 
 namespace {
 
+constexpr uint16_t PendingBit = 1u << 15;
+
 constexpr Square a1 = LongRookHome(White);
 constexpr Square h1 = ShortRookHome(White);
 constexpr Square a8 = LongRookHome(Black);
@@ -110,7 +112,13 @@ void MakeMove(const Move& move) {
     // Replaying the stored line: its text and continuation stay.
     ++history.gamePly;
   } else {
-    WriteMoveText(m, history.moveText[history.gamePly]);  // also sets captureMark
+    if (history.deferTexts) {
+      const uint8_t side = position.sideToMove;
+      history.captureMark = history.deferredMark[side];
+      history.pendingText[history.gamePly] = static_cast<uint16_t>(position.board[m.from] | side << 8 | PendingBit);
+    } else {
+      WriteMoveText(m, history.moveText[history.gamePly]);  // also sets captureMark
+    }
     history.moveHistory[history.gamePly] = m;
     ++history.gamePly;
     history.storedPlies = history.gamePly;
@@ -278,6 +286,26 @@ void UnmakeMove() {
   const int16_t* moverTable = EvalTable(position.board[m.from]);
   AddPositional(b, moverTable[m.from] - moverTable[m.to]);
   assert(IsPositionConsistent());
+}
+
+void DeferMoveTexts() {
+  history.deferTexts = true;
+  history.deferredFrom = history.gamePly;
+  history.deferredSides = notation.textSides;
+  for (int side = Black; side <= White; ++side)
+    history.deferredMark[side] = notation.textSides.computerSide == side && !notation.textSides.forceMode ? 'x' : '-';
+}
+
+void WritePendingMoveTexts() {
+  history.deferTexts = false;
+  for (int ply = history.deferredFrom; ply < HistoryPlies; ++ply) {
+    const uint16_t pending = history.pendingText[ply];
+    if (!(pending & PendingBit)) continue;
+    const TextSource source =
+        SourceOf(static_cast<PieceCode>(pending & 255), static_cast<uint8_t>(pending >> 8 & 1), history.deferredSides);
+    WriteMoveTextFrom(history.moveHistory[ply], source, history.moveText[ply]);
+    history.pendingText[ply] = 0;
+  }
 }
 
 int IsRepetitionOrFifty() {

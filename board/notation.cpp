@@ -55,24 +55,28 @@ char ComputeCaptureMark() {
   return history.captureMark;
 }
 
-void WriteMoveText(const Move& m, char* out) {
-  const char mark = ComputeCaptureMark();
-  const bool engineMoves = notation.textSides.computerSide == position.sideToMove;
+TextSource SourceOf(PieceCode mover, uint8_t sideToMove, const TextSides& sides) {
+  const bool engineMoves = sides.computerSide == sideToMove;
+  TextSource source;
+  source.glyph = (mover & Pawn) ? ' ' : tables.pieceGlyph[(mover | 1) & 255];
+  source.sides = static_cast<uint8_t>((engineMoves ? EngineMoves : 0) | (sides.computerSide == Black ? EngineIsBlack : 0) |
+                                      (engineMoves && !sides.forceMode ? CaptureMarkX : 0));
+  return source;
+}
+
+void WriteMoveTextFrom(const Move& m, TextSource source, char* out) {
+  const bool engineMoves = (source.sides & EngineMoves) != 0;
   if (m.kind & CastleShort) {
-    std::memcpy(
-        out, engineMoves ? "  0-0  " : (notation.textSides.computerSide == Black ? " e1-g1 " : " e8-g8 "), 8);
+    std::memcpy(out, engineMoves ? "  0-0  " : ((source.sides & EngineIsBlack) ? " e1-g1 " : " e8-g8 "), 8);
     return;
   }
   if (m.kind & CastleLong) {
-    std::memcpy(
-        out, engineMoves ? " 0-0-0 " : (notation.textSides.computerSide == Black ? " e1-c1 " : " e8-c8 "), 8);
+    std::memcpy(out, engineMoves ? " 0-0-0 " : ((source.sides & EngineIsBlack) ? " e1-c1 " : " e8-c8 "), 8);
     return;
   }
-  const PieceCode mover = position.board[m.from];
-  const char glyph = (mover & Pawn) ? ' ' : tables.pieceGlyph[(mover | 1) & 255];
-  const char capture = m.captured != 0 ? mark : '-';
+  const char capture = m.captured == 0 ? '-' : (source.sides & CaptureMarkX) ? 'x' : '-';
   if ((m.from | m.to) >= 256) {
-    out[0] = glyph;
+    out[0] = source.glyph;
     out[1] = static_cast<char>(FileOf(m.from) + 96);
     out[2] = static_cast<char>(RankOf(m.from) + '0');
     out[3] = capture;
@@ -84,10 +88,15 @@ void WriteMoveText(const Move& m, char* out) {
   }
   // The eight characters as one little-endian word, stored at once.
   static_assert(std::endian::native == std::endian::little);
-  const uint64_t text = uint64_t{static_cast<uint8_t>(glyph)} | uint64_t{textTables.square[m.from]} << 8 |
+  const uint64_t text = uint64_t{static_cast<uint8_t>(source.glyph)} | uint64_t{textTables.square[m.from]} << 8 |
                         uint64_t{static_cast<uint8_t>(capture)} << 24 | uint64_t{textTables.square[m.to]} << 32 |
                         uint64_t{static_cast<uint8_t>(textTables.promotion[m.promotion])} << 48;
   std::memcpy(out, &text, sizeof text);
+}
+
+void WriteMoveText(const Move& m, char* out) {
+  ComputeCaptureMark();
+  WriteMoveTextFrom(m, SourceOf(position.board[m.from], position.sideToMove, notation.textSides), out);
 }
 
 }  // namespace board
