@@ -55,6 +55,11 @@ char ComputeCaptureMark() {
   return history.captureMark;
 }
 
+TextSource ReadTextSource(const Move& m) {
+  ComputeCaptureMark();
+  return SourceOf(position.board[m.from], position.sideToMove, notation.textSides);
+}
+
 TextSource SourceOf(PieceCode mover, uint8_t sideToMove, const TextSides& sides) {
   const bool engineMoves = sides.computerSide == sideToMove;
   TextSource source;
@@ -94,9 +99,6 @@ void WriteMoveTextFrom(const Move& m, TextSource source, char* out) {
   std::memcpy(out, &text, sizeof text);
 }
 
-void WriteMoveText(const Move& m, char* out) {
-  ComputeCaptureMark();
-  WriteMoveTextFrom(m, SourceOf(position.board[m.from], position.sideToMove, notation.textSides), out);
-}
+void WriteMoveText(const Move& m, char* out) { WriteMoveTextFrom(m, ReadTextSource(m), out); }
 
 }  // namespace board

@@ -34,6 +34,9 @@ struct TextSource {
 };
 // The source of a move by mover (the code on its from-square) with sideToMove to move.
 TextSource SourceOf(PieceCode mover, uint8_t sideToMove, const TextSides& sides);
+// The source of m on the board as it stands (the move not yet made); sets captureMark as
+// WriteMoveText does.
+TextSource ReadTextSource(const Move& m);
 // The text WriteMoveText gives for m with that source; touches nothing else.
 void WriteMoveTextFrom(const Move& m, TextSource source, char* out);
 

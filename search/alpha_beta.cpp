@@ -23,11 +23,8 @@ constexpr char qsMark = '.';
 
 int16_t Negate(int v) { return static_cast<int16_t>(-v); }
 
-// The head of a line records its move; the text is written while the move is not on the board.
-void FillHead(PathMove* head, const board::Move& m) {
-  board::WriteMoveText(m, head->text);
-  head->move = m;
-}
+// The head of a line records its move; the text is taken while the move is not on the board.
+void FillHead(PathMove* head, const board::Move& m) { DeferNodeText(head, m); }
 
 PathMove* NewHeadInSlot(PathMove** slot) {
   PathMove* head = NewPathMove();
@@ -35,15 +32,26 @@ PathMove* NewHeadInSlot(PathMove** slot) {
   return head;
 }
 
-// "." in front marks where the capture search took over; the last character is lost.
+// "." in front marks where the capture search took over; the last character is lost. A deferred
+// text never starts with "." (it starts with a blank or a piece glyph), so marking one always
+// marks it, and only a marked one is unmarked.
 void MarkCaptureSearchLine(PathMove* head) {
-  if (head == nullptr || head->text[0] == qsMark) return;
+  if (head == nullptr) return;
+  if (head->textState != Written) {
+    head->textState = DeferredMarked;
+    return;
+  }
+  if (head->text[0] == qsMark) return;
   std::memmove(head->text + 1, head->text, 6);
   head->text[0] = qsMark;
   head->text[7] = '\0';
 }
 
 void UnmarkCaptureSearchLine(PathMove* head) {
+  if (head->textState != Written) {
+    if (head->textState == DeferredMarked) head->textState = DeferredUnmarked;
+    return;
+  }
   if (head->text[0] != qsMark) return;
   std::memmove(head->text, head->text + 1, 6);
   head->text[6] = ' ';

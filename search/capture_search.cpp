@@ -122,8 +122,7 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
         best = v;
         FreePath(*slot);
         PathMove* head = NewPathMove();
-        board::WriteMoveText(m, head->text);
-        head->move = m;
+        DeferNodeText(head, m);
         head->next = line;
         *slot = head;
         if (v >= beta) break;
