@@ -1,6 +1,7 @@
-// The selection heap over packed entries against the heap it replaced, which sifted the moves
-// themselves and compared them with CompareMoves: the same moves must come out in the same order,
-// ties included, while the history grows between picks as the search below a node grows it.
+// What the search now does lazily, against what it did before: the selection heap over packed
+// entries against the heap that sifted the moves themselves (the same moves in the same order,
+// ties included, while the history grows between picks), and deferred path-node texts against
+// the texts written at once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +13,9 @@
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "search/ordering.h"
+#include "search/pools.h"
 #include "test_support.h"
 
 namespace {
@@ -180,6 +183,43 @@ TEST(Selection, BenchListsComeOutAsFromTheReferenceHeap) {
     ASSERT_TRUE(SetupFromFen(fen, error, sizeof error)) << error;
     WalkLists(2, seed);
     if (HasFailure()) return;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A path node's deferred text, read after its move was made (and the sides changed), is the text
+// WriteMoveText gave before the move: castling both ways, captures with and without "x",
+// promotions, for the engine on either side and in force mode.
+TEST(DeferredNodeText, ReadsAsTheTextWrittenBeforeTheMove) {
+  for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "r3k2r/1P2qpb1/bn2pnp1/3PN3/4P3/2N2Q2/P1pBBPPP/R3K2R b KQkq - 0 1"}) {
+    for (int setting = 0; setting < 4; ++setting) {
+      testing_support::EmptyBoard();
+      char error[160];
+      ASSERT_TRUE(SetupFromFen(fen, error, sizeof error)) << error;
+      notation.textSides = {static_cast<uint8_t>(setting & 1), (setting & 2) != 0};
+      Move* list = nullptr;
+      int count = 0;
+      GenerateMoves(list, count);
+      for (int i = 0; i < count; ++i) {
+        MoveText expected;
+        WriteMoveText(list[i], expected);
+        search::PathMove* node = search::NewPathMove();
+        search::DeferNodeText(node, list[i]);
+        MakeMove(list[i]);
+        notation.textSides = {static_cast<uint8_t>(~setting & 1), (setting & 2) == 0};
+        MoveText text;
+        search::NodeText(node, text);
+        EXPECT_STREQ(text, expected) << fen << " setting " << setting;
+        notation.textSides = {static_cast<uint8_t>(setting & 1), (setting & 2) != 0};
+        UnmakeMove();
+        search::FreePath(node);
+      }
+      ReleaseMoveList(list);
+    }
   }
 }
 
