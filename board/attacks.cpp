@@ -255,16 +255,19 @@ bool IsAttacked(Square square, uint8_t byColour) {
 void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
   int sliders = 0;
   PieceCode kinds = 0;
+  SquareMap map = 0;
   const int n = position.pieceCount[colour];
   for (int i = 0; i < n; ++i) {
     const PieceSlot slot = position.pieceList[colour][i];
     const uint8_t pieceRays = lines.raysOf[slot.piece];
     kinds |= slot.piece;
+    map |= squareMaps.bit[slot.square];
     attackers.squares[sliders] = slot.square;  // kept when the piece is a slider
     attackers.rays[sliders] = pieceRays;
     sliders += pieceRays != 0;
   }
   attackers.kinds = kinds;
+  attackers.map = map;
   attackers.count = sliders;
 }
 
@@ -279,7 +282,13 @@ void FindChecksAndPins() {
   const uint8_t enemy = side ^ 1;
   const Square k = position.kingSquare[side];
   const int own = position.pieceCount[side];
-  for (int i = 0; i < own; ++i) checks.pinDirection[position.pieceList[side][i].square] = 0;
+  SquareMap ownMap = 0;
+  for (int i = 0; i < own; ++i) {
+    const Square s = position.pieceList[side][i].square;
+    checks.pinDirection[s] = 0;
+    ownMap |= squareMaps.bit[s];
+  }
+  checks.ownMap = ownMap;
   checks.checkers[0].direction = 0;
   checks.checkers[1].direction = 0;
   int count = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/square_maps.h"
 #include "board/types.h"
 
 namespace board {
@@ -14,10 +15,12 @@ struct Checker {
 };
 
 // The pieces of one colour as the attack test needs them: the union of their codes (which
-// kinds are there at all), and the bishops, rooks and queens, each with the rays it moves along
-// (bit d for the direction d of diagonalRays, bit 4 + d for straightRays).
+// kinds are there at all), the squares they stand on, and the bishops, rooks and queens, each
+// with the rays it moves along (bit d for the direction d of diagonalRays, bit 4 + d for
+// straightRays).
 struct AttackerSet {
   PieceCode kinds;
+  SquareMap map;
   int count;
   Square squares[MaxPiecesPerColour];
   uint8_t rays[MaxPiecesPerColour];
@@ -33,6 +36,8 @@ struct CheckAnalysis {
   int16_t pinDirection[BoardCells]{};
   // The opponent's pieces, gathered for attack tests on the same position.
   AttackerSet enemyAttackers{};
+  // The squares of the side to move's pieces.
+  SquareMap ownMap = 0;
 };
 extern CheckAnalysis checks;
 
@@ -71,7 +76,7 @@ inline bool StepAwayFromChecker(int step) {
 bool IsAttacked(Square square, uint8_t byColour);
 // IsAttacked with the pieces of byColour gathered beforehand.
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers);
-// Fills checkCount, checkers and pinDirection for sideToMove, and enemyAttackers.
+// Fills checkCount, checkers and pinDirection for sideToMove, enemyAttackers and ownMap.
 void FindChecksAndPins();
 #ifndef NDEBUG
 // Whether the last FindChecksAndPins analysed the position as it stands: the one at this ply with

@@ -11,6 +11,7 @@
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/output.h"
+#include "board/square_maps.h"
 
 namespace board {
 
@@ -186,13 +187,14 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
   }
 }
 
-template <int Capacity>
-ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const Square (&rays)[BoardCells][4][Capacity],
-                                         const int16_t (&steps)[4], Square from, int pin) {
+// The first piece on each ray found from the square sets, without a walk; first is the ray index
+// (squareMaps.ray) of steps[0].
+ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const int16_t (&steps)[4], int first, Square from, int pin,
+                                         SquareMap occupied, SquareMap enemies) {
   for (int d = 0; d < 4; ++d) {
     if (!MayMoveAlong(pin, steps[d])) continue;
-    const Square t = FirstOccupied(rays[from][d]);
-    AppendIf(g, IsEnemy(g, position.board[t]), from, t, position.board[t], Capture);
+    const Square t = FirstOnRay(squareMaps.ray[from][first + d], occupied, steps[d] > 0);
+    AppendIf(g, (enemies & squareMaps.bit[t]) != 0, from, t, position.board[t], Capture);
   }
 }
 
@@ -429,20 +431,25 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     Move* const end = GenerateEvasions(g);
     if (end != nullptr) g.next = end;  // after a report the list stays empty
   } else {
+    // A piece whose targets hold no enemy piece (nor the en-passant square) is passed over.
+    const SquareMap enemies = checks.enemyAttackers.map;
+    const SquareMap occupied = enemies | checks.ownMap;
+    const SquareMap pawnTargets = enemies | squareMaps.bit[g.enPassant];
     const int n = position.pieceCount[g.side];
     for (int i = 0; i < n && !Full(g); ++i) {
       const Square from = position.pieceList[g.side][i].square;
       const PieceCode piece = position.pieceList[g.side][i].piece;
       if (piece & Pawn) {
-        GeneratePawnTacticals(g, from);
+        if (RankOf(from) == g.seventhRank || (squareMaps.pawnCaptures[g.side][from] & pawnTargets) != 0)
+          GeneratePawnTacticals(g, from);
       } else if (piece & Knight) {
-        if (checks.pinDirection[from] == 0) GenerateKnightCaptures(g, from);
+        if (checks.pinDirection[from] == 0 && (squareMaps.knight[from] & enemies) != 0) GenerateKnightCaptures(g, from);
       } else if (piece & King) {
-        GenerateKingCaptures(g, from);
+        if ((squareMaps.king[from] & enemies) != 0) GenerateKingCaptures(g, from);
       } else {
         const int pin = checks.pinDirection[from];
-        if (piece & BishopOrQueen) GenerateSliderCaptures(g, tables.diagonalRays, diagonalSteps, from, pin);
-        if (piece & RookOrQueen) GenerateSliderCaptures(g, tables.straightRays, straightSteps, from, pin);
+        if (piece & BishopOrQueen) GenerateSliderCaptures(g, diagonalSteps, 0, from, pin, occupied, enemies);
+        if (piece & RookOrQueen) GenerateSliderCaptures(g, straightSteps, 4, from, pin, occupied, enemies);
       }
     }
   }
