@@ -1,5 +1,6 @@
 #include "board/attacks.h"
 
+#include <bit>
 #include <cassert>
 
 #include "board/board.h"
@@ -39,10 +40,11 @@ bool KingIsLifted(uint8_t side) {
 // The lines along which a slider reaches a target when nothing stands between. raysTo, indexed
 // by (the slider's square - the target) + BoardCells: bit d for the direction d of diagonalRays
 // from the target, bit 4 + d for straightRays. raysOf, indexed by piece code: the bits its kind
-// moves along.
+// moves along. typeOf, indexed by piece code: the index of its type bit (pawn first), 6 for none.
 struct LineTable {
   uint8_t raysTo[2 * BoardCells];
   uint8_t raysOf[256];
+  uint8_t typeOf[256];
 };
 
 constexpr LineTable MakeLineTable() {
@@ -52,8 +54,11 @@ constexpr LineTable MakeLineTable() {
       table.raysTo[k * diagonalSteps[d] + BoardCells] |= static_cast<uint8_t>(1 << d);
       table.raysTo[k * straightSteps[d] + BoardCells] |= static_cast<uint8_t>(16 << d);
     }
-  for (int code = 0; code < 256; ++code)
+  for (int code = 0; code < 256; ++code) {
     table.raysOf[code] = static_cast<uint8_t>(((code & BishopOrQueen) ? 0x0F : 0) | ((code & RookOrQueen) ? 0xF0 : 0));
+    const int type = (code & TypeMask) == 0 ? 6 : std::countr_zero(static_cast<unsigned>(code & TypeMask)) - 1;
+    table.typeOf[code] = static_cast<uint8_t>(type);
+  }
   return table;
 }
 
@@ -68,14 +73,6 @@ inline unsigned SliderRays(Square target, uint8_t colour) {
     const PieceSlot slot = position.pieceList[colour][i];
     rays |= lines.raysTo[slot.square - target + BoardCells] & lines.raysOf[slot.piece];
   }
-  return rays;
-}
-
-// The same from a gathered set.
-inline unsigned SliderRays(Square target, const AttackerSet& attackers) {
-  unsigned rays = 0;
-  for (int i = 0; i < attackers.count; ++i)
-    rays |= lines.raysTo[attackers.squares[i] - target + BoardCells] & attackers.rays[i];
   return rays;
 }
 
@@ -253,27 +250,31 @@ bool IsAttacked(Square square, uint8_t byColour) {
 }
 
 void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
-  int sliders = 0;
-  PieceCode kinds = 0;
   SquareMap map = 0;
+  SquareMap ofType[7]{};  // 6 takes a code without a type bit, which a consistent position never lists
   const int n = position.pieceCount[colour];
   for (int i = 0; i < n; ++i) {
     const PieceSlot slot = position.pieceList[colour][i];
-    const uint8_t pieceRays = lines.raysOf[slot.piece];
-    kinds |= slot.piece;
-    map |= squareMaps.bit[slot.square];
-    attackers.squares[sliders] = slot.square;  // kept when the piece is a slider
-    attackers.rays[sliders] = pieceRays;
-    sliders += pieceRays != 0;
+    const SquareMap bit = squareMaps.bit[slot.square];
+    map |= bit;
+    ofType[lines.typeOf[slot.piece]] |= bit;
   }
-  attackers.kinds = kinds;
   attackers.map = map;
-  attackers.count = sliders;
+  for (int t = 0; t < 6; ++t) attackers.ofType[t] = ofType[t];
+  attackers.diagonal = ofType[2] | ofType[4];
+  attackers.straight = ofType[3] | ofType[4];
 }
 
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
-  if (IsAttackedFromNearby(square, byColour, attackers.kinds)) return true;
-  const unsigned rays = SliderRays(square, attackers);
+  if (((squareMaps.knight[square] & attackers.ofType[1]) | (squareMaps.king[square] & attackers.ofType[5]) |
+       (squareMaps.pawnCaptures[byColour ^ 1][square] & attackers.ofType[0])) != 0)
+    return true;
+  // The rays whose line holds a slider of their kind; the walks read the board as it stands.
+  unsigned rays = 0;
+  for (int d = 0; d < 4; ++d) {
+    rays |= static_cast<unsigned>((squareMaps.ray[square][d] & attackers.diagonal) != 0) << d;
+    rays |= static_cast<unsigned>((squareMaps.ray[square][4 + d] & attackers.straight) != 0) << (4 + d);
+  }
   return rays != 0 && IsAttackedAlong(rays, square, byColour);
 }
 
@@ -294,21 +295,26 @@ void FindChecksAndPins() {
   int count = 0;
   // Checkers and pinners are enemy sliders: gather the enemy pieces, then scan only the lines
   // holding a slider.
+  const AttackerSet& enemies = checks.enemyAttackers;
   GatherAttackers(enemy, checks.enemyAttackers);
-  const unsigned rays = SliderRays(k, checks.enemyAttackers);
   for (int d = 0; d < 4; ++d) {
-    if (rays & (1u << d))
+    if (squareMaps.ray[k][d] & enemies.diagonal)
       ScanLineFromKing(tables.diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
-    if (rays & (16u << d))
+    if (squareMaps.ray[k][4 + d] & enemies.straight)
       ScanLineFromKing(tables.straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
   }
-  const PieceCode knight = static_cast<PieceCode>(enemy | Knight);
-  for (const Square* t = tables.knightTargets[k]; *t != 0; ++t)
-    if (position.board[*t] == knight) AddChecker(count, *t, 0);
-  const PieceCode pawn = static_cast<PieceCode>(enemy | Pawn);
-  for (int i = 0; i < 2; ++i) {
-    const Square q = tables.pawnCaptures[side][k][i];
-    if (position.board[q] == pawn) AddChecker(count, q, 0);
+  // The square sets tell whether a knight or pawn checks; the walks find them in their order.
+  if (squareMaps.knight[k] & enemies.ofType[1]) {
+    const PieceCode knight = static_cast<PieceCode>(enemy | Knight);
+    for (const Square* t = tables.knightTargets[k]; *t != 0; ++t)
+      if (position.board[*t] == knight) AddChecker(count, *t, 0);
+  }
+  if (squareMaps.pawnCaptures[side][k] & enemies.ofType[0]) {
+    const PieceCode pawn = static_cast<PieceCode>(enemy | Pawn);
+    for (int i = 0; i < 2; ++i) {
+      const Square q = tables.pawnCaptures[side][k][i];
+      if (position.board[q] == pawn) AddChecker(count, q, 0);
+    }
   }
   checks.checkCount = static_cast<uint8_t>(count);
 #ifndef NDEBUG

@@ -14,16 +14,14 @@ struct Checker {
   int16_t direction;  // step from the king towards a sliding checker; 0 for a knight or pawn
 };
 
-// The pieces of one colour as the attack test needs them: the union of their codes (which
-// kinds are there at all), the squares they stand on, and the bishops, rooks and queens, each
-// with the rays it moves along (bit d for the direction d of diagonalRays, bit 4 + d for
-// straightRays).
+// The pieces of one colour as the attack test needs them: the squares of all of them, of each
+// type (index 0..5 by type bit: pawn, knight, bishop, rook, queen, king), and of the sliders of
+// each line kind.
 struct AttackerSet {
-  PieceCode kinds;
-  SquareMap map;
-  int count;
-  Square squares[MaxPiecesPerColour];
-  uint8_t rays[MaxPiecesPerColour];
+  SquareMap map = 0;
+  SquareMap ofType[6]{};
+  SquareMap diagonal = 0;  // bishops and queens
+  SquareMap straight = 0;  // rooks and queens
 };
 
 // What FindChecksAndPins leaves, valid for sideToMove right after it (HasNoLegalMove and

@@ -255,12 +255,12 @@ ORVANTI_STEP void GenerateKingCaptures(Generation& g, Square k) {
   position.board[k] = 0;
   for (int d = 0; d < 4; ++d) {
     const Square t = tables.straightRays[k][d][0];
-    if (IsEnemy(g, position.board[t]) && !IsAttacked(t, g.enemy))
+    if (IsEnemy(g, position.board[t]) && !IsAttacked(t, g.enemy, checks.enemyAttackers))
       Append(g, k, t, position.board[t], 0, Capture);
   }
   for (int d = 0; d < 4; ++d) {
     const Square t = tables.diagonalRays[k][d][0];
-    if (IsEnemy(g, position.board[t]) && !IsAttacked(t, g.enemy))
+    if (IsEnemy(g, position.board[t]) && !IsAttacked(t, g.enemy, checks.enemyAttackers))
       Append(g, k, t, position.board[t], 0, Capture);
   }
   position.board[k] = static_cast<PieceCode>(g.side | King);
