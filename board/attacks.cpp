@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "board/board.h"
 #include "board/make_move.h"
@@ -128,7 +129,8 @@ inline void ScanLineFromKing(const Square (&rays)[BoardCells][4][Capacity], Squa
   const PieceCode p = position.board[q];
   if ((p & 1) == side) {
     const Square behind = FirstOccupied(rays[q][d]);
-    if (behind != 0 && IsPieceOf(position.board[behind], sliders, side ^ 1)) checks.pinDirection[q] = step;
+    if (behind != 0 && IsPieceOf(position.board[behind], sliders, side ^ 1))
+      checks.pinDirection[q] = static_cast<int8_t>(step);
   } else if (IsPieceOf(p, sliders, side ^ 1)) {
     AddChecker(count, q, step);
   }
@@ -282,14 +284,8 @@ void FindChecksAndPins() {
   const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
   const Square k = position.kingSquare[side];
-  const int own = position.pieceCount[side];
-  SquareMap ownMap = 0;
-  for (int i = 0; i < own; ++i) {
-    const Square s = position.pieceList[side][i].square;
-    checks.pinDirection[s] = 0;
-    ownMap |= squareMaps.bit[s];
-  }
-  checks.ownMap = ownMap;
+  constexpr Square first = SquareAt(1, 1), last = SquareAt(8, 8);
+  std::memset(checks.pinDirection + first, 0, last + 1 - first);
   checks.checkers[0].direction = 0;
   checks.checkers[1].direction = 0;
   int count = 0;

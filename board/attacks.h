@@ -29,13 +29,11 @@ struct AttackerSet {
 struct CheckAnalysis {
   uint8_t checkCount = 0;  // pieces giving check; may exceed 2 only in edited positions
   Checker checkers[2]{};   // the first two checkers in the order found
-  // Step from the king towards a pinned piece of the side to move, 0 if not pinned. Only the
-  // squares of the side to move's pieces are reset; other entries are stale and never read.
-  int16_t pinDirection[BoardCells]{};
+  // Step from the king towards a pinned piece of the side to move, 0 on every other playing
+  // square. One byte a cell, so the playing squares are cleared with a few wide stores.
+  int8_t pinDirection[BoardCells]{};
   // The opponent's pieces, gathered for attack tests on the same position.
   AttackerSet enemyAttackers{};
-  // The squares of the side to move's pieces.
-  SquareMap ownMap = 0;
 };
 extern CheckAnalysis checks;
 
@@ -74,7 +72,7 @@ inline bool StepAwayFromChecker(int step) {
 bool IsAttacked(Square square, uint8_t byColour);
 // IsAttacked with the pieces of byColour gathered beforehand.
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers);
-// Fills checkCount, checkers and pinDirection for sideToMove, enemyAttackers and ownMap.
+// Fills checkCount, checkers and pinDirection for sideToMove, and enemyAttackers.
 void FindChecksAndPins();
 #ifndef NDEBUG
 // Whether the last FindChecksAndPins analysed the position as it stands: the one at this ply with

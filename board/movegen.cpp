@@ -192,8 +192,9 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
 ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const int16_t (&steps)[4], int first, Square from, int pin,
                                          SquareMap occupied, SquareMap enemies) {
   for (int d = 0; d < 4; ++d) {
-    if (!MayMoveAlong(pin, steps[d])) continue;
-    const Square t = FirstOnRay(squareMaps.ray[from][first + d], occupied, steps[d] > 0);
+    const SquareMap ray = squareMaps.ray[from][first + d];
+    if ((ray & enemies) == 0 || !MayMoveAlong(pin, steps[d])) continue;
+    const Square t = FirstOnRay(ray, occupied, steps[d] > 0);
     AppendIf(g, (enemies & squareMaps.bit[t]) != 0, from, t, position.board[t], Capture);
   }
 }
@@ -433,9 +434,10 @@ void GenerateTacticalMoves(Move*& list, int& count) {
   } else {
     // A piece whose targets hold no enemy piece (nor the en-passant square) is passed over.
     const SquareMap enemies = checks.enemyAttackers.map;
-    const SquareMap occupied = enemies | checks.ownMap;
     const SquareMap pawnTargets = enemies | squareMaps.bit[g.enPassant];
     const int n = position.pieceCount[g.side];
+    SquareMap occupied = enemies;
+    for (int i = 0; i < n; ++i) occupied |= squareMaps.bit[position.pieceList[g.side][i].square];
     for (int i = 0; i < n && !Full(g); ++i) {
       const Square from = position.pieceList[g.side][i].square;
       const PieceCode piece = position.pieceList[g.side][i].piece;
