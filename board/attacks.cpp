@@ -77,6 +77,21 @@ inline unsigned SliderRays(Square target, uint8_t colour) {
   return rays;
 }
 
+// Does a slider of the set stand on a line of its kind through target (one test for all rays).
+inline bool HasSliderOnLines(Square target, const AttackerSet& attackers) {
+  return ((squareMaps.diagonalLines[target] & attackers.diagonal) | (squareMaps.straightLines[target] & attackers.straight)) != 0;
+}
+
+// The rays from target (bits as in LineTable) on whose line a slider of the set stands.
+inline unsigned SliderRays(Square target, const AttackerSet& attackers) {
+  unsigned rays = 0;
+  for (int d = 0; d < 4; ++d) {
+    rays |= static_cast<unsigned>((squareMaps.ray[target][d] & attackers.diagonal) != 0) << d;
+    rays |= static_cast<unsigned>((squareMaps.ray[target][4 + d] & attackers.straight) != 0) << (4 + d);
+  }
+  return rays;
+}
+
 // Knights, king and pawns stand on fixed squares around the target, so they are all looked at
 // without a branch per square: the knight rows are padded with 0, and cell 0 is a border cell.
 // A kind the colour does not have (kinds) is not looked for.
@@ -272,12 +287,7 @@ bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
        (squareMaps.pawnCaptures[byColour ^ 1][square] & attackers.ofType[0])) != 0)
     return true;
   // The rays whose line holds a slider of their kind; the walks read the board as it stands.
-  unsigned rays = 0;
-  for (int d = 0; d < 4; ++d) {
-    rays |= static_cast<unsigned>((squareMaps.ray[square][d] & attackers.diagonal) != 0) << d;
-    rays |= static_cast<unsigned>((squareMaps.ray[square][4 + d] & attackers.straight) != 0) << (4 + d);
-  }
-  return rays != 0 && IsAttackedAlong(rays, square, byColour);
+  return HasSliderOnLines(square, attackers) && IsAttackedAlong(SliderRays(square, attackers), square, byColour);
 }
 
 void FindChecksAndPins() {
@@ -293,11 +303,14 @@ void FindChecksAndPins() {
   // holding a slider.
   const AttackerSet& enemies = checks.enemyAttackers;
   GatherAttackers(enemy, checks.enemyAttackers);
-  for (int d = 0; d < 4; ++d) {
-    if (squareMaps.ray[k][d] & enemies.diagonal)
-      ScanLineFromKing(tables.diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
-    if (squareMaps.ray[k][4 + d] & enemies.straight)
-      ScanLineFromKing(tables.straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
+  if (HasSliderOnLines(k, enemies)) {
+    const unsigned rays = SliderRays(k, enemies);
+    for (int d = 0; d < 4; ++d) {
+      if (rays & (1u << d))
+        ScanLineFromKing(tables.diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
+      if (rays & (16u << d))
+        ScanLineFromKing(tables.straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
+    }
   }
   // The square sets tell whether a knight or pawn checks; the walks find them in their order.
   if (squareMaps.knight[k] & enemies.ofType[1]) {

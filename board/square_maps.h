@@ -23,6 +23,8 @@ struct SquareMapTables {
   // The ray from the cell in direction d of diagonalSteps (d) or straightSteps (4 + d), the cell
   // itself left out.
   SquareMap ray[BoardCells][8];
+  SquareMap diagonalLines[BoardCells];  // the four diagonal rays together
+  SquareMap straightLines[BoardCells];  // the four straight rays together
 };
 
 constexpr SquareMapTables MakeSquareMapTables() {
@@ -38,6 +40,7 @@ constexpr SquareMapTables MakeSquareMapTables() {
       const int step = d < 4 ? diagonalSteps[d] : straightSteps[d - 4];
       if (IsPlayingSquare(s + step)) t.king[s] |= SquareMap{1} << BitOf(static_cast<Square>(s + step));
       for (int q = s + step; IsPlayingSquare(q); q += step) t.ray[s][d] |= SquareMap{1} << BitOf(static_cast<Square>(q));
+      (d < 4 ? t.diagonalLines[s] : t.straightLines[s]) |= t.ray[s][d];
     }
     for (int colour = 0; colour < 2; ++colour) {
       const bool capturesFromHere = colour == White ? RankOf(sq) <= 7 : RankOf(sq) >= 2;
