@@ -1,6 +1,5 @@
 #include "board/attacks.h"
 
-#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -41,11 +40,10 @@ bool KingIsLifted(uint8_t side) {
 // The lines along which a slider reaches a target when nothing stands between. raysTo, indexed
 // by (the slider's square - the target) + BoardCells: bit d for the direction d of diagonalRays
 // from the target, bit 4 + d for straightRays. raysOf, indexed by piece code: the bits its kind
-// moves along. typeOf, indexed by piece code: the index of its type bit (pawn first), 6 for none.
+// moves along.
 struct LineTable {
   uint8_t raysTo[2 * BoardCells];
   uint8_t raysOf[256];
-  uint8_t typeOf[256];
 };
 
 constexpr LineTable MakeLineTable() {
@@ -55,11 +53,8 @@ constexpr LineTable MakeLineTable() {
       table.raysTo[k * diagonalSteps[d] + BoardCells] |= static_cast<uint8_t>(1 << d);
       table.raysTo[k * straightSteps[d] + BoardCells] |= static_cast<uint8_t>(16 << d);
     }
-  for (int code = 0; code < 256; ++code) {
+  for (int code = 0; code < 256; ++code)
     table.raysOf[code] = static_cast<uint8_t>(((code & BishopOrQueen) ? 0x0F : 0) | ((code & RookOrQueen) ? 0xF0 : 0));
-    const int type = (code & TypeMask) == 0 ? 6 : std::countr_zero(static_cast<unsigned>(code & TypeMask)) - 1;
-    table.typeOf[code] = static_cast<uint8_t>(type);
-  }
   return table;
 }
 
@@ -267,19 +262,16 @@ bool IsAttacked(Square square, uint8_t byColour) {
 }
 
 void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
-  SquareMap map = 0;
-  SquareMap ofType[7]{};  // 6 takes a code without a type bit, which a consistent position never lists
-  const int n = position.pieceCount[colour];
-  for (int i = 0; i < n; ++i) {
-    const PieceSlot slot = position.pieceList[colour][i];
-    const SquareMap bit = squareMaps.bit[slot.square];
-    map |= bit;
-    ofType[lines.typeOf[slot.piece]] |= bit;
-  }
-  attackers.map = map;
-  for (int t = 0; t < 6; ++t) attackers.ofType[t] = ofType[t];
-  attackers.diagonal = ofType[2] | ofType[4];
-  attackers.straight = ofType[3] | ofType[4];
+  const SquareMap* of = position.pieceMap + colour;
+  attackers.ofType[0] = of[Pawn];
+  attackers.ofType[1] = of[Knight];
+  attackers.ofType[2] = of[Bishop];
+  attackers.ofType[3] = of[Rook];
+  attackers.ofType[4] = of[Queen];
+  attackers.ofType[5] = of[King];
+  attackers.map = position.colourMap[colour];
+  attackers.diagonal = of[Bishop] | of[Queen];
+  attackers.straight = of[Rook] | of[Queen];
 }
 
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {

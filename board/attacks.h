@@ -79,7 +79,8 @@ void FindChecksAndPins();
 // this key and side to move (it keeps them in builds with assertions, for the users' asserts).
 bool ChecksAndPinsAreCurrent();
 #endif
-// Gathers the pieces of colour, for a series of attack tests on an unchanged position.
+// Gathers the pieces of colour (from the position's square sets), for a series of attack tests on
+// an unchanged position.
 void GatherAttackers(uint8_t colour, AttackerSet& attackers);
 // True when the side to move has no legal move; leaves the check and pin information in place.
 bool HasNoLegalMove();

@@ -435,9 +435,8 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     // A piece whose targets hold no enemy piece (nor the en-passant square) is passed over.
     const SquareMap enemies = checks.enemyAttackers.map;
     const SquareMap pawnTargets = enemies | squareMaps.bit[g.enPassant];
+    const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
     const int n = position.pieceCount[g.side];
-    SquareMap occupied = enemies;
-    for (int i = 0; i < n; ++i) occupied |= squareMaps.bit[position.pieceList[g.side][i].square];
     for (int i = 0; i < n && !Full(g); ++i) {
       const Square from = position.pieceList[g.side][i].square;
       const PieceCode piece = position.pieceList[g.side][i].piece;

@@ -10,8 +10,6 @@
 
 namespace board {
 
-using SquareMap = uint64_t;
-
 constexpr int BitOf(Square s) { return (FileOf(s) - 1) + 8 * (RankOf(s) - 1); }
 
 struct SquareMapTables {
@@ -55,6 +53,12 @@ constexpr SquareMapTables MakeSquareMapTables() {
 }
 
 inline constexpr SquareMapTables squareMaps = MakeSquareMapTables();
+
+// Adds or takes out the piece's squares in the position's square sets.
+inline void ToggleOnMaps(PieceCode piece, SquareMap squares) {
+  position.pieceMap[piece] ^= squares;
+  position.colourMap[piece & 1] ^= squares;
+}
 
 // The first occupied square of the ray, given the occupied set, or 0 when the ray runs out
 // first; squares grow along a step > 0, so the nearest is the lowest bit, else the highest.
