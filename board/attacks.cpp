@@ -181,8 +181,9 @@ inline bool KingCanMove(Square k, uint8_t side) {
 template <int Capacity>
 inline bool SliderCanReach(const Square (&rays)[BoardCells][4][Capacity], const int16_t (&steps)[4],
                            Square target, int skipStep, PieceCode sliders, uint8_t side) {
+  const SquareMap own = PiecesOf(side, sliders);
   for (int d = 0; d < 4; ++d) {
-    if (steps[d] == skipStep) continue;
+    if (steps[d] == skipStep || (squareMaps.ray[target][FirstRayOf(sliders) + d] & own) == 0) continue;
     const Square q = FirstOccupied(rays[target][d]);
     if (q != 0 && IsPieceOf(position.board[q], sliders, side) &&
         MayMoveAlong(checks.pinDirection[q], steps[d]))
@@ -210,8 +211,9 @@ bool CanCaptureChecker(const Checker& checker, uint8_t side) {
       if (position.board[q] == ownPawn && MayMoveAlong(checks.pinDirection[q], e - q)) return true;
   }
   const PieceCode ownKnight = static_cast<PieceCode>(side | Knight);
-  for (const Square* t = tables.knightTargets[c]; *t != 0; ++t)
-    if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0) return true;
+  if (squareMaps.knight[c] & position.pieceMap[ownKnight])
+    for (const Square* t = tables.knightTargets[c]; *t != 0; ++t)
+      if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0) return true;
   return SliderCanReach(tables.diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, side) ||
          SliderCanReach(tables.straightRays, straightSteps, c, -dir, RookOrQueen, side);
 }
@@ -370,8 +372,9 @@ bool CanBlockCheck(const Checker& checker) {
       const int pin = checks.pinDirection[start];
       if (position.board[start] == ownPawn && (pin == 0 || pin == 16 || pin == -16)) return true;
     }
-    for (const Square* t = tables.knightTargets[b]; *t != 0; ++t)
-      if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0) return true;
+    if (squareMaps.knight[b] & position.pieceMap[ownKnight])
+      for (const Square* t = tables.knightTargets[b]; *t != 0; ++t)
+        if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0) return true;
     const Square square = static_cast<Square>(b);
     if (SliderCanReach(tables.diagonalRays, diagonalSteps, square, 0, BishopOrQueen, side) ||
         SliderCanReach(tables.straightRays, straightSteps, square, 0, RookOrQueen, side))

@@ -300,13 +300,15 @@ ORVANTI_STEP void GeneratePawnCapturesOfChecker(Generation& g, int i, Square q, 
   GenerateEnPassantOfChecker(g, checker);
 }
 
-// Own sliders that reach target along the rays from it, skipping the step skipStep.
+// Own sliders that reach target along the rays from it, skipping the step skipStep; only rays
+// with such a slider on them are walked.
 template <int Capacity>
 ORVANTI_STEP void GenerateSlidersOnto(Generation& g, const Square (&rays)[BoardCells][4][Capacity],
                                       const int16_t (&steps)[4], Square target, int skipStep, PieceCode sliders,
                                       PieceCode captured, uint8_t kind) {
+  const SquareMap own = PiecesOf(g.side, sliders);
   for (int d = 0; d < 4; ++d) {
-    if (steps[d] == skipStep) continue;
+    if (steps[d] == skipStep || (squareMaps.ray[target][FirstRayOf(sliders) + d] & own) == 0) continue;
     const Square q = FirstOccupied(rays[target][d]);
     if (IsPieceOf(position.board[q], sliders, g.side) && MayMoveAlong(checks.pinDirection[q], steps[d]))
       Append(g, q, target, captured, 0, kind);
@@ -316,6 +318,7 @@ ORVANTI_STEP void GenerateSlidersOnto(Generation& g, const Square (&rays)[BoardC
 // Own unpinned knights that reach target.
 ORVANTI_STEP void GenerateKnightsOnto(Generation& g, Square target, PieceCode captured, uint8_t kind) {
   const PieceCode ownKnight = static_cast<PieceCode>(g.side | Knight);
+  if ((squareMaps.knight[target] & position.pieceMap[ownKnight]) == 0) return;
   for (const Square* t = tables.knightTargets[target]; *t != 0; ++t)
     if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0)
       Append(g, *t, target, captured, 0, kind);

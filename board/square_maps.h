@@ -54,6 +54,17 @@ constexpr SquareMapTables MakeSquareMapTables() {
 
 inline constexpr SquareMapTables squareMaps = MakeSquareMapTables();
 
+// The squares of colour's pieces carrying any of the type bits in types.
+inline SquareMap PiecesOf(uint8_t colour, PieceCode types) {
+  SquareMap squares = 0;
+  for (int type = Pawn; type <= King; type <<= 1)
+    if (types & type) squares |= position.pieceMap[colour | type];
+  return squares;
+}
+
+// The index in SquareMapTables::ray of the first direction of a slider kind's steps.
+constexpr int FirstRayOf(PieceCode sliders) { return sliders == (Bishop | Queen) ? 0 : 4; }
+
 // Adds or takes out the piece's squares in the position's square sets.
 inline void ToggleOnMaps(PieceCode piece, SquareMap squares) {
   position.pieceMap[piece] ^= squares;
