@@ -100,6 +100,19 @@ ORVANTI_STEP void AppendPromotions(Generation& g, Square from, Square to, PieceC
   Append(g, from, to, captured, static_cast<PieceCode>(g.side | Bishop), kind);
 }
 
+// The square of the lowest square in m, and the list slot of its piece as a bit.
+ORVANTI_STEP Square SquareOf(SquareMap m) { return squareMaps.squareOfBit[std::countr_zero(m)]; }
+ORVANTI_STEP unsigned SlotBit(SquareMap m) { return 1u << position.listSlot[SquareOf(m)]; }
+
+// The pawns of side (on pawns) that may capture onto targets or promote: each capture direction
+// as one shift of the target set, kept off the wrapped file.
+ORVANTI_STEP SquareMap TacticalPawns(uint8_t side, SquareMap pawns, SquareMap targets) {
+  constexpr SquareMap fileA = 0x0101010101010101ull, fileH = fileA << 7;
+  if (side == White)
+    return pawns & (((targets >> 7) & ~fileA) | ((targets >> 9) & ~fileH) | (SquareMap{0xFF} << 48));
+  return pawns & (((targets << 7) & ~fileH) | ((targets << 9) & ~fileA) | (SquareMap{0xFF} << 8));
+}
+
 // Ends a call on the block: a list that ran full keeps its first MoveBlockCapacity moves; the
 // block is counted and handed out when it holds moves, else taken back; then the counters.
 void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
@@ -435,21 +448,32 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     Move* const end = GenerateEvasions(g);
     if (end != nullptr) g.next = end;  // after a report the list stays empty
   } else {
-    // A piece whose targets hold no enemy piece (nor the en-passant square) is passed over.
+    // Only the pieces that may have a capture or promotion are visited, in list order: their
+    // list slots as a bit set. The others would write nothing.
     const SquareMap enemies = checks.enemyAttackers.map;
-    const SquareMap pawnTargets = enemies | squareMaps.bit[g.enPassant];
     const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
-    const int n = position.pieceCount[g.side];
-    for (int i = 0; i < n && !Full(g); ++i) {
-      const Square from = position.pieceList[g.side][i].square;
-      const PieceCode piece = position.pieceList[g.side][i].piece;
+    const SquareMap* own = position.pieceMap + g.side;
+    unsigned slots = 0;
+    for (SquareMap m = TacticalPawns(g.side, own[Pawn], enemies | squareMaps.bit[g.enPassant]); m != 0; m &= m - 1)
+      slots |= SlotBit(m);
+    for (SquareMap m = own[Knight]; m != 0; m &= m - 1)
+      if (squareMaps.knight[SquareOf(m)] & enemies) slots |= SlotBit(m);
+    for (SquareMap m = own[King]; m != 0; m &= m - 1)
+      if (squareMaps.king[SquareOf(m)] & enemies) slots |= SlotBit(m);
+    for (SquareMap m = own[Bishop] | own[Queen]; m != 0; m &= m - 1)
+      if (squareMaps.diagonalLines[SquareOf(m)] & enemies) slots |= SlotBit(m);
+    for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1)
+      if (squareMaps.straightLines[SquareOf(m)] & enemies) slots |= SlotBit(m);
+    for (; slots != 0 && !Full(g); slots &= slots - 1) {
+      const PieceSlot slot = position.pieceList[g.side][std::countr_zero(slots)];
+      const Square from = slot.square;
+      const PieceCode piece = slot.piece;
       if (piece & Pawn) {
-        if (RankOf(from) == g.seventhRank || (squareMaps.pawnCaptures[g.side][from] & pawnTargets) != 0)
-          GeneratePawnTacticals(g, from);
+        GeneratePawnTacticals(g, from);
       } else if (piece & Knight) {
-        if (checks.pinDirection[from] == 0 && (squareMaps.knight[from] & enemies) != 0) GenerateKnightCaptures(g, from);
+        if (checks.pinDirection[from] == 0) GenerateKnightCaptures(g, from);
       } else if (piece & King) {
-        if ((squareMaps.king[from] & enemies) != 0) GenerateKingCaptures(g, from);
+        GenerateKingCaptures(g, from);
       } else {
         const int pin = checks.pinDirection[from];
         if (piece & BishopOrQueen) GenerateSliderCaptures(g, diagonalSteps, 0, from, pin, occupied, enemies);
