@@ -78,7 +78,7 @@ struct FenCase {
   int depth;
 };
 
-// The perft suite's positions.
+// The perft suite's positions, then some of the bench's.
 constexpr FenCase fenCases[] = {
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3},
     {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
@@ -108,6 +108,15 @@ constexpr FenCase fenCases[] = {
     {"8/8/1P2K3/8/2n5/1q6/8/5k2 b - - 0 1", 3},
     {"8/8/2k5/5q2/5n2/8/5K2/8 b - - 0 1", 3},
     {"4k3/8/8/8/1b6/8/3N4/4K2R w K - 0 1", 3},
+    // Middle games and endings as the search meets them.
+    {"r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7", 3},
+    {"2rq1rk1/pp1bppbp/3p1np1/8/3NP3/1BN1BP2/PPPQ2PP/2KR3R b - - 4 12", 3},
+    {"r1b2rk1/2q1bppp/p2ppn2/1p6/3BPP2/2NB4/PPPQ2PP/R4RK1 w - - 0 13", 3},
+    {"2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1", 3},
+    {"1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - - 0 1", 3},
+    {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", 3},
+    {"8/pp2r1k1/2p1p3/3pP2p/3P2p1/P1P3P1/1P3R1P/6K1 w - - 0 1", 3},
+    {"8/8/8/8/8/2k5/1p6/4K2Q w - - 0 1", 3},
 };
 
 struct EditedCase {
@@ -157,6 +166,6 @@ TEST(GenerationDigest, EveryListAsBeforeTheSpeedWork) {
   }
   board::output = saved;
   EXPECT_EQ(board::moveCounters.allocatedMoveLists, 0);
-  EXPECT_EQ(digest.value, 7812995446331716668u) << "generatorCalls " << board::moveCounters.generatorCalls << " movesGenerated "
+  EXPECT_EQ(digest.value, 2240804533599442977u) << "generatorCalls " << board::moveCounters.generatorCalls << " movesGenerated "
                               << board::moveCounters.movesGenerated;
 }
