@@ -1,5 +1,6 @@
 #include "board/attacks.h"
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -254,6 +255,24 @@ bool PieceCanMove(const PieceSlot& slot, uint8_t side) {
   return false;
 }
 
+// The most common moves first, from the square sets: a pawn's single step or a knight's jump, by
+// a piece whose pin allows it; the side is not in check.
+bool HasPawnPushOrKnightMove(uint8_t side) {
+  const SquareMap own = position.colourMap[side];
+  const SquareMap occupied = own | position.colourMap[side ^ 1];
+  constexpr SquareMap lastRank[2] = {SquareMap{0xFF}, SquareMap{0xFF} << 56};  // a pawn there has no step
+  const SquareMap pawns = position.pieceMap[side | Pawn] & ~lastRank[side];
+  for (SquareMap m = pawns & ~(side == White ? occupied >> 8 : occupied << 8); m != 0; m &= m - 1) {
+    const int pin = checks.pinDirection[squareMaps.squareOfBit[std::countr_zero(m)]];
+    if (pin == 0 || pin == 16 || pin == -16) return true;
+  }
+  for (SquareMap m = position.pieceMap[side | Knight]; m != 0; m &= m - 1) {
+    const Square sq = squareMaps.squareOfBit[std::countr_zero(m)];
+    if (checks.pinDirection[sq] == 0 && (squareMaps.knight[sq] & ~own) != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The tests of fixed squares come before the ray walks; the answer does not depend on the order.
@@ -337,6 +356,7 @@ bool HasNoLegalMove() {
   FindChecksAndPins();
   const uint8_t side = position.sideToMove;
   if (checks.checkCount == 0) {
+    if (HasPawnPushOrKnightMove(side)) return false;
     const int n = position.pieceCount[side];
     for (int i = 0; i < n; ++i)
       if (PieceCanMove(position.pieceList[side][i], side)) return false;
