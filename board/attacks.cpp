@@ -307,8 +307,9 @@ void FindChecksAndPins() {
   const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
   const Square k = position.kingSquare[side];
-  constexpr Square first = SquareAt(1, 1), last = SquareAt(8, 8);
-  std::memset(checks.pinDirection + first, 0, last + 1 - first);
+  static_assert(SquareAt(1, 1) >= 32 && SquareAt(8, 8) < 160);
+  std::memset(checks.pinDirection + 32, 0, 64);  // two halves: the compiler writes them with
+  std::memset(checks.pinDirection + 96, 0, 64);  // vector stores, not a string instruction
   checks.checkers[0].direction = 0;
   checks.checkers[1].direction = 0;
   int count = 0;

@@ -30,8 +30,9 @@ struct CheckAnalysis {
   uint8_t checkCount = 0;  // pieces giving check; may exceed 2 only in edited positions
   Checker checkers[2]{};   // the first two checkers in the order found
   // Step from the king towards a pinned piece of the side to move, 0 on every other playing
-  // square. One byte a cell, so the playing squares are cleared with a few wide stores.
-  int8_t pinDirection[BoardCells]{};
+  // square. One byte a cell, aligned, so cells 32 to 159 (all playing squares) are cleared with a
+  // few wide stores.
+  alignas(64) int8_t pinDirection[BoardCells]{};
   // The opponent's pieces, gathered for attack tests on the same position.
   AttackerSet enemyAttackers{};
 };
