@@ -100,7 +100,7 @@ ORVANTI_STEP void AppendPromotions(Generation& g, Square from, Square to, PieceC
   Append(g, from, to, captured, static_cast<PieceCode>(g.side | Bishop), kind);
 }
 
-// The square of the lowest square in m, and the list slot of its piece as a bit.
+// The cell of the lowest square in m, and the list slot of the side's piece there as a bit.
 ORVANTI_STEP Square SquareOf(SquareMap m) { return squareMaps.squareOfBit[std::countr_zero(m)]; }
 ORVANTI_STEP unsigned SlotBit(SquareMap m) { return 1u << position.listSlot[SquareOf(m)]; }
 

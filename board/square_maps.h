@@ -1,6 +1,7 @@
-// Sets of playing squares as 64-bit words (bit 8 * (rank - 1) + file - 1), and constant tables of
-// the squares a piece reaches from a cell. The generators use them to skip, with one test, the
-// pieces and rays that cannot capture; the walks that write the moves stay as they are.
+// Sets of playing squares as 64-bit words (bit 8 * (rank - 1) + file - 1): constant tables of the
+// squares a piece reaches from a cell, and the upkeep of the position's sets of its pieces. The
+// attack tests and generators use them to skip, with one test, the pieces and rays that cannot
+// matter; the walks that write the moves, in their order, stay as they are.
 #pragma once
 #include <bit>
 #include <cstdint>
