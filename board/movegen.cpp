@@ -68,23 +68,27 @@ ORVANTI_STEP void AppendIf(Generation& g, bool keep, Square from, Square to, Pie
   g.next += keep;
 }
 
-ORVANTI_STEP bool IsEnemy(const Generation& g, PieceCode code) { return IsPieceOf(code, TypeMask, g.enemy); }
-
 // mayLandOn[side][code]: a piece of side may move onto a cell holding code, which is empty or
-// holds an enemy piece. A table look-up, so the step needs no branch on the cell.
+// holds an enemy piece; captures[side][code]: the cell holds an enemy piece. Table look-ups, so
+// the steps need no branch on the cell.
 struct LandingTable {
   bool mayLandOn[2][256];
+  bool captures[2][256];
 };
 
 constexpr LandingTable MakeLandingTable() {
   LandingTable table{};
   for (int side = 0; side < 2; ++side)
-    for (int code = 0; code < 256; ++code)
-      table.mayLandOn[side][code] = code == 0 || IsPieceOf(static_cast<PieceCode>(code), TypeMask, side ^ 1);
+    for (int code = 0; code < 256; ++code) {
+      table.captures[side][code] = IsPieceOf(static_cast<PieceCode>(code), TypeMask, side ^ 1);
+      table.mayLandOn[side][code] = code == 0 || table.captures[side][code];
+    }
   return table;
 }
 
 constexpr LandingTable landing = MakeLandingTable();
+
+ORVANTI_STEP bool IsEnemy(const Generation& g, PieceCode code) { return landing.captures[g.side][code]; }
 
 // A step onto a cell holding p: a quiet move when it is empty, a capture of an enemy piece,
 // nothing on an own piece or a border cell.
