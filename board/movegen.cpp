@@ -90,6 +90,30 @@ constexpr LandingTable landing = MakeLandingTable();
 
 ORVANTI_STEP bool IsEnemy(const Generation& g, PieceCode code) { return landing.captures[g.side][code]; }
 
+// The directions a piece with a given pin (index pin + 17) may move along: bit d for direction d
+// of diagonalSteps, bit 4 + d for straightSteps. One look-up a piece instead of a test a direction.
+struct PinTable {
+  uint8_t movable[35];
+};
+
+constexpr PinTable MakePinTable() {
+  PinTable table{};
+  for (int pin = -17; pin <= 17; ++pin)
+    for (int d = 0; d < 4; ++d)
+      table.movable[pin + 17] |= static_cast<uint8_t>((MayMoveAlong(pin, diagonalSteps[d]) ? 1 << d : 0) |
+                                                      (MayMoveAlong(pin, straightSteps[d]) ? 16 << d : 0));
+  return table;
+}
+
+constexpr PinTable pinTable = MakePinTable();
+
+ORVANTI_STEP unsigned MovableRays(Square from) { return pinTable.movable[checks.pinDirection[from] + 17]; }
+
+// A pawn's captures run along the diagonal directions 0 and 1 (White) or 2 and 3 (Black); its
+// steps along the file, bit 4 (either way, as a pin along the file allows both).
+ORVANTI_STEP unsigned PawnCaptureRay(uint8_t side, int i) { return 1u << (side == White ? i : 2 + i); }
+constexpr unsigned FileRay = 16;
+
 // A step onto a cell holding p: a quiet move when it is empty, a capture of an enemy piece,
 // nothing on an own piece or a border cell.
 ORVANTI_STEP void AppendStep(Generation& g, Square from, Square to, PieceCode p) {
@@ -132,9 +156,9 @@ void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
 void ReportTimesInCheck() { Print("Error (times in check): %d\n", checks.checkCount); }
 
 // The two captures of step 2 of the pawn moves, en passant included.
-ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, int pin, bool promotes) {
+ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, unsigned movable, bool promotes) {
   for (int i = 0; i < 2; ++i) {
-    if (!MayMoveAlong(pin, pawnCaptureSteps[g.side][i])) continue;
+    if ((movable & PawnCaptureRay(g.side, i)) == 0) continue;
     const Square t = tables.pawnCaptures[g.side][p][i];  // 0, a border cell, off the board
     const PieceCode victim = position.board[t];
     const Square beside = static_cast<Square>(g.side == White ? t - 16 : t + 16);
@@ -153,9 +177,9 @@ ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, int pin, bool pr
 }
 
 ORVANTI_STEP void GeneratePawnMoves(Generation& g, Square p) {
-  const int pin = checks.pinDirection[p];
+  const unsigned movable = MovableRays(p);
   const bool promotes = RankOf(p) == g.seventhRank;
-  if (MayMoveAlong(pin, 16)) {
+  if (movable & FileRay) {
     const PawnPush& push = tables.pawnPushes[g.side][p];
     const bool oneFree = position.board[push.one] == 0;
     if (promotes) {
@@ -166,17 +190,17 @@ ORVANTI_STEP void GeneratePawnMoves(Generation& g, Square p) {
       AppendIf(g, oneFree & (position.board[push.two] == 0), p, push.two, 0, DoublePush);
     }
   }
-  GeneratePawnCaptures(g, p, pin, promotes);
+  GeneratePawnCaptures(g, p, movable, promotes);
 }
 
 ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
-  const int pin = checks.pinDirection[p];
+  const unsigned movable = MovableRays(p);
   const bool promotes = RankOf(p) == g.seventhRank;
-  if (promotes && MayMoveAlong(pin, 16)) {
+  if (promotes && (movable & FileRay)) {
     const Square one = tables.pawnPushes[g.side][p].one;
     if (position.board[one] == 0) AppendPromotions(g, p, one, 0, Promotion);
   }
-  GeneratePawnCaptures(g, p, pin, promotes);
+  GeneratePawnCaptures(g, p, movable, promotes);
 }
 
 ORVANTI_STEP void GenerateKnightMoves(Generation& g, Square from) {
@@ -191,12 +215,13 @@ ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from) {
   }
 }
 
-// Each ray ends with 0, a border cell, where the walk stops like on an own piece.
+// Each ray ends with 0, a border cell, where the walk stops like on an own piece. first is the
+// bit (MovableRays) of the rays' first direction.
 template <int Capacity>
-ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardCells][4][Capacity],
-                                      const int16_t (&steps)[4], Square from, int pin) {
+ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardCells][4][Capacity], int first,
+                                      Square from, unsigned movable) {
   for (int d = 0; d < 4; ++d) {
-    if (!MayMoveAlong(pin, steps[d])) continue;
+    if ((movable & (1u << (first + d))) == 0) continue;
     const Square* ray = rays[from][d];
     for (; position.board[*ray] == 0; ++ray) Append(g, from, *ray, 0, 0, 0);
     const PieceCode p = position.board[*ray];
@@ -205,12 +230,12 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
 }
 
 // The first piece on each ray found from the square sets, without a walk; first is the ray index
-// (squareMaps.ray) of steps[0].
-ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const int16_t (&steps)[4], int first, Square from, int pin,
-                                         SquareMap occupied, SquareMap enemies) {
+// (squareMaps.ray, and the bit of MovableRays) of steps[0].
+ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const int16_t (&steps)[4], int first, Square from,
+                                         unsigned movable, SquareMap occupied, SquareMap enemies) {
   for (int d = 0; d < 4; ++d) {
     const SquareMap ray = squareMaps.ray[from][first + d];
-    if ((ray & enemies) == 0 || !MayMoveAlong(pin, steps[d])) continue;
+    if ((ray & enemies) == 0 || (movable & (1u << (first + d))) == 0) continue;
     const Square t = FirstOnRay(ray, occupied, steps[d] > 0);
     AppendIf(g, (enemies & squareMaps.bit[t]) != 0, from, t, position.board[t], Capture);
   }
@@ -427,9 +452,9 @@ void GenerateMoves(Move*& list, int& count) {
       } else if (piece & King) {
         GenerateKingMoves(g, from);
       } else {
-        const int pin = checks.pinDirection[from];
-        if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, diagonalSteps, from, pin);
-        if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, straightSteps, from, pin);
+        const unsigned movable = MovableRays(from);
+        if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, movable);
+        if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, movable);
       }
     }
   } else {
@@ -479,9 +504,9 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       } else if (piece & King) {
         GenerateKingCaptures(g, from);
       } else {
-        const int pin = checks.pinDirection[from];
-        if (piece & BishopOrQueen) GenerateSliderCaptures(g, diagonalSteps, 0, from, pin, occupied, enemies);
-        if (piece & RookOrQueen) GenerateSliderCaptures(g, straightSteps, 4, from, pin, occupied, enemies);
+        const unsigned movable = MovableRays(from);
+        if (piece & BishopOrQueen) GenerateSliderCaptures(g, diagonalSteps, 0, from, movable, occupied, enemies);
+        if (piece & RookOrQueen) GenerateSliderCaptures(g, straightSteps, 4, from, movable, occupied, enemies);
       }
     }
   }
