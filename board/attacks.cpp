@@ -282,19 +282,6 @@ bool IsAttacked(Square square, uint8_t byColour) {
   return rays != 0 && IsAttackedAlong(rays, square, byColour);
 }
 
-void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
-  const SquareMap* of = position.pieceMap + colour;
-  attackers.ofType[0] = of[Pawn];
-  attackers.ofType[1] = of[Knight];
-  attackers.ofType[2] = of[Bishop];
-  attackers.ofType[3] = of[Rook];
-  attackers.ofType[4] = of[Queen];
-  attackers.ofType[5] = of[King];
-  attackers.map = position.colourMap[colour];
-  attackers.diagonal = of[Bishop] | of[Queen];
-  attackers.straight = of[Rook] | of[Queen];
-}
-
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
   if (((squareMaps.knight[square] & attackers.ofType[1]) | (squareMaps.king[square] & attackers.ofType[5]) |
        (squareMaps.pawnCaptures[byColour ^ 1][square] & attackers.ofType[0])) != 0)
