@@ -305,11 +305,10 @@ void FindChecksAndPins() {
   const AttackerSet& enemies = checks.enemyAttackers;
   GatherAttackers(enemy, checks.enemyAttackers);
   if (HasSliderOnLines(k, enemies)) {
-    const unsigned rays = SliderRays(k, enemies);
     for (int d = 0; d < 4; ++d) {
-      if (rays & (1u << d))
+      if (squareMaps.ray[k][d] & enemies.diagonal)
         ScanLineFromKing(tables.diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
-      if (rays & (16u << d))
+      if (squareMaps.ray[k][4 + d] & enemies.straight)
         ScanLineFromKing(tables.straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
     }
   }
