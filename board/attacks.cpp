@@ -78,16 +78,6 @@ inline bool HasSliderOnLines(Square target, const AttackerSet& attackers) {
   return ((squareMaps.diagonalLines[target] & attackers.diagonal) | (squareMaps.straightLines[target] & attackers.straight)) != 0;
 }
 
-// The rays from target (bits as in LineTable) on whose line a slider of the set stands.
-inline unsigned SliderRays(Square target, const AttackerSet& attackers) {
-  unsigned rays = 0;
-  for (int d = 0; d < 4; ++d) {
-    rays |= static_cast<unsigned>((squareMaps.ray[target][d] & attackers.diagonal) != 0) << d;
-    rays |= static_cast<unsigned>((squareMaps.ray[target][4 + d] & attackers.straight) != 0) << (4 + d);
-  }
-  return rays;
-}
-
 // Knights, king and pawns stand on fixed squares around the target, so they are all looked at
 // without a branch per square: the knight rows are padded with 0, and cell 0 is a border cell.
 // A kind the colour does not have (kinds) is not looked for.
@@ -286,8 +276,17 @@ bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
   if (((squareMaps.knight[square] & attackers.ofType[1]) | (squareMaps.king[square] & attackers.ofType[5]) |
        (squareMaps.pawnCaptures[byColour ^ 1][square] & attackers.ofType[0])) != 0)
     return true;
-  // The rays whose line holds a slider of their kind; the walks read the board as it stands.
-  return HasSliderOnLines(square, attackers) && IsAttackedAlong(SliderRays(square, attackers), square, byColour);
+  // The rays whose line holds a slider of their kind are walked, on the board as it stands.
+  if (!HasSliderOnLines(square, attackers)) return false;
+  for (int d = 0; d < 4; ++d) {
+    if ((squareMaps.ray[square][d] & attackers.diagonal) &&
+        IsPieceOf(position.board[FirstOccupied(tables.diagonalRays[square][d])], BishopOrQueen, byColour))
+      return true;
+    if ((squareMaps.ray[square][4 + d] & attackers.straight) &&
+        IsPieceOf(position.board[FirstOccupied(tables.straightRays[square][d])], RookOrQueen, byColour))
+      return true;
+  }
+  return false;
 }
 
 void FindChecksAndPins() {
