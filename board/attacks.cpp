@@ -263,6 +263,26 @@ bool HasPawnPushOrKnightMove(uint8_t side) {
   return false;
 }
 
+// The piece by piece search for a move, out of line: the quick look above mostly finds one.
+[[gnu::noinline]] bool AnyPieceCanMove(uint8_t side) {
+  const int n = position.pieceCount[side];
+  for (int i = 0; i < n; ++i)
+    if (PieceCanMove(position.pieceList[side][i], side)) return true;
+  return false;
+}
+
+// A move out of check; out of line, so the common case carries none of its register saves.
+[[gnu::noinline]] bool HasEvasion(uint8_t side) {
+  const Square k = position.kingSquare[side];
+  if (checks.checkCount == 1) {
+    const Checker& checker = checks.checkers[0];
+    if (CanCaptureChecker(checker, side)) return true;
+    if (checker.direction != 0 && k + checker.direction != checker.square && CanBlockCheck(checker)) return true;
+  }
+  // Two or more checkers: only the king can move.
+  return KingCanMove(k, side);
+}
+
 }  // namespace
 
 // The tests of fixed squares come before the ray walks; the answer does not depend on the order.
@@ -341,21 +361,8 @@ bool ChecksAndPinsAreCurrent() {
 bool HasNoLegalMove() {
   FindChecksAndPins();
   const uint8_t side = position.sideToMove;
-  if (checks.checkCount == 0) {
-    if (HasPawnPushOrKnightMove(side)) return false;
-    const int n = position.pieceCount[side];
-    for (int i = 0; i < n; ++i)
-      if (PieceCanMove(position.pieceList[side][i], side)) return false;
-    return true;
-  }
-  const Square k = position.kingSquare[side];
-  if (checks.checkCount == 1) {
-    const Checker& checker = checks.checkers[0];
-    if (CanCaptureChecker(checker, side)) return false;
-    if (checker.direction != 0 && k + checker.direction != checker.square && CanBlockCheck(checker)) return false;
-  }
-  // Two or more checkers: only the king can move.
-  return !KingCanMove(k, side);
+  if (checks.checkCount == 0) return !HasPawnPushOrKnightMove(side) && !AnyPieceCanMove(side);
+  return !HasEvasion(side);
 }
 
 bool CanBlockCheck(const Checker& checker) {
