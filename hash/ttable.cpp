@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "board/board.h"
 #include "board/make_move.h"
@@ -131,7 +133,10 @@ void AllocateTable() {
 }
 
 void ClearTable() {
-  std::fill(transposition.table, transposition.table + transposition.tableEntries, TtEntry{});
+  // An all-zero entry is an empty one (flag 0), as calloc leaves it.
+  static_assert(std::is_trivially_copyable_v<TtEntry>);
+  if (transposition.table != nullptr)
+    std::memset(static_cast<void*>(transposition.table), 0, transposition.tableEntries * sizeof(TtEntry));
 }
 
 TtAnswer ProbeTable() {
