@@ -159,8 +159,19 @@ void CommandNew() {
   PrintTellics("Thanks for playing me!");
 }
 
-// "a2a3" as the first word: Black is to move in the position that follows, at once when one is
-// set up and nothing has been played yet.
+// "a2a3" as the first word also begins XBoard's set-up of a Black-to-move position (new, force,
+// a2a3, edit ...), which relies on the move being made, since edit keeps the side to move; and it
+// is a real first move 1.a3 just as well. So it is played as a move wherever it can be: before any
+// position exists (the start position is set up for it) or with a White pawn on a2 and White to
+// move. Only otherwise does the word just make Black the side to move.
+bool A2a3IsAMove() {
+  if (!game.boardReady) return true;
+  constexpr board::Square a2 = board::SquareAt(1, 2);
+  return board::position.sideToMove == board::White && board::position.board[a2] == (board::White | board::Pawn);
+}
+
+// "a2a3" as the first word where it is no move: Black is to move in the position that follows, at
+// once when one is set up and nothing has been played yet.
 void CommandStartWithBlack() {
   game.startWithBlack = true;
   if (game.boardReady && board::history.gamePly == 0) board::SetSideToMove(board::Black);
@@ -409,7 +420,7 @@ bool ExecuteCommand(const char* w, const char* line) {
     game.computerSide = config::settings.useBookthinker ? board::Black : board::White;
     ++game.moveCount;
   }
-  else if (is("a2a3") && game.moveCount == 0) CommandStartWithBlack();
+  else if (is("a2a3") && game.moveCount == 0 && !A2a3IsAMove()) CommandStartWithBlack();
   else if (is("force")) {
     game.computerSide = board::Black;
     game.forceMode = true;
@@ -461,7 +472,7 @@ int examinedLines = 0;
 
 bool IsMoveLine(const char* w, const char* line) {
   if (w[0] == '\0' || !LooksLikeMove(line)) return false;
-  return !IsOneOf(w, {"?", "hard"}) && !(std::strcmp(w, "a2a3") == 0 && game.moveCount == 0);
+  return !IsOneOf(w, {"?", "hard"}) && !(std::strcmp(w, "a2a3") == 0 && game.moveCount == 0 && !A2a3IsAMove());
 }
 
 bool EndsAnalysis(const char* w, const char* line) {
