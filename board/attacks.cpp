@@ -1,6 +1,8 @@
 #include "board/attacks.h"
 
+#include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "board/board.h"
 #include "board/make_move.h"
@@ -71,11 +73,18 @@ inline unsigned SliderRays(Square target, uint8_t colour) {
   return rays;
 }
 
-// The same from a gathered set.
+// Does a slider of the set stand on a line of its kind through target (one test for all rays).
+inline bool HasSliderOnLines(Square target, const AttackerSet& attackers) {
+  return ((squareMaps.diagonalLines[target] & attackers.diagonal) | (squareMaps.straightLines[target] & attackers.straight)) != 0;
+}
+
+// The rays from target (bits as in LineTable) on whose line a slider of the set stands.
 inline unsigned SliderRays(Square target, const AttackerSet& attackers) {
   unsigned rays = 0;
-  for (int i = 0; i < attackers.count; ++i)
-    rays |= lines.raysTo[attackers.squares[i] - target + BoardCells] & attackers.rays[i];
+  for (int d = 0; d < 4; ++d) {
+    rays |= static_cast<unsigned>((squareMaps.ray[target][d] & attackers.diagonal) != 0) << d;
+    rays |= static_cast<unsigned>((squareMaps.ray[target][4 + d] & attackers.straight) != 0) << (4 + d);
+  }
   return rays;
 }
 
@@ -131,7 +140,8 @@ inline void ScanLineFromKing(const Square (&rays)[BoardCells][4][Capacity], Squa
   const PieceCode p = position.board[q];
   if ((p & 1) == side) {
     const Square behind = FirstOccupied(rays[q][d]);
-    if (behind != 0 && IsPieceOf(position.board[behind], sliders, side ^ 1)) checks.pinDirection[q] = step;
+    if (behind != 0 && IsPieceOf(position.board[behind], sliders, side ^ 1))
+      checks.pinDirection[q] = static_cast<int8_t>(step);
   } else if (IsPieceOf(p, sliders, side ^ 1)) {
     AddChecker(count, q, step);
   }
@@ -172,8 +182,9 @@ inline bool KingCanMove(Square k, uint8_t side) {
 template <int Capacity>
 inline bool SliderCanReach(const Square (&rays)[BoardCells][4][Capacity], const int16_t (&steps)[4],
                            Square target, int skipStep, PieceCode sliders, uint8_t side) {
+  const SquareMap own = PiecesOf(side, sliders);
   for (int d = 0; d < 4; ++d) {
-    if (steps[d] == skipStep) continue;
+    if (steps[d] == skipStep || (squareMaps.ray[target][FirstRayOf(sliders) + d] & own) == 0) continue;
     const Square q = FirstOccupied(rays[target][d]);
     if (q != 0 && IsPieceOf(position.board[q], sliders, side) &&
         MayMoveAlong(checks.pinDirection[q], steps[d]))
@@ -201,8 +212,9 @@ bool CanCaptureChecker(const Checker& checker, uint8_t side) {
       if (position.board[q] == ownPawn && MayMoveAlong(checks.pinDirection[q], e - q)) return true;
   }
   const PieceCode ownKnight = static_cast<PieceCode>(side | Knight);
-  for (const Square* t = tables.knightTargets[c]; *t != 0; ++t)
-    if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0) return true;
+  if (squareMaps.knight[c] & position.pieceMap[ownKnight])
+    for (const Square* t = tables.knightTargets[c]; *t != 0; ++t)
+      if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0) return true;
   return SliderCanReach(tables.diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, side) ||
          SliderCanReach(tables.straightRays, straightSteps, c, -dir, RookOrQueen, side);
 }
@@ -243,6 +255,24 @@ bool PieceCanMove(const PieceSlot& slot, uint8_t side) {
   return false;
 }
 
+// The most common moves first, from the square sets: a pawn's single step or a knight's jump, by
+// a piece whose pin allows it; the side is not in check.
+bool HasPawnPushOrKnightMove(uint8_t side) {
+  const SquareMap own = position.colourMap[side];
+  const SquareMap occupied = own | position.colourMap[side ^ 1];
+  constexpr SquareMap lastRank[2] = {SquareMap{0xFF}, SquareMap{0xFF} << 56};  // a pawn there has no step
+  const SquareMap pawns = position.pieceMap[side | Pawn] & ~lastRank[side];
+  for (SquareMap m = pawns & ~(side == White ? occupied >> 8 : occupied << 8); m != 0; m &= m - 1) {
+    const int pin = checks.pinDirection[squareMaps.squareOfBit[std::countr_zero(m)]];
+    if (pin == 0 || pin == 16 || pin == -16) return true;
+  }
+  for (SquareMap m = position.pieceMap[side | Knight]; m != 0; m &= m - 1) {
+    const Square sq = squareMaps.squareOfBit[std::countr_zero(m)];
+    if (checks.pinDirection[sq] == 0 && (squareMaps.knight[sq] & ~own) != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The tests of fixed squares come before the ray walks; the answer does not depend on the order.
@@ -253,53 +283,61 @@ bool IsAttacked(Square square, uint8_t byColour) {
 }
 
 void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
-  int sliders = 0;
-  PieceCode kinds = 0;
-  const int n = position.pieceCount[colour];
-  for (int i = 0; i < n; ++i) {
-    const PieceSlot slot = position.pieceList[colour][i];
-    const uint8_t pieceRays = lines.raysOf[slot.piece];
-    kinds |= slot.piece;
-    attackers.squares[sliders] = slot.square;  // kept when the piece is a slider
-    attackers.rays[sliders] = pieceRays;
-    sliders += pieceRays != 0;
-  }
-  attackers.kinds = kinds;
-  attackers.count = sliders;
+  const SquareMap* of = position.pieceMap + colour;
+  attackers.ofType[0] = of[Pawn];
+  attackers.ofType[1] = of[Knight];
+  attackers.ofType[2] = of[Bishop];
+  attackers.ofType[3] = of[Rook];
+  attackers.ofType[4] = of[Queen];
+  attackers.ofType[5] = of[King];
+  attackers.map = position.colourMap[colour];
+  attackers.diagonal = of[Bishop] | of[Queen];
+  attackers.straight = of[Rook] | of[Queen];
 }
 
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
-  if (IsAttackedFromNearby(square, byColour, attackers.kinds)) return true;
-  const unsigned rays = SliderRays(square, attackers);
-  return rays != 0 && IsAttackedAlong(rays, square, byColour);
+  if (((squareMaps.knight[square] & attackers.ofType[1]) | (squareMaps.king[square] & attackers.ofType[5]) |
+       (squareMaps.pawnCaptures[byColour ^ 1][square] & attackers.ofType[0])) != 0)
+    return true;
+  // The rays whose line holds a slider of their kind; the walks read the board as it stands.
+  return HasSliderOnLines(square, attackers) && IsAttackedAlong(SliderRays(square, attackers), square, byColour);
 }
 
 void FindChecksAndPins() {
   const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
   const Square k = position.kingSquare[side];
-  const int own = position.pieceCount[side];
-  for (int i = 0; i < own; ++i) checks.pinDirection[position.pieceList[side][i].square] = 0;
+  static_assert(SquareAt(1, 1) >= 32 && SquareAt(8, 8) < 160);
+  std::memset(checks.pinDirection + 32, 0, 64);  // two halves: the compiler writes them with
+  std::memset(checks.pinDirection + 96, 0, 64);  // vector stores, not a string instruction
   checks.checkers[0].direction = 0;
   checks.checkers[1].direction = 0;
   int count = 0;
   // Checkers and pinners are enemy sliders: gather the enemy pieces, then scan only the lines
   // holding a slider.
+  const AttackerSet& enemies = checks.enemyAttackers;
   GatherAttackers(enemy, checks.enemyAttackers);
-  const unsigned rays = SliderRays(k, checks.enemyAttackers);
-  for (int d = 0; d < 4; ++d) {
-    if (rays & (1u << d))
-      ScanLineFromKing(tables.diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
-    if (rays & (16u << d))
-      ScanLineFromKing(tables.straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
+  if (HasSliderOnLines(k, enemies)) {
+    const unsigned rays = SliderRays(k, enemies);
+    for (int d = 0; d < 4; ++d) {
+      if (rays & (1u << d))
+        ScanLineFromKing(tables.diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
+      if (rays & (16u << d))
+        ScanLineFromKing(tables.straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
+    }
   }
-  const PieceCode knight = static_cast<PieceCode>(enemy | Knight);
-  for (const Square* t = tables.knightTargets[k]; *t != 0; ++t)
-    if (position.board[*t] == knight) AddChecker(count, *t, 0);
-  const PieceCode pawn = static_cast<PieceCode>(enemy | Pawn);
-  for (int i = 0; i < 2; ++i) {
-    const Square q = tables.pawnCaptures[side][k][i];
-    if (position.board[q] == pawn) AddChecker(count, q, 0);
+  // The square sets tell whether a knight or pawn checks; the walks find them in their order.
+  if (squareMaps.knight[k] & enemies.ofType[1]) {
+    const PieceCode knight = static_cast<PieceCode>(enemy | Knight);
+    for (const Square* t = tables.knightTargets[k]; *t != 0; ++t)
+      if (position.board[*t] == knight) AddChecker(count, *t, 0);
+  }
+  if (squareMaps.pawnCaptures[side][k] & enemies.ofType[0]) {
+    const PieceCode pawn = static_cast<PieceCode>(enemy | Pawn);
+    for (int i = 0; i < 2; ++i) {
+      const Square q = tables.pawnCaptures[side][k][i];
+      if (position.board[q] == pawn) AddChecker(count, q, 0);
+    }
   }
   checks.checkCount = static_cast<uint8_t>(count);
 #ifndef NDEBUG
@@ -319,6 +357,7 @@ bool HasNoLegalMove() {
   FindChecksAndPins();
   const uint8_t side = position.sideToMove;
   if (checks.checkCount == 0) {
+    if (HasPawnPushOrKnightMove(side)) return false;
     const int n = position.pieceCount[side];
     for (int i = 0; i < n; ++i)
       if (PieceCanMove(position.pieceList[side][i], side)) return false;
@@ -354,8 +393,9 @@ bool CanBlockCheck(const Checker& checker) {
       const int pin = checks.pinDirection[start];
       if (position.board[start] == ownPawn && (pin == 0 || pin == 16 || pin == -16)) return true;
     }
-    for (const Square* t = tables.knightTargets[b]; *t != 0; ++t)
-      if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0) return true;
+    if (squareMaps.knight[b] & position.pieceMap[ownKnight])
+      for (const Square* t = tables.knightTargets[b]; *t != 0; ++t)
+        if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0) return true;
     const Square square = static_cast<Square>(b);
     if (SliderCanReach(tables.diagonalRays, diagonalSteps, square, 0, BishopOrQueen, side) ||
         SliderCanReach(tables.straightRays, straightSteps, square, 0, RookOrQueen, side))

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/square_maps.h"
 #include "board/types.h"
 
 namespace board {
@@ -13,14 +14,14 @@ struct Checker {
   int16_t direction;  // step from the king towards a sliding checker; 0 for a knight or pawn
 };
 
-// The pieces of one colour as the attack test needs them: the union of their codes (which
-// kinds are there at all), and the bishops, rooks and queens, each with the rays it moves along
-// (bit d for the direction d of diagonalRays, bit 4 + d for straightRays).
+// The pieces of one colour as the attack test needs them: the squares of all of them, of each
+// type (index 0..5 by type bit: pawn, knight, bishop, rook, queen, king), and of the sliders of
+// each line kind.
 struct AttackerSet {
-  PieceCode kinds;
-  int count;
-  Square squares[MaxPiecesPerColour];
-  uint8_t rays[MaxPiecesPerColour];
+  SquareMap map = 0;
+  SquareMap ofType[6]{};
+  SquareMap diagonal = 0;  // bishops and queens
+  SquareMap straight = 0;  // rooks and queens
 };
 
 // What FindChecksAndPins leaves, valid for sideToMove right after it (HasNoLegalMove and
@@ -28,9 +29,10 @@ struct AttackerSet {
 struct CheckAnalysis {
   uint8_t checkCount = 0;  // pieces giving check; may exceed 2 only in edited positions
   Checker checkers[2]{};   // the first two checkers in the order found
-  // Step from the king towards a pinned piece of the side to move, 0 if not pinned. Only the
-  // squares of the side to move's pieces are reset; other entries are stale and never read.
-  int16_t pinDirection[BoardCells]{};
+  // Step from the king towards a pinned piece of the side to move, 0 on every other playing
+  // square. One byte a cell, aligned, so cells 32 to 159 (all playing squares) are cleared with a
+  // few wide stores.
+  alignas(64) int8_t pinDirection[BoardCells]{};
   // The opponent's pieces, gathered for attack tests on the same position.
   AttackerSet enemyAttackers{};
 };
@@ -78,7 +80,8 @@ void FindChecksAndPins();
 // this key and side to move (it keeps them in builds with assertions, for the users' asserts).
 bool ChecksAndPinsAreCurrent();
 #endif
-// Gathers the pieces of colour, for a series of attack tests on an unchanged position.
+// Gathers the pieces of colour (from the position's square sets), for a series of attack tests on
+// an unchanged position.
 void GatherAttackers(uint8_t colour, AttackerSet& attackers);
 // True when the side to move has no legal move; leaves the check and pin information in place.
 bool HasNoLegalMove();

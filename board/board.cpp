@@ -9,6 +9,7 @@
 #include "board/make_move.h"
 #include "board/output.h"
 #include "board/position_check.h"
+#include "board/square_maps.h"
 #include "board/weights.h"
 
 namespace board {
@@ -24,6 +25,8 @@ void ClearBoard() {
   position.pieceCount[0] = position.pieceCount[1] = 0;
   for (int s = SquareAt(1, 1); s <= SquareAt(8, 8); ++s) position.listSlot[s] = 0;
   position.kingSquare[0] = position.kingSquare[1] = 0;
+  std::memset(position.pieceMap, 0, sizeof position.pieceMap);
+  position.colourMap[0] = position.colourMap[1] = 0;
   history.storedPlies = 0;
   history.gamePly = 0;
   history.enPassantSquare[0] = NoEnPassant;
@@ -127,6 +130,7 @@ void PlacePiece(PieceCode code, Square square) {
   position.pieceList[c][slot] = {square, code};
   position.listSlot[square] = slot;
   position.pieceCount[c] = static_cast<uint8_t>(slot + 1);
+  ToggleOnMaps(code, squareMaps.bit[square]);
   if (code & King) position.kingSquare[c] = square;
   position.material[c] += weights.pieceValue[code & 127];
 #ifndef NDEBUG

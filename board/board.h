@@ -14,6 +14,9 @@ struct PieceSlot {
 
 constexpr int MaxPiecesPerColour = 16;
 
+// A set of playing squares, bit 8 * (rank - 1) + file - 1 for a square (board/square_maps.h).
+using SquareMap = uint64_t;
+
 // The position on the board: cells (OffBoard around the playing squares once ClearBoard has run),
 // the piece lists with each occupied square's slot in them, king squares, side to move, and the
 // material and positional sums kept up to date by every move.
@@ -26,6 +29,9 @@ struct Position {
   uint8_t sideToMove = White;
   int32_t material[2]{};
   int16_t positionalSum[2]{};
+  // The squares of the pieces of each code and of each colour, kept with the piece lists.
+  SquareMap pieceMap[King + White + 1]{};
+  SquareMap colourMap[2]{};
 };
 extern Position position;
 

@@ -6,6 +6,7 @@
 #include "board/keys.h"
 #include "board/notation.h"
 #include "board/position_check.h"
+#include "board/square_maps.h"
 #include "board/weights.h"
 
 namespace board {
@@ -71,6 +72,7 @@ inline void DropRight(uint8_t& rights, uint8_t bit, HashKey& key, const HashKey&
 // Takes the piece on s out of its colour's list: the last live entry fills its slot.
 inline void RemoveFromList(uint8_t colour, Square s) {
   const uint8_t slot = position.listSlot[s];
+  ToggleOnMaps(position.pieceList[colour][slot].piece, squareMaps.bit[s]);
   const uint8_t last = --position.pieceCount[colour];
   position.pieceList[colour][slot] = position.pieceList[colour][last];
   position.listSlot[position.pieceList[colour][slot].square] = slot;
@@ -79,6 +81,7 @@ inline void RemoveFromList(uint8_t colour, Square s) {
 // Puts a restored piece at the end of its colour's list.
 inline void AppendToList(uint8_t colour, Square s, PieceCode piece) {
   const uint8_t slot = position.pieceCount[colour];
+  ToggleOnMaps(piece, squareMaps.bit[s]);
   position.pieceList[colour][slot] = {s, piece};
   position.listSlot[s] = slot;
   position.pieceCount[colour] = static_cast<uint8_t>(slot + 1);
@@ -86,6 +89,7 @@ inline void AppendToList(uint8_t colour, Square s, PieceCode piece) {
 
 // Moves a castling rook's cell, list entry and slot from one square to another.
 inline void ShiftRook(uint8_t colour, Square from, Square to) {
+  ToggleOnMaps(position.board[from], squareMaps.bit[from] | squareMaps.bit[to]);
   position.board[to] = position.board[from];
   position.board[from] = 0;
   position.pieceList[colour][position.listSlot[from]].square = to;
@@ -188,6 +192,8 @@ void MakeMove(const Move& move) {
 
   if (m.kind & Promotion) {
     position.material[b] -= weights.pieceValue[p];
+    ToggleOnMaps(p, squareMaps.bit[m.from]);
+    ToggleOnMaps(m.promotion, squareMaps.bit[m.from]);
     position.board[m.from] = m.promotion;
     position.material[b] += weights.pieceValue[m.promotion];
     position.pieceList[b][position.listSlot[m.from]].piece = m.promotion;
@@ -197,6 +203,7 @@ void MakeMove(const Move& move) {
     XorKey(key, KeyTable(pawn)[m.to]);
   }
 
+  ToggleOnMaps(position.board[m.from], squareMaps.bit[m.from] | squareMaps.bit[m.to]);
   position.board[m.to] = position.board[m.from];
   position.board[m.from] = 0;
   position.pieceList[b][position.listSlot[m.from]].square = m.to;
@@ -232,6 +239,7 @@ void UnmakeMove() {
   const uint8_t b = position.sideToMove;
   const uint8_t o = Opponent(b);
 
+  ToggleOnMaps(position.board[m.to], squareMaps.bit[m.from] | squareMaps.bit[m.to]);
   position.pieceList[b][position.listSlot[m.to]].square = m.from;
   position.listSlot[m.from] = position.listSlot[m.to];
   position.board[m.from] = position.board[m.to];
@@ -244,6 +252,8 @@ void UnmakeMove() {
     const PieceCode promoted = position.board[m.from];
     const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
     position.material[b] += weights.pieceValue[pawn] - weights.pieceValue[promoted];
+    ToggleOnMaps(promoted, squareMaps.bit[m.from]);
+    ToggleOnMaps(pawn, squareMaps.bit[m.from]);
     position.board[m.from] = pawn;
     position.pieceList[b][position.listSlot[m.from]].piece = pawn;
     AddPositional(b, -(EvalTable(promoted)[m.to] - EvalTable(pawn)[m.to]));

@@ -11,6 +11,7 @@
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/output.h"
+#include "board/square_maps.h"
 
 namespace board {
 
@@ -67,23 +68,51 @@ ORVANTI_STEP void AppendIf(Generation& g, bool keep, Square from, Square to, Pie
   g.next += keep;
 }
 
-ORVANTI_STEP bool IsEnemy(const Generation& g, PieceCode code) { return IsPieceOf(code, TypeMask, g.enemy); }
-
 // mayLandOn[side][code]: a piece of side may move onto a cell holding code, which is empty or
-// holds an enemy piece. A table look-up, so the step needs no branch on the cell.
+// holds an enemy piece; captures[side][code]: the cell holds an enemy piece. Table look-ups, so
+// the steps need no branch on the cell.
 struct LandingTable {
   bool mayLandOn[2][256];
+  bool captures[2][256];
 };
 
 constexpr LandingTable MakeLandingTable() {
   LandingTable table{};
   for (int side = 0; side < 2; ++side)
-    for (int code = 0; code < 256; ++code)
-      table.mayLandOn[side][code] = code == 0 || IsPieceOf(static_cast<PieceCode>(code), TypeMask, side ^ 1);
+    for (int code = 0; code < 256; ++code) {
+      table.captures[side][code] = IsPieceOf(static_cast<PieceCode>(code), TypeMask, side ^ 1);
+      table.mayLandOn[side][code] = code == 0 || table.captures[side][code];
+    }
   return table;
 }
 
 constexpr LandingTable landing = MakeLandingTable();
+
+ORVANTI_STEP bool IsEnemy(const Generation& g, PieceCode code) { return landing.captures[g.side][code]; }
+
+// The directions a piece with a given pin (index pin + 17) may move along: bit d for direction d
+// of diagonalSteps, bit 4 + d for straightSteps. One look-up a piece instead of a test a direction.
+struct PinTable {
+  uint8_t movable[35];
+};
+
+constexpr PinTable MakePinTable() {
+  PinTable table{};
+  for (int pin = -17; pin <= 17; ++pin)
+    for (int d = 0; d < 4; ++d)
+      table.movable[pin + 17] |= static_cast<uint8_t>((MayMoveAlong(pin, diagonalSteps[d]) ? 1 << d : 0) |
+                                                      (MayMoveAlong(pin, straightSteps[d]) ? 16 << d : 0));
+  return table;
+}
+
+constexpr PinTable pinTable = MakePinTable();
+
+ORVANTI_STEP unsigned MovableRays(Square from) { return pinTable.movable[checks.pinDirection[from] + 17]; }
+
+// A pawn's captures run along the diagonal directions 0 and 1 (White) or 2 and 3 (Black); its
+// steps along the file, bit 4 (either way, as a pin along the file allows both).
+ORVANTI_STEP unsigned PawnCaptureRay(uint8_t side, int i) { return 1u << (side == White ? i : 2 + i); }
+constexpr unsigned FileRay = 16;
 
 // A step onto a cell holding p: a quiet move when it is empty, a capture of an enemy piece,
 // nothing on an own piece or a border cell.
@@ -97,6 +126,19 @@ ORVANTI_STEP void AppendPromotions(Generation& g, Square from, Square to, PieceC
   Append(g, from, to, captured, static_cast<PieceCode>(g.side | Knight), kind);
   Append(g, from, to, captured, static_cast<PieceCode>(g.side | Rook), kind);
   Append(g, from, to, captured, static_cast<PieceCode>(g.side | Bishop), kind);
+}
+
+// The cell of the lowest square in m, and the list slot of the side's piece there as a bit.
+ORVANTI_STEP Square SquareOf(SquareMap m) { return squareMaps.squareOfBit[std::countr_zero(m)]; }
+ORVANTI_STEP unsigned SlotBit(SquareMap m) { return 1u << position.listSlot[SquareOf(m)]; }
+
+// The pawns of side (on pawns) that may capture onto targets or promote: each capture direction
+// as one shift of the target set, kept off the wrapped file.
+ORVANTI_STEP SquareMap TacticalPawns(uint8_t side, SquareMap pawns, SquareMap targets) {
+  constexpr SquareMap fileA = 0x0101010101010101ull, fileH = fileA << 7;
+  if (side == White)
+    return pawns & (((targets >> 7) & ~fileA) | ((targets >> 9) & ~fileH) | (SquareMap{0xFF} << 48));
+  return pawns & (((targets << 7) & ~fileH) | ((targets << 9) & ~fileA) | (SquareMap{0xFF} << 8));
 }
 
 // Ends a call on the block: a list that ran full keeps its first MoveBlockCapacity moves; the
@@ -114,9 +156,9 @@ void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
 void ReportTimesInCheck() { Print("Error (times in check): %d\n", checks.checkCount); }
 
 // The two captures of step 2 of the pawn moves, en passant included.
-ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, int pin, bool promotes) {
+ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, unsigned movable, bool promotes) {
   for (int i = 0; i < 2; ++i) {
-    if (!MayMoveAlong(pin, pawnCaptureSteps[g.side][i])) continue;
+    if ((movable & PawnCaptureRay(g.side, i)) == 0) continue;
     const Square t = tables.pawnCaptures[g.side][p][i];  // 0, a border cell, off the board
     const PieceCode victim = position.board[t];
     const Square beside = static_cast<Square>(g.side == White ? t - 16 : t + 16);
@@ -135,9 +177,9 @@ ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, int pin, bool pr
 }
 
 ORVANTI_STEP void GeneratePawnMoves(Generation& g, Square p) {
-  const int pin = checks.pinDirection[p];
+  const unsigned movable = MovableRays(p);
   const bool promotes = RankOf(p) == g.seventhRank;
-  if (MayMoveAlong(pin, 16)) {
+  if (movable & FileRay) {
     const PawnPush& push = tables.pawnPushes[g.side][p];
     const bool oneFree = position.board[push.one] == 0;
     if (promotes) {
@@ -148,17 +190,17 @@ ORVANTI_STEP void GeneratePawnMoves(Generation& g, Square p) {
       AppendIf(g, oneFree & (position.board[push.two] == 0), p, push.two, 0, DoublePush);
     }
   }
-  GeneratePawnCaptures(g, p, pin, promotes);
+  GeneratePawnCaptures(g, p, movable, promotes);
 }
 
 ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
-  const int pin = checks.pinDirection[p];
+  const unsigned movable = MovableRays(p);
   const bool promotes = RankOf(p) == g.seventhRank;
-  if (promotes && MayMoveAlong(pin, 16)) {
+  if (promotes && (movable & FileRay)) {
     const Square one = tables.pawnPushes[g.side][p].one;
     if (position.board[one] == 0) AppendPromotions(g, p, one, 0, Promotion);
   }
-  GeneratePawnCaptures(g, p, pin, promotes);
+  GeneratePawnCaptures(g, p, movable, promotes);
 }
 
 ORVANTI_STEP void GenerateKnightMoves(Generation& g, Square from) {
@@ -173,12 +215,13 @@ ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from) {
   }
 }
 
-// Each ray ends with 0, a border cell, where the walk stops like on an own piece.
+// Each ray ends with 0, a border cell, where the walk stops like on an own piece. first is the
+// bit (MovableRays) of the rays' first direction.
 template <int Capacity>
-ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardCells][4][Capacity],
-                                      const int16_t (&steps)[4], Square from, int pin) {
+ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardCells][4][Capacity], int first,
+                                      Square from, unsigned movable) {
   for (int d = 0; d < 4; ++d) {
-    if (!MayMoveAlong(pin, steps[d])) continue;
+    if ((movable & (1u << (first + d))) == 0) continue;
     const Square* ray = rays[from][d];
     for (; position.board[*ray] == 0; ++ray) Append(g, from, *ray, 0, 0, 0);
     const PieceCode p = position.board[*ray];
@@ -186,13 +229,15 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
   }
 }
 
-template <int Capacity>
-ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const Square (&rays)[BoardCells][4][Capacity],
-                                         const int16_t (&steps)[4], Square from, int pin) {
+// The first piece on each ray found from the square sets, without a walk; first is the ray index
+// (squareMaps.ray, and the bit of MovableRays) of steps[0].
+ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const int16_t (&steps)[4], int first, Square from,
+                                         unsigned movable, SquareMap occupied, SquareMap enemies) {
   for (int d = 0; d < 4; ++d) {
-    if (!MayMoveAlong(pin, steps[d])) continue;
-    const Square t = FirstOccupied(rays[from][d]);
-    AppendIf(g, IsEnemy(g, position.board[t]), from, t, position.board[t], Capture);
+    const SquareMap ray = squareMaps.ray[from][first + d];
+    if ((ray & enemies) == 0 || (movable & (1u << (first + d))) == 0) continue;
+    const Square t = FirstOnRay(ray, occupied, steps[d] > 0);
+    AppendIf(g, (enemies & squareMaps.bit[t]) != 0, from, t, position.board[t], Capture);
   }
 }
 
@@ -253,12 +298,12 @@ ORVANTI_STEP void GenerateKingCaptures(Generation& g, Square k) {
   position.board[k] = 0;
   for (int d = 0; d < 4; ++d) {
     const Square t = tables.straightRays[k][d][0];
-    if (IsEnemy(g, position.board[t]) && !IsAttacked(t, g.enemy))
+    if (IsEnemy(g, position.board[t]) && !IsAttacked(t, g.enemy, checks.enemyAttackers))
       Append(g, k, t, position.board[t], 0, Capture);
   }
   for (int d = 0; d < 4; ++d) {
     const Square t = tables.diagonalRays[k][d][0];
-    if (IsEnemy(g, position.board[t]) && !IsAttacked(t, g.enemy))
+    if (IsEnemy(g, position.board[t]) && !IsAttacked(t, g.enemy, checks.enemyAttackers))
       Append(g, k, t, position.board[t], 0, Capture);
   }
   position.board[k] = static_cast<PieceCode>(g.side | King);
@@ -297,13 +342,15 @@ ORVANTI_STEP void GeneratePawnCapturesOfChecker(Generation& g, int i, Square q, 
   GenerateEnPassantOfChecker(g, checker);
 }
 
-// Own sliders that reach target along the rays from it, skipping the step skipStep.
+// Own sliders that reach target along the rays from it, skipping the step skipStep; only rays
+// with such a slider on them are walked.
 template <int Capacity>
 ORVANTI_STEP void GenerateSlidersOnto(Generation& g, const Square (&rays)[BoardCells][4][Capacity],
                                       const int16_t (&steps)[4], Square target, int skipStep, PieceCode sliders,
                                       PieceCode captured, uint8_t kind) {
+  const SquareMap own = PiecesOf(g.side, sliders);
   for (int d = 0; d < 4; ++d) {
-    if (steps[d] == skipStep) continue;
+    if (steps[d] == skipStep || (squareMaps.ray[target][FirstRayOf(sliders) + d] & own) == 0) continue;
     const Square q = FirstOccupied(rays[target][d]);
     if (IsPieceOf(position.board[q], sliders, g.side) && MayMoveAlong(checks.pinDirection[q], steps[d]))
       Append(g, q, target, captured, 0, kind);
@@ -313,6 +360,7 @@ ORVANTI_STEP void GenerateSlidersOnto(Generation& g, const Square (&rays)[BoardC
 // Own unpinned knights that reach target.
 ORVANTI_STEP void GenerateKnightsOnto(Generation& g, Square target, PieceCode captured, uint8_t kind) {
   const PieceCode ownKnight = static_cast<PieceCode>(g.side | Knight);
+  if ((squareMaps.knight[target] & position.pieceMap[ownKnight]) == 0) return;
   for (const Square* t = tables.knightTargets[target]; *t != 0; ++t)
     if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0)
       Append(g, *t, target, captured, 0, kind);
@@ -404,9 +452,9 @@ void GenerateMoves(Move*& list, int& count) {
       } else if (piece & King) {
         GenerateKingMoves(g, from);
       } else {
-        const int pin = checks.pinDirection[from];
-        if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, diagonalSteps, from, pin);
-        if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, straightSteps, from, pin);
+        const unsigned movable = MovableRays(from);
+        if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, movable);
+        if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, movable);
       }
     }
   } else {
@@ -429,10 +477,26 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     Move* const end = GenerateEvasions(g);
     if (end != nullptr) g.next = end;  // after a report the list stays empty
   } else {
-    const int n = position.pieceCount[g.side];
-    for (int i = 0; i < n && !Full(g); ++i) {
-      const Square from = position.pieceList[g.side][i].square;
-      const PieceCode piece = position.pieceList[g.side][i].piece;
+    // Only the pieces that may have a capture or promotion are visited, in list order: their
+    // list slots as a bit set. The others would write nothing.
+    const SquareMap enemies = checks.enemyAttackers.map;
+    const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
+    const SquareMap* own = position.pieceMap + g.side;
+    unsigned slots = 0;
+    for (SquareMap m = TacticalPawns(g.side, own[Pawn], enemies | squareMaps.bit[g.enPassant]); m != 0; m &= m - 1)
+      slots |= SlotBit(m);
+    for (SquareMap m = own[Knight]; m != 0; m &= m - 1)
+      if (squareMaps.knight[SquareOf(m)] & enemies) slots |= SlotBit(m);
+    for (SquareMap m = own[King]; m != 0; m &= m - 1)
+      if (squareMaps.king[SquareOf(m)] & enemies) slots |= SlotBit(m);
+    for (SquareMap m = own[Bishop] | own[Queen]; m != 0; m &= m - 1)
+      if (squareMaps.diagonalLines[SquareOf(m)] & enemies) slots |= SlotBit(m);
+    for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1)
+      if (squareMaps.straightLines[SquareOf(m)] & enemies) slots |= SlotBit(m);
+    for (; slots != 0 && !Full(g); slots &= slots - 1) {
+      const PieceSlot slot = position.pieceList[g.side][std::countr_zero(slots)];
+      const Square from = slot.square;
+      const PieceCode piece = slot.piece;
       if (piece & Pawn) {
         GeneratePawnTacticals(g, from);
       } else if (piece & Knight) {
@@ -440,9 +504,9 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       } else if (piece & King) {
         GenerateKingCaptures(g, from);
       } else {
-        const int pin = checks.pinDirection[from];
-        if (piece & BishopOrQueen) GenerateSliderCaptures(g, tables.diagonalRays, diagonalSteps, from, pin);
-        if (piece & RookOrQueen) GenerateSliderCaptures(g, tables.straightRays, straightSteps, from, pin);
+        const unsigned movable = MovableRays(from);
+        if (piece & BishopOrQueen) GenerateSliderCaptures(g, diagonalSteps, 0, from, movable, occupied, enemies);
+        if (piece & RookOrQueen) GenerateSliderCaptures(g, straightSteps, 4, from, movable, occupied, enemies);
       }
     }
   }

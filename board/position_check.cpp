@@ -6,6 +6,7 @@
 #include "board/board.h"
 #include "board/keys.h"
 #include "board/make_move.h"
+#include "board/square_maps.h"
 #include "board/weights.h"
 
 namespace board {
@@ -142,6 +143,23 @@ const char* EnPassantProblem() {
   return nullptr;
 }
 
+// The square sets against the piece lists (which ListsProblem has found sound).
+const char* MapsProblem() {
+  SquareMap pieceMap[King + White + 1]{};
+  SquareMap colourMap[2]{};
+  for (int colour = 0; colour < 2; ++colour)
+    for (int i = 0; i < position.pieceCount[colour] && i < MaxPiecesPerColour; ++i) {
+      const PieceSlot& slot = position.pieceList[colour][i];
+      if (slot.piece <= (King | White)) pieceMap[slot.piece] |= squareMaps.bit[slot.square];
+      colourMap[colour] |= squareMaps.bit[slot.square];
+    }
+  for (int code = 0; code <= (King | White); ++code)
+    if (pieceMap[code] != position.pieceMap[code]) return "the square sets differ from the piece lists";
+  if (colourMap[0] != position.colourMap[0] || colourMap[1] != position.colourMap[1])
+    return "the square sets differ from the piece lists";
+  return nullptr;
+}
+
 #ifndef NDEBUG
 // Both read at most the capacity of a list, whatever pieceCount says.
 int ListLength(int colour) {
@@ -214,6 +232,7 @@ const char* PositionInconsistency() {
   const HashKey key = KeyFromScratch();
   if (key.lo != history.hashKeys[history.gamePly].lo || key.hi != history.hashKeys[history.gamePly].hi)
     return "the key differs from the one built from the position";
+  if (const char* problem = MapsProblem()) return problem;
 #ifndef NDEBUG
   if (const char* problem = SumsProblem()) return problem;
 #endif

@@ -28,6 +28,7 @@ const char* PositionProblem();
 //    beyond it has just passed over, it and the pawn's start square empty;
 //  - the key of the current ply: the keys of the pieces on their squares, of the castling rights
 //    held and of the en-passant file, and movedHash with Black to move, all exclusive-ored;
+//  - the square sets: pieceMap and colourMap hold exactly the squares of the listed pieces;
 //  - in builds with assertions also material and the positional sums: each colour's material is
 //    the sum of weights.pieceValue over its pieces, its positional sum (in 16 bits) the sum of their
 //    weights.evalTables entries, each plus what sumAccount books for it. Builds without assertions

@@ -106,6 +106,8 @@ TEST(PositionCheck, EveryKindOfDisagreementIsFound) {
       {bare, [] { history.enPassantSquare[0] = Sq("e4"); }, "en-passant"},
       {StartFen, [] { history.hashKeys[0].hi ^= 1; }, "key"},
       {StartFen, [] { position.sideToMove = Black; }, "key"},
+      {StartFen, [] { position.pieceMap[White | Knight] ^= 1; }, "square sets"},
+      {StartFen, [] { position.colourMap[Black] = 0; }, "square sets"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fen) + ", expecting: " + c.found);

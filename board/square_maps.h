@@ -1,0 +1,83 @@
+// Sets of playing squares as 64-bit words (bit 8 * (rank - 1) + file - 1): constant tables of the
+// squares a piece reaches from a cell, and the upkeep of the position's sets of its pieces. The
+// attack tests and generators use them to skip, with one test, the pieces and rays that cannot
+// matter; the walks that write the moves, in their order, stay as they are.
+#pragma once
+#include <bit>
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/types.h"
+
+namespace board {
+
+constexpr int BitOf(Square s) { return (FileOf(s) - 1) + 8 * (RankOf(s) - 1); }
+
+struct SquareMapTables {
+  SquareMap bit[BoardCells];              // the square's bit; 0 for a border cell
+  Square squareOfBit[64];
+  SquareMap knight[BoardCells];           // knight jumps from the cell
+  SquareMap king[BoardCells];             // king steps from the cell
+  SquareMap pawnCaptures[2][BoardCells];  // the squares a pawn of the colour captures on
+  // The ray from the cell in direction d of diagonalSteps (d) or straightSteps (4 + d), the cell
+  // itself left out.
+  SquareMap ray[BoardCells][8];
+  SquareMap diagonalLines[BoardCells];  // the four diagonal rays together
+  SquareMap straightLines[BoardCells];  // the four straight rays together
+};
+
+constexpr SquareMapTables MakeSquareMapTables() {
+  SquareMapTables t{};
+  for (int s = 0; s < BoardCells; ++s) {
+    if (!IsPlayingSquare(s)) continue;
+    const Square sq = static_cast<Square>(s);
+    t.bit[s] = SquareMap{1} << BitOf(sq);
+    t.squareOfBit[BitOf(sq)] = sq;
+    for (int offset : knightOffsets)
+      if (IsPlayingSquare(s + offset)) t.knight[s] |= SquareMap{1} << BitOf(static_cast<Square>(s + offset));
+    for (int d = 0; d < 8; ++d) {
+      const int step = d < 4 ? diagonalSteps[d] : straightSteps[d - 4];
+      if (IsPlayingSquare(s + step)) t.king[s] |= SquareMap{1} << BitOf(static_cast<Square>(s + step));
+      for (int q = s + step; IsPlayingSquare(q); q += step) t.ray[s][d] |= SquareMap{1} << BitOf(static_cast<Square>(q));
+      (d < 4 ? t.diagonalLines[s] : t.straightLines[s]) |= t.ray[s][d];
+    }
+    for (int colour = 0; colour < 2; ++colour) {
+      const bool capturesFromHere = colour == White ? RankOf(sq) <= 7 : RankOf(sq) >= 2;
+      for (int i = 0; i < 2; ++i) {
+        const int q = s + pawnCaptureSteps[colour][i];
+        if (capturesFromHere && IsPlayingSquare(q))
+          t.pawnCaptures[colour][s] |= SquareMap{1} << BitOf(static_cast<Square>(q));
+      }
+    }
+  }
+  return t;
+}
+
+inline constexpr SquareMapTables squareMaps = MakeSquareMapTables();
+
+// The squares of colour's pieces carrying any of the type bits in types.
+inline SquareMap PiecesOf(uint8_t colour, PieceCode types) {
+  SquareMap squares = 0;
+  for (int type = Pawn; type <= King; type <<= 1)
+    if (types & type) squares |= position.pieceMap[colour | type];
+  return squares;
+}
+
+// The index in SquareMapTables::ray of the first direction of a slider kind's steps.
+constexpr int FirstRayOf(PieceCode sliders) { return sliders == (Bishop | Queen) ? 0 : 4; }
+
+// Adds or takes out the piece's squares in the position's square sets.
+inline void ToggleOnMaps(PieceCode piece, SquareMap squares) {
+  position.pieceMap[piece] ^= squares;
+  position.colourMap[piece & 1] ^= squares;
+}
+
+// The first occupied square of the ray, given the occupied set, or 0 when the ray runs out
+// first; squares grow along a step > 0, so the nearest is the lowest bit, else the highest.
+inline Square FirstOnRay(SquareMap ray, SquareMap occupied, bool upwards) {
+  const SquareMap blockers = ray & occupied;
+  if (blockers == 0) return 0;
+  return squareMaps.squareOfBit[upwards ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers)];
+}
+
+}  // namespace board
