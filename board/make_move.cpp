@@ -13,6 +13,8 @@ namespace board {
 
 namespace {
 
+constexpr uint16_t PendingBit = 1u << 15;
+
 constexpr Square a1 = LongRookHome(White);
 constexpr Square h1 = ShortRookHome(White);
 constexpr Square a8 = LongRookHome(Black);
@@ -20,36 +22,45 @@ constexpr Square h8 = ShortRookHome(Black);
 
 // Type index 0..5 (pawn .. king) by a code's lowest type bit, as GetEvalTable and GetHashTable
 // choose their tables; -1 for a code without a type bit.
-struct TypeIndexTable {
-  int8_t of[256];
-};
-
-constexpr TypeIndexTable MakeTypeIndexTable() {
-  TypeIndexTable table{};
-  for (int code = 0; code < 256; ++code) {
-    table.of[code] = -1;
-    for (int type = 5; type >= 0; --type)
-      if (code & (Pawn << type)) table.of[code] = static_cast<int8_t>(type);
-  }
-  return table;
+constexpr int TypeIndexOf(int code) {
+  for (int type = 0; type < 6; ++type)
+    if (code & (Pawn << type)) return type;
+  return -1;
 }
-
-constexpr TypeIndexTable typeIndex = MakeTypeIndexTable();
 
 constexpr HashKey (*pieceKeyTables[6])[SquareLimit] = {keyTables.pawnHashTable,   keyTables.knightHashTable,
                                                        keyTables.bishopHashTable, keyTables.rookHashTable,
                                                        keyTables.queenHashTable,  keyTables.kingHashTable};
 
+// The evaluation and key tables of every code with a type bit, so that a piece's tables take one
+// load; nullptr for the other codes.
+struct PieceTables {
+  const int16_t* eval[256];
+  const HashKey* keys[256];
+};
+
+constexpr PieceTables MakePieceTables() {
+  PieceTables t{};
+  for (int code = 0; code < 256; ++code) {
+    const int type = TypeIndexOf(code);
+    t.eval[code] = type >= 0 ? weights.evalTables[type][code & 1] : nullptr;
+    t.keys[code] = type >= 0 ? pieceKeyTables[type][code & 1] : nullptr;
+  }
+  return t;
+}
+
+constexpr PieceTables pieceTables = MakePieceTables();
+
 // GetEvalTable and GetHashTable without a call for the code of a piece; any other code goes to
 // them, and they report it.
 inline const int16_t* EvalTable(PieceCode code) {
-  const int type = typeIndex.of[code];
-  return type >= 0 ? weights.evalTables[type][code & 1] : GetEvalTable(code);
+  const int16_t* table = pieceTables.eval[code];
+  return table != nullptr ? table : GetEvalTable(code);
 }
 
 inline const HashKey* KeyTable(PieceCode code) {
-  const int type = typeIndex.of[code];
-  return type >= 0 ? pieceKeyTables[type][code & 1] : GetHashTable(code);
+  const HashKey* table = pieceTables.keys[code];
+  return table != nullptr ? table : GetHashTable(code);
 }
 
 inline void XorKey(HashKey& key, const HashKey& word) {
@@ -114,7 +125,13 @@ void MakeMove(const Move& move) {
     // Replaying the stored line: its text and continuation stay.
     ++history.gamePly;
   } else {
-    WriteMoveText(m, history.moveText[history.gamePly]);  // also sets captureMark
+    if (history.deferTexts) {
+      const uint8_t side = position.sideToMove;
+      history.captureMark = history.deferredMark[side];
+      history.pendingText[history.gamePly] = static_cast<uint16_t>(position.board[m.from] | side << 8 | PendingBit);
+    } else {
+      WriteMoveText(m, history.moveText[history.gamePly]);  // also sets captureMark
+    }
     history.moveHistory[history.gamePly] = m;
     ++history.gamePly;
     history.storedPlies = history.gamePly;
@@ -288,6 +305,26 @@ void UnmakeMove() {
   const int16_t* moverTable = EvalTable(position.board[m.from]);
   AddPositional(b, moverTable[m.from] - moverTable[m.to]);
   assert(IsPositionConsistent());
+}
+
+void DeferMoveTexts() {
+  history.deferTexts = true;
+  history.deferredFrom = history.gamePly;
+  history.deferredSides = notation.textSides;
+  for (int side = Black; side <= White; ++side)
+    history.deferredMark[side] = notation.textSides.computerSide == side && !notation.textSides.forceMode ? 'x' : '-';
+}
+
+void WritePendingMoveTexts() {
+  history.deferTexts = false;
+  for (int ply = history.deferredFrom; ply < HistoryPlies; ++ply) {
+    const uint16_t pending = history.pendingText[ply];
+    if (!(pending & PendingBit)) continue;
+    const TextSource source =
+        SourceOf(static_cast<PieceCode>(pending & 255), static_cast<uint8_t>(pending >> 8 & 1), history.deferredSides);
+    WriteMoveTextFrom(history.moveHistory[ply], source, history.moveText[ply]);
+    history.pendingText[ply] = 0;
+  }
 }
 
 int IsRepetitionOrFifty() {

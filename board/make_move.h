@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "board/notation.h"
 #include "board/types.h"
 
 namespace board {
@@ -26,6 +27,14 @@ struct History {
   int16_t lastIrreversible[HistoryPlies]{};
   Move moveHistory[HistoryPlies]{};
   MoveText moveText[HistoryPlies]{};
+  // While a search defers the texts, a move made keeps its mover's code (bits 0..7), the side
+  // to move (bit 8) and a pending mark (bit 15); WritePendingMoveTexts writes the texts as MakeMove
+  // would have, with the sides as they were when the deferral began.
+  uint16_t pendingText[HistoryPlies]{};
+  bool deferTexts = false;
+  uint16_t deferredFrom = 0;  // the ply the deferral began at; no text below it is pending
+  TextSides deferredSides{};
+  char deferredMark[2] = {'-', '-'};  // captureMark as WriteMoveText sets it, by side to move
   Square lastMoveTo = 0;
   char captureMark = '-';
   // Ply of the running search's root (the search driver sets it; mate distances count from it).
@@ -37,6 +46,10 @@ extern History history;
 // refused at the end of the history, or a take-back at ply 0, leaves it untouched and unchecked.
 void MakeMove(const Move& m);
 void UnmakeMove();
+// The search line's texts are read only after the search (taking moves back prints them), so a
+// search defers them between these two calls.
+void DeferMoveTexts();
+void WritePendingMoveTexts();
 int IsRepetitionOrFifty();
 
 }  // namespace board

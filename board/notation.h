@@ -25,6 +25,21 @@ extern Notation notation;
 // lower-case letter of the new piece (" e7-e8q").
 void WriteMoveText(const Move& m, char* out);
 
+// What a move's text takes besides the move itself, so that it can be written after the move is
+// made: the mover's glyph, and whether the engine is to move, plays Black and marks captures "x".
+constexpr uint8_t EngineMoves = 1, EngineIsBlack = 2, CaptureMarkX = 4;
+struct TextSource {
+  char glyph = ' ';
+  uint8_t sides = 0;
+};
+// The source of a move by mover (the code on its from-square) with sideToMove to move.
+TextSource SourceOf(PieceCode mover, uint8_t sideToMove, const TextSides& sides);
+// The source of m on the board as it stands (the move not yet made); sets captureMark as
+// WriteMoveText does.
+TextSource ReadTextSource(const Move& m);
+// The text WriteMoveText gives for m with that source; touches nothing else.
+void WriteMoveTextFrom(const Move& m, TextSource source, char* out);
+
 // The protocol's standard coordinate form, chosen by -coord for the engine's own output (move
 // lines, principal variations): "e2e4", a promotion with its lower-case letter "e7e8n", castling
 // as the king's two-square move "e1g1". Needs only the move, not the board.

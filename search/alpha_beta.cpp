@@ -23,11 +23,8 @@ constexpr char qsMark = '.';
 
 int16_t Negate(int v) { return static_cast<int16_t>(-v); }
 
-// The head of a line records its move; the text is written while the move is not on the board.
-void FillHead(PathMove* head, const board::Move& m) {
-  board::WriteMoveText(m, head->text);
-  head->move = m;
-}
+// The head of a line records its move; the text is taken while the move is not on the board.
+void FillHead(PathMove* head, const board::Move& m) { DeferNodeText(head, m); }
 
 PathMove* NewHeadInSlot(PathMove** slot) {
   PathMove* head = NewPathMove();
@@ -35,15 +32,26 @@ PathMove* NewHeadInSlot(PathMove** slot) {
   return head;
 }
 
-// "." in front marks where the capture search took over; the last character is lost.
+// "." in front marks where the capture search took over; the last character is lost. A deferred
+// text never starts with "." (it starts with a blank or a piece glyph), so marking one always
+// marks it, and only a marked one is unmarked.
 void MarkCaptureSearchLine(PathMove* head) {
-  if (head == nullptr || head->text[0] == qsMark) return;
+  if (head == nullptr) return;
+  if (head->textState != Written) {
+    head->textState = DeferredMarked;
+    return;
+  }
+  if (head->text[0] == qsMark) return;
   std::memmove(head->text + 1, head->text, 6);
   head->text[0] = qsMark;
   head->text[7] = '\0';
 }
 
 void UnmarkCaptureSearchLine(PathMove* head) {
+  if (head->textState != Written) {
+    if (head->textState == DeferredMarked) head->textState = DeferredUnmarked;
+    return;
+  }
   if (head->text[0] != qsMark) return;
   std::memmove(head->text, head->text + 1, 6);
   head->text[6] = ' ';
@@ -114,13 +122,8 @@ class MovePicker {
       case Stage::Generate:
         return Stage::Generate;
       case Stage::List:
-        while (next_ >= 0) {
-          const int j = next_--;
-          if (j > 0) SiftDown(list_, 0, j);
-          m = list_[0];
-          if (j > 0) list_[0] = list_[j];
+        while (SelectNext(selection_, m))
           if (!board::SameMove(m, refutation_) && !board::SameMove(m, triedTableMove_)) return Stage::List;
-        }
         stage_ = Stage::Done;
         [[fallthrough]];
       case Stage::Done:
@@ -133,9 +136,7 @@ class MovePicker {
   int GenerateList() {
     int count = 0;
     board::GenerateMoves(list_, count);
-    if (count > 3)
-      for (int k = count / 2 - 1; k >= 1; --k) SiftDown(list_, k, count - 1);
-    next_ = count - 1;
+    StartSelection(selection_, list_, count);
     stage_ = Stage::List;
     return count;
   }
@@ -145,7 +146,7 @@ class MovePicker {
   const board::Move tableMove_;
   const board::Move triedTableMove_;
   board::Move* list_ = nullptr;
-  int next_ = -1;  // the heap holds list_[0..next_]
+  Selection selection_;
   Stage stage_ = Stage::Refutation;
   const bool hasRefutation_;
   const bool tryTableMove_;

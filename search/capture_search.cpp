@@ -106,11 +106,9 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
     ClearSlot(slot);
   }
 
-  if (count > 3)
-    for (int k = count / 2 - 1; k >= 1; --k) SiftDown(list, k, count - 1);
-  for (int j = count - 1; j >= 0; --j) {
-    if (j > 0) SiftDown(list, 0, j);
-    const board::Move m = list[0];
+  Selection selection;
+  StartSelection(selection, list, count);
+  for (board::Move m; SelectNext(selection, m);) {
     if (!board::SameMove(m, refutation)) {
       board::MakeMove(m);
       PathMove* line = nullptr;
@@ -124,8 +122,7 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
         best = v;
         FreePath(*slot);
         PathMove* head = NewPathMove();
-        board::WriteMoveText(m, head->text);
-        head->move = m;
+        DeferNodeText(head, m);
         head->next = line;
         *slot = head;
         if (v >= beta) break;
@@ -134,7 +131,6 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
         FreePath(line);
       }
     }
-    if (j > 0) list[0] = list[j];
   }
   board::ReleaseMoveList(list);
   return best;

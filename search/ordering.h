@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/movegen.h"
 #include "board/types.h"
 
 namespace search {
@@ -37,7 +38,8 @@ inline int CompareMoves(const board::Move& a, const board::Move& b) {
 }
 
 // Max-heap sift of list[start] within start..end (end inclusive; children of i are 2i+1, 2i+2).
-// On equal children the left one is taken, and equal elements never pass each other.
+// On equal children the left one is taken, and equal elements never pass each other. The
+// searchers select through Selection below, which gives the moves in the order this heap does.
 inline void SiftDown(board::Move* list, int start, int end) {
   const board::Move taken = list[start];
   int i = start;
@@ -48,6 +50,61 @@ inline void SiftDown(board::Move* list, int start, int end) {
     i = c;
   }
   list[i] = taken;
+}
+
+// Lazy selection from a list that stays in place: a max-heap of entries, one per move, in the
+// order SiftDown keeps the moves themselves, so the moves come out exactly as from SiftDown.
+// An entry packs the keys CompareMoves reads from the move and the board (recapture, promotion,
+// captured, mover) in bits 32.., the move's list index in bits 16..31 and its history cell in
+// bits 0..15; equal packed keys fall back to the history, read at every pick because the search
+// below the node grows it. The entries live in one row per ply: a node's selection stays live
+// while deeper nodes select from their own rows.
+struct Selection {
+  const board::Move* list = nullptr;
+  uint64_t* entries = nullptr;
+  int next = -1;                // the heap holds entries[0..next]
+  board::Square rankedLastTo = 0;  // the recapture square the packed keys were ranked with
+};
+
+// Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
+// ply and builds the heap as the searchers built it over the moves (index 0 left for the first pick).
+void StartSelection(Selection& s, const board::Move* list, int count);
+// Packs the keys again when the recapture square differs from the one they were ranked with.
+void RankAgain(Selection& s);
+
+// SiftDown over entries: the same steps, each comparison one of whole keys (packed keys above
+// the value in the history cell).
+inline void SiftEntry(uint64_t* e, int start, int end) {
+  const uint16_t* history = &ordering.historyTable[board::position.sideToMove][0][0];
+  const auto key = [history](uint64_t entry) { return (entry & ~uint64_t{0xffffffff}) | history[entry & 0xffff]; };
+  const uint64_t taken = e[start];
+  const uint64_t takenKey = key(taken);
+  int i = start;
+  for (int c = 2 * i + 1; c <= end; c = 2 * i + 1) {
+    uint64_t childKey = key(e[c]);
+    if (c < end) {
+      const uint64_t rightKey = key(e[c + 1]);
+      if (rightKey > childKey) {
+        ++c;
+        childKey = rightKey;
+      }
+    }
+    if (childKey <= takenKey) break;
+    e[i] = e[c];
+    i = c;
+  }
+  e[i] = taken;
+}
+
+// The next move to try into m; false when none is left.
+inline bool SelectNext(Selection& s, board::Move& m) {
+  if (s.next < 0) return false;
+  if (board::history.lastMoveTo != s.rankedLastTo) RankAgain(s);
+  const int j = s.next--;
+  if (j > 0) SiftEntry(s.entries, 0, j);
+  m = s.list[(s.entries[0] >> 16) & 0xffff];
+  if (j > 0) s.entries[0] = s.entries[j];
+  return true;
 }
 
 // Sorts the whole list, the move to try first at index 0 (equal moves in no fixed order).

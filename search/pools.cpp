@@ -1,8 +1,11 @@
 #include "search/pools.h"
 
+#include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <new>
 
+#include "board/board.h"
 #include "board/move_list.h"
 #include "board/pool_poison.h"
 #include "board/process_exit.h"
@@ -54,6 +57,33 @@ PathMove* NewPathMove() {
   *node = PathMove{};
   ++pools.allocatedPathMoves;
   return node;
+}
+
+void DeferNodeText(PathMove* node, const board::Move& m) {
+  node->source = board::ReadTextSource(m);
+  assert(node->source.glyph != '.');  // the capture-search mark is told apart by it
+  node->textState = Deferred;
+  node->move = m;
+}
+
+void NodeText(const PathMove* node, char* out) {
+  if (node->textState == Written) {
+    std::memcpy(out, node->text, sizeof node->text);
+    return;
+  }
+  board::MoveText text;
+  board::WriteMoveTextFrom(node->move, node->source, text);
+  if (node->textState == DeferredMarked) {
+    out[0] = '.';
+    std::memcpy(out + 1, text, 6);
+    out[7] = '\0';
+  } else if (node->textState == DeferredUnmarked) {
+    std::memcpy(out, text, 6);
+    out[6] = ' ';
+    out[7] = '\0';
+  } else {
+    std::memcpy(out, text, sizeof text);
+  }
 }
 
 void FreePath(PathMove* node) {

@@ -4,13 +4,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/notation.h"
 #include "board/types.h"
 
 namespace search {
 
+// A node's text is written out (Written, text holds it) or left to be written from its source
+// when read: as the move's text, or with the capture-search mark in front (its last character
+// lost), or with the mark taken off again (the promotion letter lost with it).
+enum TextState : uint8_t { Written = 0, Deferred, DeferredMarked, DeferredUnmarked };
+
 struct PathMove {
   board::MoveText text;
   board::Move move;
+  board::TextSource source;  // what a deferred text is written from
+  uint8_t textState = Written;
   PathMove* next;
 };
 
@@ -21,6 +29,12 @@ extern Pools pools;
 
 // A new node with an empty text and link; the caller fills text and move.
 PathMove* NewPathMove();
+// Records m as the node's move, its text deferred: the text it would get written now (the move
+// not yet made) is written when read. Sets captureMark as WriteMoveText does.
+void DeferNodeText(PathMove* node, const board::Move& m);
+// The node's text into out (8 bytes).
+void NodeText(const PathMove* node, char* out);
+
 // Frees node and every node after it; nullptr does nothing.
 void FreePath(PathMove* node);
 

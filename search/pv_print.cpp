@@ -20,7 +20,9 @@ void PrintPath(const PathMove* head) {
   int count = 0;
   for (const PathMove* node = head; node != nullptr; node = node->next, ++count) {
     if (count > 0 && count % 6 == 0) board::Print("\n                     ");
-    board::Print("%-8s", node->text);
+    board::MoveText text;
+    NodeText(node, text);
+    board::Print("%-8s", text);
   }
   for (int blocks = (6 - count % 6) % 6; blocks > 0; --blocks) board::Print("        ");
 }

@@ -290,6 +290,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   }
 
   int d = 1;
+  board::DeferMoveTexts();
   for (; d <= limit; ++d) {
     ++counters.interiorCount;
     ++counters.nodeCount;
@@ -311,6 +312,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
     if (state.stopSearch) break;
   }
 
+  board::WritePendingMoveTexts();
   move = list[0];
   board::ReleaseMoveList(list);
   for (int i = 0; i < count; ++i) {

@@ -87,6 +87,13 @@ void TableOn(uint8_t keepMethod = hash::Big1) {
   ResetCounters();
 }
 
+// The text a node prints.
+std::string Text(const PathMove* node) {
+  board::MoveText text;
+  search::NodeText(node, text);
+  return text;
+}
+
 // A one-node line holding move (text written as the search writes it).
 PathMove* Line(const Move& m) {
   PathMove* head = search::NewPathMove();
@@ -256,7 +263,7 @@ TEST_F(AlphaBetaTest, TableEntriesCutOffByFlagAndLeaveAOneNodeLineWithTheTableMo
       EXPECT_EQ(search::counters.interiorCount, 0u);
       ASSERT_EQ(LineLength(slot), 1);
       EXPECT_TRUE(board::SameMove(slot->move, tableMove));
-      EXPECT_STREQ(slot->text, " d8-c7 ");
+      EXPECT_EQ(Text(slot), " d8-c7 ");
     } else {
       EXPECT_GT(search::counters.interiorCount, 0u);
     }
@@ -355,13 +362,13 @@ TEST_F(AlphaBetaTest, CaptureSearchLineIsMarkedAtDepthZeroAndUnmarkedWhenFollowe
     AlphaBeta(0, -Inf, Inf, &slot);
     ASSERT_NE(slot, nullptr);
     EXPECT_TRUE(board::SameMove(slot->move, Find(c.best)));
-    EXPECT_STREQ(slot->text, c.marked);
+    EXPECT_EQ(Text(slot), c.marked);
     AlphaBeta(0, -Inf, Inf, &slot);  // the line is kept and not marked twice
-    EXPECT_STREQ(slot->text, c.marked);
+    EXPECT_EQ(Text(slot), c.marked);
     AlphaBeta(1, -Inf, Inf, &slot);
     ASSERT_NE(slot, nullptr);
     EXPECT_TRUE(board::SameMove(slot->move, Find(c.best)));
-    EXPECT_STREQ(slot->text, c.unmarked);
+    EXPECT_EQ(Text(slot), c.unmarked);
     search::FreePath(slot);
   }
 }

@@ -422,6 +422,29 @@ TEST_F(ThinkTest, EndOfSearchReportComesInItsOrder) {
   }
 }
 
+// The search defers the texts of the moves it makes; afterwards the stored line holds, ply by ply,
+// the text each move had when it was made (what taking moves back prints once they are replayed).
+TEST_F(ThinkTest, TheSearchLineKeepsTheTextsOfItsMoves) {
+  SetUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  driver::game.forceMode = false;
+  driver::HandDownSides();
+  const int root = board::history.gamePly;
+  Run(3);
+  const int stored = board::history.storedPlies;
+  ASSERT_GE(stored, root + 3);
+  for (int ply = 0; ply < board::HistoryPlies; ++ply) ASSERT_EQ(board::history.pendingText[ply], 0) << ply;
+  int marks = 0;
+  for (int ply = root; ply < stored; ++ply) {
+    board::MoveText expected;
+    board::WriteMoveText(board::history.moveHistory[ply], expected);
+    EXPECT_STREQ(board::history.moveText[ply], expected) << "ply " << ply;
+    marks += expected[3] == 'x';
+    board::MakeMove(board::history.moveHistory[ply]);
+  }
+  EXPECT_GT(marks, 0);
+  while (board::history.gamePly > root) board::UnmakeMove();
+}
+
 TEST_F(ThinkTest, NodeLineReportsTheRealNodeCount) {
   SetUpFen(board::StartFen);
   driver::game.postThinking = false;
