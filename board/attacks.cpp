@@ -78,16 +78,6 @@ inline bool HasSliderOnLines(Square target, const AttackerSet& attackers) {
   return ((squareMaps.diagonalLines[target] & attackers.diagonal) | (squareMaps.straightLines[target] & attackers.straight)) != 0;
 }
 
-// The rays from target (bits as in LineTable) on whose line a slider of the set stands.
-inline unsigned SliderRays(Square target, const AttackerSet& attackers) {
-  unsigned rays = 0;
-  for (int d = 0; d < 4; ++d) {
-    rays |= static_cast<unsigned>((squareMaps.ray[target][d] & attackers.diagonal) != 0) << d;
-    rays |= static_cast<unsigned>((squareMaps.ray[target][4 + d] & attackers.straight) != 0) << (4 + d);
-  }
-  return rays;
-}
-
 // Knights, king and pawns stand on fixed squares around the target, so they are all looked at
 // without a branch per square: the knight rows are padded with 0, and cell 0 is a border cell.
 // A kind the colour does not have (kinds) is not looked for.
@@ -273,6 +263,26 @@ bool HasPawnPushOrKnightMove(uint8_t side) {
   return false;
 }
 
+// The piece by piece search for a move, out of line: the quick look above mostly finds one.
+[[gnu::noinline]] bool AnyPieceCanMove(uint8_t side) {
+  const int n = position.pieceCount[side];
+  for (int i = 0; i < n; ++i)
+    if (PieceCanMove(position.pieceList[side][i], side)) return true;
+  return false;
+}
+
+// A move out of check; out of line, so the common case carries none of its register saves.
+[[gnu::noinline]] bool HasEvasion(uint8_t side) {
+  const Square k = position.kingSquare[side];
+  if (checks.checkCount == 1) {
+    const Checker& checker = checks.checkers[0];
+    if (CanCaptureChecker(checker, side)) return true;
+    if (checker.direction != 0 && k + checker.direction != checker.square && CanBlockCheck(checker)) return true;
+  }
+  // Two or more checkers: only the king can move.
+  return KingCanMove(k, side);
+}
+
 }  // namespace
 
 // The tests of fixed squares come before the ray walks; the answer does not depend on the order.
@@ -282,25 +292,21 @@ bool IsAttacked(Square square, uint8_t byColour) {
   return rays != 0 && IsAttackedAlong(rays, square, byColour);
 }
 
-void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
-  const SquareMap* of = position.pieceMap + colour;
-  attackers.ofType[0] = of[Pawn];
-  attackers.ofType[1] = of[Knight];
-  attackers.ofType[2] = of[Bishop];
-  attackers.ofType[3] = of[Rook];
-  attackers.ofType[4] = of[Queen];
-  attackers.ofType[5] = of[King];
-  attackers.map = position.colourMap[colour];
-  attackers.diagonal = of[Bishop] | of[Queen];
-  attackers.straight = of[Rook] | of[Queen];
-}
-
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
   if (((squareMaps.knight[square] & attackers.ofType[1]) | (squareMaps.king[square] & attackers.ofType[5]) |
        (squareMaps.pawnCaptures[byColour ^ 1][square] & attackers.ofType[0])) != 0)
     return true;
-  // The rays whose line holds a slider of their kind; the walks read the board as it stands.
-  return HasSliderOnLines(square, attackers) && IsAttackedAlong(SliderRays(square, attackers), square, byColour);
+  // The rays whose line holds a slider of their kind are walked, on the board as it stands.
+  if (!HasSliderOnLines(square, attackers)) return false;
+  for (int d = 0; d < 4; ++d) {
+    if ((squareMaps.ray[square][d] & attackers.diagonal) &&
+        IsPieceOf(position.board[FirstOccupied(tables.diagonalRays[square][d])], BishopOrQueen, byColour))
+      return true;
+    if ((squareMaps.ray[square][4 + d] & attackers.straight) &&
+        IsPieceOf(position.board[FirstOccupied(tables.straightRays[square][d])], RookOrQueen, byColour))
+      return true;
+  }
+  return false;
 }
 
 void FindChecksAndPins() {
@@ -318,11 +324,10 @@ void FindChecksAndPins() {
   const AttackerSet& enemies = checks.enemyAttackers;
   GatherAttackers(enemy, checks.enemyAttackers);
   if (HasSliderOnLines(k, enemies)) {
-    const unsigned rays = SliderRays(k, enemies);
     for (int d = 0; d < 4; ++d) {
-      if (rays & (1u << d))
+      if (squareMaps.ray[k][d] & enemies.diagonal)
         ScanLineFromKing(tables.diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
-      if (rays & (16u << d))
+      if (squareMaps.ray[k][4 + d] & enemies.straight)
         ScanLineFromKing(tables.straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
     }
   }
@@ -356,21 +361,8 @@ bool ChecksAndPinsAreCurrent() {
 bool HasNoLegalMove() {
   FindChecksAndPins();
   const uint8_t side = position.sideToMove;
-  if (checks.checkCount == 0) {
-    if (HasPawnPushOrKnightMove(side)) return false;
-    const int n = position.pieceCount[side];
-    for (int i = 0; i < n; ++i)
-      if (PieceCanMove(position.pieceList[side][i], side)) return false;
-    return true;
-  }
-  const Square k = position.kingSquare[side];
-  if (checks.checkCount == 1) {
-    const Checker& checker = checks.checkers[0];
-    if (CanCaptureChecker(checker, side)) return false;
-    if (checker.direction != 0 && k + checker.direction != checker.square && CanBlockCheck(checker)) return false;
-  }
-  // Two or more checkers: only the king can move.
-  return !KingCanMove(k, side);
+  if (checks.checkCount == 0) return !HasPawnPushOrKnightMove(side) && !AnyPieceCanMove(side);
+  return !HasEvasion(side);
 }
 
 bool CanBlockCheck(const Checker& checker) {

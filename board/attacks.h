@@ -82,7 +82,19 @@ bool ChecksAndPinsAreCurrent();
 #endif
 // Gathers the pieces of colour (from the position's square sets), for a series of attack tests on
 // an unchanged position.
-void GatherAttackers(uint8_t colour, AttackerSet& attackers);
+inline void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
+  const SquareMap* of = position.pieceMap + colour;
+  attackers.ofType[0] = of[Pawn];
+  attackers.ofType[1] = of[Knight];
+  attackers.ofType[2] = of[Bishop];
+  attackers.ofType[3] = of[Rook];
+  attackers.ofType[4] = of[Queen];
+  attackers.ofType[5] = of[King];
+  attackers.map = position.colourMap[colour];
+  attackers.diagonal = of[Bishop] | of[Queen];
+  attackers.straight = of[Rook] | of[Queen];
+}
+
 // True when the side to move has no legal move; leaves the check and pin information in place.
 bool HasNoLegalMove();
 // Can a piece other than the king move between the king and the sliding checker. Uses the
