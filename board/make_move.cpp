@@ -72,12 +72,28 @@ inline void AddPositional(uint8_t colour, int delta) {
   position.positionalSum[colour] = static_cast<int16_t>(position.positionalSum[colour] + delta);
 }
 
-// Clears a castling right still held and takes its key out of the position key.
-inline void DropRight(uint8_t& rights, uint8_t bit, HashKey& key, const HashKey& rightKey) {
-  if (rights & bit) {
-    rights = static_cast<uint8_t>(rights & ~bit);
-    XorKey(key, rightKey);
-  }
+// The castling rights a move from or to a square keeps: all but the one of a rook's home square.
+constexpr auto MakeRightsKept() {
+  struct {
+    uint8_t operator[](Square s) const { return kept[s]; }
+    uint8_t kept[BoardCells];
+  } t{};
+  for (int s = 0; s < BoardCells; ++s) t.kept[s] = 0xff;
+  t.kept[h1] = static_cast<uint8_t>(0xff & ~ShortCastleRight(White));
+  t.kept[a1] = static_cast<uint8_t>(0xff & ~LongCastleRight(White));
+  t.kept[h8] = static_cast<uint8_t>(0xff & ~ShortCastleRight(Black));
+  t.kept[a8] = static_cast<uint8_t>(0xff & ~LongCastleRight(Black));
+  return t;
+}
+
+constexpr auto rightsKept = MakeRightsKept();
+
+// Takes the keys of the dropped rights out of the position key.
+inline void DropRights(uint8_t dropped, HashKey& key) {
+  if (dropped & ShortCastleRight(White)) XorKey(key, keyTables.castlingHashTable[White][0]);
+  if (dropped & LongCastleRight(White)) XorKey(key, keyTables.castlingHashTable[White][1]);
+  if (dropped & ShortCastleRight(Black)) XorKey(key, keyTables.castlingHashTable[Black][0]);
+  if (dropped & LongCastleRight(Black)) XorKey(key, keyTables.castlingHashTable[Black][1]);
 }
 
 // Takes the piece on s out of its colour's list: the last live entry fills its slot.
@@ -116,129 +132,114 @@ void MakeMove(const Move& move) {
   // game plus the search line below that; this guard only makes sure nothing is written beyond
   // the arrays: the move is then not made at all.
   if (history.gamePly + 1 >= HistoryPlies) return;
-  // A copy, and the new key and rights in locals: the byte stores below (cells, slots) may alias
-  // anything, and would make the compiler read them back from memory after each one.
+  // A copy, and everything read into locals first: the byte stores below (cells, slots) may alias
+  // anything, and would make the compiler read it back from memory after each one.
   const Move m = move;
-
-  history.lastMoveTo = m.to;
-  if (history.storedPlies > history.gamePly && SameMove(history.moveHistory[history.gamePly], m)) {
-    // Replaying the stored line: its text and continuation stay.
-    ++history.gamePly;
-  } else {
-    if (history.deferTexts) {
-      const uint8_t side = position.sideToMove;
-      history.captureMark = history.deferredMark[side];
-      history.pendingText[history.gamePly] = static_cast<uint16_t>(position.board[m.from] | side << 8 | PendingBit);
-    } else {
-      WriteMoveText(m, history.moveText[history.gamePly]);  // also sets captureMark
-    }
-    history.moveHistory[history.gamePly] = m;
-    ++history.gamePly;
-    history.storedPlies = history.gamePly;
-  }
-
-  const uint16_t n = history.gamePly;
+  const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
   const uint8_t b = position.sideToMove;
   const uint8_t o = Opponent(b);
   const PieceCode p = position.board[m.from];
+  const Square previousEnPassant = history.enPassantSquare[n - 1];
   HashKey key = history.hashKeys[n - 1];
-  uint8_t rights = history.castlingRights[n - 1];
-  history.lastIrreversible[n] = history.lastIrreversible[n - 1];
+  const uint8_t rights = history.castlingRights[n - 1];
+  const int16_t lastIrreversible = (p & Pawn) || m.captured != 0 ? static_cast<int16_t>(n) : history.lastIrreversible[n - 1];
 
-  if ((p & Pawn) || m.captured != 0) history.lastIrreversible[n] = static_cast<int16_t>(n);
+  history.lastMoveTo = m.to;
+  if (history.storedPlies < n || !SameMove(history.moveHistory[n - 1], m)) {
+    if (history.deferTexts) {
+      history.captureMark = history.deferredMark[b];
+      history.pendingText[n - 1] = static_cast<uint16_t>(p | b << 8 | PendingBit);
+    } else {
+      WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
+    }
+    history.moveHistory[n - 1] = m;
+    history.storedPlies = n;
+  }
+  // else: replaying the stored line, whose texts and continuation stay.
+  history.gamePly = n;
 
   const int16_t* moverTable = EvalTable(p);
-  AddPositional(b, moverTable[m.to] - moverTable[m.from]);
-
   const HashKey* moverKeys = KeyTable(p);
+  AddPositional(b, moverTable[m.to] - moverTable[m.from]);
   XorKey(key, moverKeys[m.from]);
   XorKey(key, moverKeys[m.to]);
 
-  if (rights != 0) {
-    if (m.from == h1 || m.to == h1)
-      DropRight(rights, ShortCastleRight(White), key, keyTables.castlingHashTable[White][0]);
-    if (m.from == a1 || m.to == a1)
-      DropRight(rights, LongCastleRight(White), key, keyTables.castlingHashTable[White][1]);
-    if (m.from == h8 || m.to == h8)
-      DropRight(rights, ShortCastleRight(Black), key, keyTables.castlingHashTable[Black][0]);
-    if (m.from == a8 || m.to == a8)
-      DropRight(rights, LongCastleRight(Black), key, keyTables.castlingHashTable[Black][1]);
+  // Rights lost by a move from or to a rook's home square, or by the king's move.
+  const uint8_t kept = rightsKept[m.from] & rightsKept[m.to] &
+                       ((p & King) ? static_cast<uint8_t>(~(ShortCastleRight(b) | LongCastleRight(b))) : 0xff);
+  if (const uint8_t dropped = rights & ~kept) DropRights(dropped, key);
+  if (p & King) position.kingSquare[b] = m.to;
+
+  if (m.kind & (EnPassant | Capture | CastleShort | CastleLong | Promotion)) {
+    if (m.kind & EnPassant) {
+      const Square v = tables.pawnPushes[o][m.to].one;
+      const PieceCode victim = static_cast<PieceCode>(o | Pawn);
+      position.material[o] -= weights.pieceValue[position.board[v]];
+      AddPositional(o, -EvalTable(victim)[v]);
+      XorKey(key, KeyTable(victim)[v]);
+      RemoveFromList(o, v);
+      position.board[v] = 0;
+    } else if (m.kind & Capture) {
+      const PieceCode victim = position.board[m.to];
+      position.material[o] -= weights.pieceValue[victim];
+      AddPositional(o, -(EvalTable(victim)[m.to] + weights.captureTerm));
+      BookPositional(o, -weights.captureTerm);
+      XorKey(key, KeyTable(victim)[m.to]);
+      RemoveFromList(o, m.to);
+      // Only an edited position lets a king be taken; the side then has no king square, so no
+      // attack test or evasion works from the square of the piece that took it.
+      if (victim & King) position.kingSquare[o] = 0;
+    }
+
+    if (m.kind & (CastleShort | CastleLong)) {
+      const PieceCode rook = static_cast<PieceCode>(b | Rook);
+      const int16_t* rookTable = EvalTable(rook);
+      const HashKey* rookKeys = KeyTable(rook);
+      const bool isShort = (m.kind & CastleShort) != 0;
+      const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
+      const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
+      // Only the low 16 bits reach the 16-bit sum; cut first, so any castling_incentive adds up safely.
+      const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
+      AddPositional(b, bonus - rookTable[home] + rookTable[target]);
+      BookPositional(b, bonus);
+      XorKey(key, rookKeys[target]);
+      XorKey(key, rookKeys[home]);
+      ShiftRook(b, home, target);
+    }
+
+    if (m.kind & Promotion) {
+      const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
+      position.material[b] += weights.pieceValue[m.promotion] - weights.pieceValue[p];
+      AddPositional(b, EvalTable(m.promotion)[m.to] - EvalTable(pawn)[m.to]);
+      XorKey(key, KeyTable(m.promotion)[m.to]);
+      XorKey(key, KeyTable(pawn)[m.to]);
+      ToggleOnMaps(p, squareMaps.bit[m.from]);
+      ToggleOnMaps(m.promotion, squareMaps.bit[m.from]);
+      position.board[m.from] = m.promotion;
+      position.pieceList[b][position.listSlot[m.from]].piece = m.promotion;
+    }
   }
 
-  if (p & King) {
-    position.kingSquare[b] = m.to;
-    DropRight(rights, ShortCastleRight(b), key, keyTables.castlingHashTable[b][0]);
-    DropRight(rights, LongCastleRight(b), key, keyTables.castlingHashTable[b][1]);
-  }
-
-  if (m.kind & EnPassant) {
-    const Square v = tables.pawnPushes[o][m.to].one;
-    position.material[o] -= weights.pieceValue[position.board[v]];
-    RemoveFromList(o, v);
-    position.board[v] = 0;
-    const PieceCode victim = static_cast<PieceCode>(o | Pawn);
-    AddPositional(o, -EvalTable(victim)[v]);
-    XorKey(key, KeyTable(victim)[v]);
-  } else if (m.kind & Capture) {
-    const PieceCode victim = position.board[m.to];
-    position.material[o] -= weights.pieceValue[victim];
-    RemoveFromList(o, m.to);
-    // Only an edited position lets a king be taken; the side then has no king square, so no
-    // attack test or evasion works from the square of the piece that took it.
-    if (victim & King) position.kingSquare[o] = 0;
-    AddPositional(o, -(EvalTable(victim)[m.to] + weights.captureTerm));
-    BookPositional(o, -weights.captureTerm);
-    XorKey(key, KeyTable(victim)[m.to]);
-  }
-
-  if (m.kind & (CastleShort | CastleLong)) {
-    const PieceCode rook = static_cast<PieceCode>(b | Rook);
-    const int16_t* rookTable = EvalTable(rook);
-    const HashKey* rookKeys = KeyTable(rook);
-    const bool isShort = (m.kind & CastleShort) != 0;
-    const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
-    const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
-    ShiftRook(b, home, target);
-    // Only the low 16 bits reach the 16-bit sum; cut first, so any castling_incentive adds up safely.
-    const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
-    AddPositional(b, bonus - rookTable[home] + rookTable[target]);
-    BookPositional(b, bonus);
-    XorKey(key, rookKeys[target]);
-    XorKey(key, rookKeys[home]);
-  }
-
-  if (m.kind & Promotion) {
-    position.material[b] -= weights.pieceValue[p];
-    ToggleOnMaps(p, squareMaps.bit[m.from]);
-    ToggleOnMaps(m.promotion, squareMaps.bit[m.from]);
-    position.board[m.from] = m.promotion;
-    position.material[b] += weights.pieceValue[m.promotion];
-    position.pieceList[b][position.listSlot[m.from]].piece = m.promotion;
-    const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
-    AddPositional(b, EvalTable(m.promotion)[m.to] - EvalTable(pawn)[m.to]);
-    XorKey(key, KeyTable(m.promotion)[m.to]);
-    XorKey(key, KeyTable(pawn)[m.to]);
-  }
-
-  ToggleOnMaps(position.board[m.from], squareMaps.bit[m.from] | squareMaps.bit[m.to]);
-  position.board[m.to] = position.board[m.from];
-  position.board[m.from] = 0;
-  position.pieceList[b][position.listSlot[m.from]].square = m.to;
-  position.listSlot[m.to] = position.listSlot[m.from];
-  position.listSlot[m.from] = 0;
-
+  Square enPassant = NoEnPassant;
   if (m.kind & DoublePush) {
-    history.enPassantSquare[n] = tables.pawnPushes[b][m.from].one;
+    enPassant = tables.pawnPushes[b][m.from].one;
     XorKey(key, keyTables.enPassantHashTable[FileOf(m.from)]);
-  } else {
-    history.enPassantSquare[n] = NoEnPassant;
   }
-  if (history.enPassantSquare[n - 1] != NoEnPassant)
-    XorKey(key, keyTables.enPassantHashTable[FileOf(history.enPassantSquare[n - 1])]);
-
+  if (previousEnPassant != NoEnPassant) XorKey(key, keyTables.enPassantHashTable[FileOf(previousEnPassant)]);
   XorKey(key, keyTables.movedHash);
   history.hashKeys[n] = key;
-  history.castlingRights[n] = rights;
+  history.castlingRights[n] = static_cast<uint8_t>(rights & kept);
+  history.enPassantSquare[n] = enPassant;
+  history.lastIrreversible[n] = lastIrreversible;
+
+  const PieceCode moved = (m.kind & Promotion) ? m.promotion : p;
+  const uint8_t slot = position.listSlot[m.from];
+  ToggleOnMaps(moved, squareMaps.bit[m.from] | squareMaps.bit[m.to]);
+  position.board[m.to] = moved;
+  position.board[m.from] = 0;
+  position.pieceList[b][slot].square = m.to;
+  position.listSlot[m.to] = slot;
+  position.listSlot[m.from] = 0;
   position.sideToMove = o;
   assert(IsPositionConsistent());
 }
