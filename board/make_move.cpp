@@ -2,6 +2,8 @@
 // hundred-ply rule. Both run at every search node: plain stores and exclusive-ors only.
 #include "board/make_move.h"
 
+#include <cstring>
+
 #include "board/board.h"
 #include "board/keys.h"
 #include "board/notation.h"
@@ -125,147 +127,75 @@ inline void ShiftRook(uint8_t colour, Square from, Square to) {
 }
 
 
-}  // namespace
 
-void MakeMove(const Move& move) {
-  // The history has HistoryPlies entries and the move writes entry gamePly + 1. Callers keep the
-  // game plus the search line below that; this guard only makes sure nothing is written beyond
-  // the arrays: the move is then not made at all.
-  if (history.gamePly + 1 >= HistoryPlies) return;
-  // A copy, and everything read into locals first: the byte stores below (cells, slots) may alias
-  // anything, and would make the compiler read it back from memory after each one.
-  const Move m = move;
-  const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
-  const uint8_t b = position.sideToMove;
-  const uint8_t o = Opponent(b);
-  const PieceCode p = position.board[m.from];
-  const Square previousEnPassant = history.enPassantSquare[n - 1];
-  HashKey key = history.hashKeys[n - 1];
-  const uint8_t rights = history.castlingRights[n - 1];
-  const int16_t lastIrreversible = (p & Pawn) || m.captured != 0 ? static_cast<int16_t>(n) : history.lastIrreversible[n - 1];
-
-  history.lastMoveTo = m.to;
-  if (history.storedPlies < n || !SameMove(history.moveHistory[n - 1], m)) {
-    if (history.deferTexts) {
-      history.captureMark = history.deferredMark[b];
-      history.pendingText[n - 1] = static_cast<uint16_t>(p | b << 8 | PendingBit);
-    } else {
-      WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
-    }
-    history.moveHistory[n - 1] = m;
-    history.storedPlies = n;
-  }
-  // else: replaying the stored line, whose texts and continuation stay.
-  history.gamePly = n;
-
-  const int16_t* moverTable = EvalTable(p);
-  const HashKey* moverKeys = KeyTable(p);
-  AddPositional(b, moverTable[m.to] - moverTable[m.from]);
-  XorKey(key, moverKeys[m.from]);
-  XorKey(key, moverKeys[m.to]);
-
-  // Rights lost by a move from or to a rook's home square, or by the king's move.
-  const uint8_t kept = rightsKept[m.from] & rightsKept[m.to] &
-                       ((p & King) ? static_cast<uint8_t>(~(ShortCastleRight(b) | LongCastleRight(b))) : 0xff);
-  if (const uint8_t dropped = rights & ~kept) DropRights(dropped, key);
-  if (p & King) position.kingSquare[b] = m.to;
-
-  if (m.kind & (EnPassant | Capture | CastleShort | CastleLong | Promotion)) {
-    if (m.kind & EnPassant) {
-      const Square v = tables.pawnPushes[o][m.to].one;
-      const PieceCode victim = static_cast<PieceCode>(o | Pawn);
-      position.material[o] -= weights.pieceValue[position.board[v]];
-      AddPositional(o, -EvalTable(victim)[v]);
-      XorKey(key, KeyTable(victim)[v]);
-      RemoveFromList(o, v);
-      position.board[v] = 0;
-    } else if (m.kind & Capture) {
-      const PieceCode victim = position.board[m.to];
-      position.material[o] -= weights.pieceValue[victim];
-      AddPositional(o, -(EvalTable(victim)[m.to] + weights.captureTerm));
-      BookPositional(o, -weights.captureTerm);
-      XorKey(key, KeyTable(victim)[m.to]);
-      RemoveFromList(o, m.to);
-      // Only an edited position lets a king be taken; the side then has no king square, so no
-      // attack test or evasion works from the square of the piece that took it.
-      if (victim & King) position.kingSquare[o] = 0;
-    }
-
-    if (m.kind & (CastleShort | CastleLong)) {
-      const PieceCode rook = static_cast<PieceCode>(b | Rook);
-      const int16_t* rookTable = EvalTable(rook);
-      const HashKey* rookKeys = KeyTable(rook);
-      const bool isShort = (m.kind & CastleShort) != 0;
-      const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
-      const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
-      // Only the low 16 bits reach the 16-bit sum; cut first, so any castling_incentive adds up safely.
-      const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
-      AddPositional(b, bonus - rookTable[home] + rookTable[target]);
-      BookPositional(b, bonus);
-      XorKey(key, rookKeys[target]);
-      XorKey(key, rookKeys[home]);
-      ShiftRook(b, home, target);
-    }
-
-    if (m.kind & Promotion) {
-      const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
-      position.material[b] += weights.pieceValue[m.promotion] - weights.pieceValue[p];
-      AddPositional(b, EvalTable(m.promotion)[m.to] - EvalTable(pawn)[m.to]);
-      XorKey(key, KeyTable(m.promotion)[m.to]);
-      XorKey(key, KeyTable(pawn)[m.to]);
-      ToggleOnMaps(p, squareMaps.bit[m.from]);
-      ToggleOnMaps(m.promotion, squareMaps.bit[m.from]);
-      position.board[m.from] = m.promotion;
-      position.pieceList[b][position.listSlot[m.from]].piece = m.promotion;
-    }
-  }
-
-  Square enPassant = NoEnPassant;
-  if (m.kind & DoublePush) {
-    enPassant = tables.pawnPushes[b][m.from].one;
-    XorKey(key, keyTables.enPassantHashTable[FileOf(m.from)]);
-  }
-  if (previousEnPassant != NoEnPassant) XorKey(key, keyTables.enPassantHashTable[FileOf(previousEnPassant)]);
-  XorKey(key, keyTables.movedHash);
-  history.hashKeys[n] = key;
-  history.castlingRights[n] = static_cast<uint8_t>(rights & kept);
-  history.enPassantSquare[n] = enPassant;
-  history.lastIrreversible[n] = lastIrreversible;
-
-  const PieceCode moved = (m.kind & Promotion) ? m.promotion : p;
-  const uint8_t slot = position.listSlot[m.from];
-  ToggleOnMaps(moved, squareMaps.bit[m.from] | squareMaps.bit[m.to]);
-  position.board[m.to] = moved;
-  position.board[m.from] = 0;
-  position.pieceList[b][slot].square = m.to;
-  position.listSlot[m.to] = slot;
-  position.listSlot[m.from] = 0;
-  position.sideToMove = o;
-  assert(IsPositionConsistent());
+// The move's bytes as one word, the padding byte cut off, for a cheap comparison.
+inline uint64_t MoveBits(const Move& m) {
+  static_assert(sizeof(Move) == 8);
+  uint64_t word;
+  std::memcpy(&word, &m, sizeof word);
+  return word & 0x00ff'ffff'ffff'ffffu;
 }
 
-void UnmakeMove() {
-  if (history.gamePly == 0) return;  // nothing to take back
-  --history.gamePly;
-  const uint16_t q = history.gamePly;
-  const Move m = history.moveHistory[q];
-  history.lastMoveTo = q > 0 ? history.moveHistory[q - 1].to : 0;
-  // The mover is the colour of the piece on the target square, not simply the other side: "go"
-  // and "analyze" with startWithBlack hand the move to Black without touching the history, so
-  // Black may have made two moves in a row.
-  position.sideToMove = position.board[m.to] & 1;
-  const uint8_t b = position.sideToMove;
+// What MakeMove does besides moving the piece, out of line so the common move keeps its locals in
+// registers: the piece taken, the castling rook moved, the promoted pawn replaced on its square.
+// Returns the change of the position key.
+[[gnu::noinline]] HashKey MakeSpecialPart(const Move& m, uint8_t b, PieceCode p) {
   const uint8_t o = Opponent(b);
+  HashKey key{};
+  if (m.kind & EnPassant) {
+    const Square v = tables.pawnPushes[o][m.to].one;
+    const PieceCode victim = static_cast<PieceCode>(o | Pawn);
+    position.material[o] -= weights.pieceValue[position.board[v]];
+    RemoveFromList(o, v);
+    position.board[v] = 0;
+    AddPositional(o, -EvalTable(victim)[v]);
+    XorKey(key, KeyTable(victim)[v]);
+  } else if (m.kind & Capture) {
+    const PieceCode victim = position.board[m.to];
+    position.material[o] -= weights.pieceValue[victim];
+    RemoveFromList(o, m.to);
+    // Only an edited position lets a king be taken; the side then has no king square, so no
+    // attack test or evasion works from the square of the piece that took it.
+    if (victim & King) position.kingSquare[o] = 0;
+    AddPositional(o, -(EvalTable(victim)[m.to] + weights.captureTerm));
+    BookPositional(o, -weights.captureTerm);
+    XorKey(key, KeyTable(victim)[m.to]);
+  }
 
-  ToggleOnMaps(position.board[m.to], squareMaps.bit[m.from] | squareMaps.bit[m.to]);
-  position.pieceList[b][position.listSlot[m.to]].square = m.from;
-  position.listSlot[m.from] = position.listSlot[m.to];
-  position.board[m.from] = position.board[m.to];
-  position.listSlot[m.to] = 0;
-  position.board[m.to] = 0;
+  if (m.kind & (CastleShort | CastleLong)) {
+    const PieceCode rook = static_cast<PieceCode>(b | Rook);
+    const int16_t* rookTable = EvalTable(rook);
+    const HashKey* rookKeys = KeyTable(rook);
+    const bool isShort = (m.kind & CastleShort) != 0;
+    const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
+    const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
+    ShiftRook(b, home, target);
+    // Only the low 16 bits reach the 16-bit sum; cut first, so any castling_incentive adds up safely.
+    const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
+    AddPositional(b, bonus - rookTable[home] + rookTable[target]);
+    BookPositional(b, bonus);
+    XorKey(key, rookKeys[target]);
+    XorKey(key, rookKeys[home]);
+  }
 
-  if (position.board[m.from] & King) position.kingSquare[b] = m.from;
+  if (m.kind & Promotion) {
+    position.material[b] -= weights.pieceValue[p];
+    ToggleOnMaps(p, squareMaps.bit[m.from]);
+    ToggleOnMaps(m.promotion, squareMaps.bit[m.from]);
+    position.board[m.from] = m.promotion;
+    position.material[b] += weights.pieceValue[m.promotion];
+    position.pieceList[b][position.listSlot[m.from]].piece = m.promotion;
+    const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
+    AddPositional(b, EvalTable(m.promotion)[m.to] - EvalTable(pawn)[m.to]);
+    XorKey(key, KeyTable(m.promotion)[m.to]);
+    XorKey(key, KeyTable(pawn)[m.to]);
+  }
+  return key;
+}
 
+// UnmakeMove's part of the same, after the piece is back on its from-square.
+[[gnu::noinline]] void UnmakeSpecialPart(const Move& m, uint8_t b) {
+  const uint8_t o = Opponent(b);
   if (m.kind & Promotion) {
     const PieceCode promoted = position.board[m.from];
     const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
@@ -302,6 +232,99 @@ void UnmakeMove() {
     AddPositional(o, EvalTable(m.captured)[m.to] + weights.captureTerm);
     BookPositional(o, weights.captureTerm);
   }
+}
+
+}  // namespace
+
+void MakeMove(const Move& move) {
+  // The history has HistoryPlies entries and the move writes entry gamePly + 1. Callers keep the
+  // game plus the search line below that; this guard only makes sure nothing is written beyond
+  // the arrays: the move is then not made at all.
+  if (history.gamePly + 1 >= HistoryPlies) return;
+  // A copy, and the history written before the cells and slots: their byte stores may alias
+  // anything, and would make the compiler read values back from memory after each one.
+  const Move m = move;
+  const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
+  const uint8_t b = position.sideToMove;
+  const PieceCode p = position.board[m.from];
+
+  history.lastMoveTo = m.to;
+  if (history.storedPlies < n || MoveBits(history.moveHistory[n - 1]) != MoveBits(move)) {
+    if (history.deferTexts) {
+      history.captureMark = history.deferredMark[b];
+      history.pendingText[n - 1] = static_cast<uint16_t>(p | b << 8 | PendingBit);
+    } else {
+      WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
+    }
+    std::memcpy(&history.moveHistory[n - 1], &move, sizeof(Move));
+    history.storedPlies = n;
+  }
+  // else: replaying the stored line, whose texts and continuation stay.
+  history.gamePly = n;
+
+  const HashKey* moverKeys = KeyTable(p);
+  HashKey key = history.hashKeys[n - 1];
+  XorKey(key, moverKeys[m.from]);
+  XorKey(key, moverKeys[m.to]);
+  XorKey(key, keyTables.movedHash);
+  // Rights lost by a move from or to a rook's home square, or by the king's move.
+  const uint8_t rights = history.castlingRights[n - 1];
+  const uint8_t kept = rightsKept[m.from] & rightsKept[m.to] &
+                       ((p & King) ? static_cast<uint8_t>(~(ShortCastleRight(b) | LongCastleRight(b))) : 0xff);
+  if (const uint8_t dropped = rights & ~kept) DropRights(dropped, key);
+  history.castlingRights[n] = static_cast<uint8_t>(rights & kept);
+  if (const Square previous = history.enPassantSquare[n - 1]; previous != NoEnPassant)
+    XorKey(key, keyTables.enPassantHashTable[FileOf(previous)]);
+  if (m.kind & DoublePush) {
+    history.enPassantSquare[n] = tables.pawnPushes[b][m.from].one;
+    XorKey(key, keyTables.enPassantHashTable[FileOf(m.from)]);
+  } else {
+    history.enPassantSquare[n] = NoEnPassant;
+  }
+  history.lastIrreversible[n] = (p & Pawn) || m.captured != 0 ? static_cast<int16_t>(n) : history.lastIrreversible[n - 1];
+
+  const int16_t* moverTable = EvalTable(p);
+  AddPositional(b, moverTable[m.to] - moverTable[m.from]);
+  if (p & King) position.kingSquare[b] = m.to;
+  if (m.kind & (EnPassant | Capture | CastleShort | CastleLong | Promotion)) XorKey(key, MakeSpecialPart(m, b, p));
+  history.hashKeys[n] = key;
+
+  // The piece on the from-square (the new one after a promotion) goes to the to-square.
+  const PieceCode moved = position.board[m.from];
+  const uint8_t slot = position.listSlot[m.from];
+  ToggleOnMaps(moved, squareMaps.bit[m.from] | squareMaps.bit[m.to]);
+  position.pieceList[b][slot].square = m.to;
+  position.board[m.to] = moved;
+  position.board[m.from] = 0;
+  position.listSlot[m.to] = slot;
+  position.listSlot[m.from] = 0;
+  position.sideToMove = Opponent(b);
+  assert(IsPositionConsistent());
+}
+
+void UnmakeMove() {
+  if (history.gamePly == 0) return;  // nothing to take back
+  const uint16_t q = static_cast<uint16_t>(history.gamePly - 1);
+  history.gamePly = q;
+  const Move m = history.moveHistory[q];
+  history.lastMoveTo = q > 0 ? history.moveHistory[q - 1].to : 0;
+  // The mover is the colour of the piece on the target square, not simply the other side: "go"
+  // and "analyze" with startWithBlack hand the move to Black without touching the history, so
+  // Black may have made two moves in a row.
+  const PieceCode moved = position.board[m.to];
+  const uint8_t b = moved & 1;
+  const uint8_t slot = position.listSlot[m.to];
+  position.sideToMove = b;
+
+  ToggleOnMaps(moved, squareMaps.bit[m.from] | squareMaps.bit[m.to]);
+  position.pieceList[b][slot].square = m.from;
+  position.listSlot[m.from] = slot;
+  position.board[m.from] = moved;
+  position.listSlot[m.to] = 0;
+  position.board[m.to] = 0;
+
+  if (moved & King) position.kingSquare[b] = m.from;
+  if (m.kind & (EnPassant | Capture | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
 
   const int16_t* moverTable = EvalTable(position.board[m.from]);
   AddPositional(b, moverTable[m.from] - moverTable[m.to]);
