@@ -128,12 +128,17 @@ inline void ShiftRook(uint8_t colour, Square from, Square to) {
 
 
 
-// The move's bytes as one word, the padding byte cut off, for a cheap comparison.
-inline uint64_t MoveBits(const Move& m) {
+// SameMove as two word comparisons, the squares first (where replayed and new moves mostly
+// differ); the padding byte is cut off.
+inline bool SameBits(const Move& a, const Move& b) {
   static_assert(sizeof(Move) == 8);
-  uint64_t word;
-  std::memcpy(&word, &m, sizeof word);
-  return word & 0x00ff'ffff'ffff'ffffu;
+  uint32_t squaresA, squaresB, restA, restB;
+  std::memcpy(&squaresA, &a, 4);
+  std::memcpy(&squaresB, &b, 4);
+  if (squaresA != squaresB) return false;
+  std::memcpy(&restA, reinterpret_cast<const char*>(&a) + 4, 4);
+  std::memcpy(&restB, reinterpret_cast<const char*>(&b) + 4, 4);
+  return ((restA ^ restB) & 0x00ff'ffffu) == 0;
 }
 
 // What MakeMove does besides moving the piece, out of line so the common move keeps its locals in
@@ -193,7 +198,7 @@ inline uint64_t MoveBits(const Move& m) {
   return key;
 }
 
-// UnmakeMove's part of the same, after the piece is back on its from-square.
+// UnmakeMove's part of the same, after the piece and its positional step are back.
 [[gnu::noinline]] void UnmakeSpecialPart(const Move& m, uint8_t b) {
   const uint8_t o = Opponent(b);
   if (m.kind & Promotion) {
@@ -204,7 +209,9 @@ inline uint64_t MoveBits(const Move& m) {
     ToggleOnMaps(pawn, squareMaps.bit[m.from]);
     position.board[m.from] = pawn;
     position.pieceList[b][position.listSlot[m.from]].piece = pawn;
-    AddPositional(b, -(EvalTable(promoted)[m.to] - EvalTable(pawn)[m.to]));
+    // UnmakeMove gave back the promoted piece's term on the to-square, and took the one on the
+    // from-square: a pawn's stands there instead (the sums wrap at 16 bits, so order does not matter).
+    AddPositional(b, EvalTable(pawn)[m.from] - EvalTable(promoted)[m.from]);
   }
 
   if (m.kind & (CastleShort | CastleLong)) {
@@ -249,7 +256,7 @@ void MakeMove(const Move& move) {
   const PieceCode p = position.board[m.from];
 
   history.lastMoveTo = m.to;
-  if (history.storedPlies < n || MoveBits(history.moveHistory[n - 1]) != MoveBits(move)) {
+  if (history.storedPlies < n || !SameBits(history.moveHistory[n - 1], move)) {
     if (history.deferTexts) {
       history.captureMark = history.deferredMark[b];
       history.pendingText[n - 1] = static_cast<uint16_t>(p | b << 8 | PendingBit);
@@ -324,10 +331,9 @@ void UnmakeMove() {
   position.board[m.to] = 0;
 
   if (moved & King) position.kingSquare[b] = m.from;
-  if (m.kind & (EnPassant | Capture | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
-
-  const int16_t* moverTable = EvalTable(position.board[m.from]);
+  const int16_t* moverTable = EvalTable(moved);
   AddPositional(b, moverTable[m.from] - moverTable[m.to]);
+  if (m.kind & (EnPassant | Capture | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
   assert(IsPositionConsistent());
 }
 
