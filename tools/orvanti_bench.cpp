@@ -55,7 +55,13 @@ uint64_t Perft(int depth, bool bulk) {
   board::GenerateMoves(list, count);
   if (count == 0) return 0;
   uint64_t nodes = 0;
-  if (bulk && depth == 1) {
+  if (depth == 1) {
+    // Without bulk counting every leaf is still made and taken back, but without a call below.
+    if (!bulk)
+      for (int i = 0; i < count; ++i) {
+        board::MakeMove(list[i]);
+        board::UnmakeMove();
+      }
     nodes = static_cast<uint64_t>(count);
   } else {
     for (int i = 0; i < count; ++i) {
