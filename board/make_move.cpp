@@ -141,9 +141,32 @@ inline bool SameBits(const Move& a, const Move& b) {
   return ((restA ^ restB) & 0x00ff'ffffu) == 0;
 }
 
-// What MakeMove does besides moving the piece, out of line so the common move keeps its locals in
-// registers: the piece taken, the castling rook moved, the promoted pawn replaced on its square.
-// Returns the change of the position key.
+// Takes the piece on the to-square off the board (not en passant) and returns its key.
+inline HashKey TakeVictim(const Move& m, uint8_t o) {
+  const PieceCode victim = position.board[m.to];
+  position.material[o] -= weights.pieceValue[victim];
+  RemoveFromList(o, m.to);
+  // Only an edited position lets a king be taken; the side then has no king square, so no
+  // attack test or evasion works from the square of the piece that took it.
+  if (victim & King) position.kingSquare[o] = 0;
+  AddPositional(o, -(EvalTable(victim)[m.to] + weights.captureTerm));
+  BookPositional(o, -weights.captureTerm);
+  return KeyTable(victim)[m.to];
+}
+
+// Puts the piece taken back on the to-square (not en passant).
+inline void RestoreVictim(const Move& m, uint8_t o) {
+  position.material[o] += weights.pieceValue[m.captured];
+  AppendToList(o, m.to, m.captured);
+  position.board[m.to] = m.captured;
+  if (m.captured & King) position.kingSquare[o] = m.to;
+  AddPositional(o, EvalTable(m.captured)[m.to] + weights.captureTerm);
+  BookPositional(o, weights.captureTerm);
+}
+
+// What MakeMove does besides moving the piece and taking a piece on its to-square, out of line so
+// the common moves keep their locals in registers: the pawn taken en passant, the castling rook
+// moved, the promoted pawn replaced on its square. Returns the change of the position key.
 [[gnu::noinline]] HashKey MakeSpecialPart(const Move& m, uint8_t b, PieceCode p) {
   const uint8_t o = Opponent(b);
   HashKey key{};
@@ -155,16 +178,6 @@ inline bool SameBits(const Move& a, const Move& b) {
     position.board[v] = 0;
     AddPositional(o, -EvalTable(victim)[v]);
     XorKey(key, KeyTable(victim)[v]);
-  } else if (m.kind & Capture) {
-    const PieceCode victim = position.board[m.to];
-    position.material[o] -= weights.pieceValue[victim];
-    RemoveFromList(o, m.to);
-    // Only an edited position lets a king be taken; the side then has no king square, so no
-    // attack test or evasion works from the square of the piece that took it.
-    if (victim & King) position.kingSquare[o] = 0;
-    AddPositional(o, -(EvalTable(victim)[m.to] + weights.captureTerm));
-    BookPositional(o, -weights.captureTerm);
-    XorKey(key, KeyTable(victim)[m.to]);
   }
 
   if (m.kind & (CastleShort | CastleLong)) {
@@ -231,13 +244,6 @@ inline bool SameBits(const Move& a, const Move& b) {
     AppendToList(o, v, m.captured);
     position.board[v] = m.captured;
     AddPositional(o, EvalTable(static_cast<PieceCode>(o | Pawn))[v]);
-  } else if (m.kind & Capture) {
-    position.material[o] += weights.pieceValue[m.captured];
-    AppendToList(o, m.to, m.captured);
-    position.board[m.to] = m.captured;
-    if (m.captured & King) position.kingSquare[o] = m.to;
-    AddPositional(o, EvalTable(m.captured)[m.to] + weights.captureTerm);
-    BookPositional(o, weights.captureTerm);
   }
 }
 
@@ -293,7 +299,8 @@ void MakeMove(const Move& move) {
   const int16_t* moverTable = EvalTable(p);
   AddPositional(b, moverTable[m.to] - moverTable[m.from]);
   if (p & King) position.kingSquare[b] = m.to;
-  if (m.kind & (EnPassant | Capture | CastleShort | CastleLong | Promotion)) XorKey(key, MakeSpecialPart(m, b, p));
+  if ((m.kind & (Capture | EnPassant)) == Capture) XorKey(key, TakeVictim(m, Opponent(b)));
+  if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) XorKey(key, MakeSpecialPart(m, b, p));
   history.hashKeys[n] = key;
 
   // The piece on the from-square (the new one after a promotion) goes to the to-square.
@@ -333,7 +340,8 @@ void UnmakeMove() {
   if (moved & King) position.kingSquare[b] = m.from;
   const int16_t* moverTable = EvalTable(moved);
   AddPositional(b, moverTable[m.from] - moverTable[m.to]);
-  if (m.kind & (EnPassant | Capture | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
+  if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
+  if ((m.kind & (Capture | EnPassant)) == Capture) RestoreVictim(m, Opponent(b));
   assert(IsPositionConsistent());
 }
 
