@@ -90,6 +90,20 @@ constexpr auto MakeRightsKept() {
 
 constexpr auto rightsKept = MakeRightsKept();
 
+// The castling rights a move by the piece of a code keeps: a king's move drops both of its colour.
+constexpr auto MakeRightsKeptByMover() {
+  struct {
+    uint8_t operator[](PieceCode code) const { return kept[code]; }
+    uint8_t kept[256];
+  } t{};
+  for (int code = 0; code < 256; ++code)
+    t.kept[code] = (code & King) ? static_cast<uint8_t>(~(ShortCastleRight(code & 1) | LongCastleRight(code & 1)))
+                                 : static_cast<uint8_t>(0xff);
+  return t;
+}
+
+constexpr auto rightsKeptByMover = MakeRightsKeptByMover();
+
 // Takes the keys of the dropped rights out of the position key.
 inline void DropRights(uint8_t dropped, HashKey& key) {
   if (dropped & ShortCastleRight(White)) XorKey(key, keyTables.castlingHashTable[White][0]);
@@ -282,8 +296,7 @@ void MakeMove(const Move& move) {
   XorKey(key, keyTables.movedHash);
   // Rights lost by a move from or to a rook's home square, or by the king's move.
   const uint8_t rights = history.castlingRights[n - 1];
-  const uint8_t kept = rightsKept[m.from] & rightsKept[m.to] &
-                       ((p & King) ? static_cast<uint8_t>(~(ShortCastleRight(b) | LongCastleRight(b))) : 0xff);
+  const uint8_t kept = rightsKept[m.from] & rightsKept[m.to] & rightsKeptByMover[p];
   if (const uint8_t dropped = rights & ~kept) DropRights(dropped, key);
   history.castlingRights[n] = static_cast<uint8_t>(rights & kept);
   if (const Square previous = history.enPassantSquare[n - 1]; previous != NoEnPassant)
