@@ -16,6 +16,8 @@ namespace board {
 namespace {
 
 constexpr uint16_t PendingBit = 1u << 15;
+// A pending text's bits besides the mover's code, by side to move.
+constexpr uint16_t pendingSide[2] = {PendingBit, 1u << 8 | PendingBit};
 
 constexpr Square a1 = LongRookHome(White);
 constexpr Square h1 = ShortRookHome(White);
@@ -279,7 +281,7 @@ void MakeMove(const Move& move) {
   if (history.storedPlies < n || !SameBits(history.moveHistory[n - 1], move)) {
     if (history.deferTexts) {
       history.captureMark = history.deferredMark[b];
-      history.pendingText[n - 1] = static_cast<uint16_t>(p | b << 8 | PendingBit);
+      history.pendingText[n - 1] = static_cast<uint16_t>(p | pendingSide[b]);
     } else {
       WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
     }
@@ -307,7 +309,8 @@ void MakeMove(const Move& move) {
   } else {
     history.enPassantSquare[n] = NoEnPassant;
   }
-  history.lastIrreversible[n] = (p & Pawn) || m.captured != 0 ? static_cast<int16_t>(n) : history.lastIrreversible[n - 1];
+  const int16_t lastIrreversible = history.lastIrreversible[n - 1];
+  history.lastIrreversible[n] = ((p & Pawn) | m.captured) != 0 ? static_cast<int16_t>(n) : lastIrreversible;
 
   const int16_t* moverTable = EvalTable(p);
   AddPositional(b, moverTable[m.to] - moverTable[m.from]);
