@@ -291,7 +291,14 @@ void MakeMove(const Move& move) {
   // else: replaying the stored line, whose texts and continuation stay.
   history.gamePly = n;
 
-  const HashKey* moverKeys = KeyTable(p);
+  // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
+  // report it, in that order as always).
+  const int16_t* moverTable = pieceTables.eval[p];
+  const HashKey* moverKeys = pieceTables.keys[p];
+  if (moverTable == nullptr) {
+    moverTable = GetEvalTable(p);
+    moverKeys = GetHashTable(p);
+  }
   HashKey key = history.hashKeys[n - 1];
   XorKey(key, moverKeys[m.from]);
   XorKey(key, moverKeys[m.to]);
@@ -312,7 +319,6 @@ void MakeMove(const Move& move) {
   const int16_t lastIrreversible = history.lastIrreversible[n - 1];
   history.lastIrreversible[n] = ((p & Pawn) | m.captured) != 0 ? static_cast<int16_t>(n) : lastIrreversible;
 
-  const int16_t* moverTable = EvalTable(p);
   AddPositional(b, moverTable[m.to] - moverTable[m.from]);
   if (p & King) position.kingSquare[b] = m.to;
   if ((m.kind & (Capture | EnPassant)) == Capture) XorKey(key, TakeVictim(m, Opponent(b)));
