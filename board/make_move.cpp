@@ -263,13 +263,13 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
   }
 }
 
-}  // namespace
+[[gnu::noinline]] void MakeGeneralMove(const Move& move);
+[[gnu::noinline]] void UnmakeGeneralMove(uint16_t q);
 
-void MakeMove(const Move& move) {
-  // The history has HistoryPlies entries and the move writes entry gamePly + 1. Callers keep the
-  // game plus the search line below that; this guard only makes sure nothing is written beyond
-  // the arrays: the move is then not made at all.
-  if (history.gamePly + 1 >= HistoryPlies) return;
+// MakeMove for any move (General), or for a quiet move of a piece while the texts are deferred:
+// that one makes no call, so its locals stay in registers the caller does not expect kept.
+template <bool General>
+inline void MakeMoveAs(const Move& move) {
   // A copy, and the history written before the cells and slots: their byte stores may alias
   // anything, and would make the compiler read values back from memory after each one.
   const Move m = move;
@@ -279,7 +279,7 @@ void MakeMove(const Move& move) {
 
   history.lastMoveTo = m.to;
   if (history.storedPlies < n || !SameBits(history.moveHistory[n - 1], move)) {
-    if (history.deferTexts) {
+    if (!General || history.deferTexts) {
       history.captureMark = history.deferredMark[b];
       history.pendingText[n - 1] = static_cast<uint16_t>(p | pendingSide[b]);
     } else {
@@ -295,7 +295,7 @@ void MakeMove(const Move& move) {
   // report it, in that order as always).
   const int16_t* moverTable = pieceTables.eval[p];
   const HashKey* moverKeys = pieceTables.keys[p];
-  if (moverTable == nullptr) {
+  if (General && moverTable == nullptr) {
     moverTable = GetEvalTable(p);
     moverKeys = GetHashTable(p);
   }
@@ -321,8 +321,10 @@ void MakeMove(const Move& move) {
 
   AddPositional(b, moverTable[m.to] - moverTable[m.from]);
   if (p & King) position.kingSquare[b] = m.to;
-  if ((m.kind & (Capture | EnPassant)) == Capture) XorKey(key, TakeVictim(m, Opponent(b)));
-  if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) XorKey(key, MakeSpecialPart(m, b, p));
+  if constexpr (General) {
+    if ((m.kind & (Capture | EnPassant)) == Capture) XorKey(key, TakeVictim(m, Opponent(b)));
+    if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) XorKey(key, MakeSpecialPart(m, b, p));
+  }
   history.hashKeys[n] = key;
 
   // The piece on the from-square (the new one after a promotion) goes to the to-square.
@@ -335,14 +337,12 @@ void MakeMove(const Move& move) {
   position.listSlot[m.to] = slot;
   position.listSlot[m.from] = 0;
   position.sideToMove = Opponent(b);
-  assert(IsPositionConsistent());
 }
 
-void UnmakeMove() {
-  if (history.gamePly == 0) return;  // nothing to take back
-  const uint16_t q = static_cast<uint16_t>(history.gamePly - 1);
+// UnmakeMove for any move (General), or for a quiet move of a piece without a call, as MakeMoveAs.
+template <bool General>
+inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   history.gamePly = q;
-  const Move m = history.moveHistory[q];
   history.lastMoveTo = q > 0 ? history.moveHistory[q - 1].to : 0;
   // The mover is the colour of the piece on the target square, not simply the other side: "go"
   // and "analyze" with startWithBlack hand the move to Black without touching the history, so
@@ -360,10 +360,46 @@ void UnmakeMove() {
   position.board[m.to] = 0;
 
   if (moved & King) position.kingSquare[b] = m.from;
-  const int16_t* moverTable = EvalTable(moved);
+  const int16_t* moverTable = pieceTables.eval[moved];
+  if (General && moverTable == nullptr) moverTable = GetEvalTable(moved);
   AddPositional(b, moverTable[m.from] - moverTable[m.to]);
-  if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
-  if ((m.kind & (Capture | EnPassant)) == Capture) RestoreVictim(m, Opponent(b));
+  if constexpr (General) {
+    if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
+    if ((m.kind & (Capture | EnPassant)) == Capture) RestoreVictim(m, Opponent(b));
+  }
+}
+
+
+void MakeGeneralMove(const Move& move) { MakeMoveAs<true>(move); }
+void UnmakeGeneralMove(uint16_t q) {
+  const Move m = history.moveHistory[q];
+  UnmakeMoveAs<true>(q, m);
+}
+
+}  // namespace
+
+void MakeMove(const Move& move) {
+  // The history has HistoryPlies entries and the move writes entry gamePly + 1. Callers keep the
+  // game plus the search line below that; this guard only makes sure nothing is written beyond
+  // the arrays: the move is then not made at all.
+  if (history.gamePly + 1 >= HistoryPlies) return;
+  // A quiet move (a double step included) of a piece, made while the texts are deferred (the
+  // common case of a search and of perft), takes the short way.
+  if ((move.kind & ~DoublePush) == 0 && history.deferTexts && pieceTables.eval[position.board[move.from]] != nullptr)
+    MakeMoveAs<false>(move);
+  else
+    MakeGeneralMove(move);
+  assert(IsPositionConsistent());
+}
+
+void UnmakeMove() {
+  if (history.gamePly == 0) return;  // nothing to take back
+  const uint16_t q = static_cast<uint16_t>(history.gamePly - 1);
+  const Move m = history.moveHistory[q];
+  if ((m.kind & ~DoublePush) == 0 && pieceTables.eval[position.board[m.to]] != nullptr)
+    UnmakeMoveAs<false>(q, m);
+  else
+    UnmakeGeneralMove(q);
   assert(IsPositionConsistent());
 }
 
