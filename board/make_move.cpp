@@ -2,6 +2,8 @@
 // hundred-ply rule. Both run at every search node: plain stores and exclusive-ors only.
 #include "board/make_move.h"
 
+#include <cstring>
+
 #include "board/board.h"
 #include "board/keys.h"
 #include "board/notation.h"
@@ -14,6 +16,8 @@ namespace board {
 namespace {
 
 constexpr uint16_t PendingBit = 1u << 15;
+// A pending text's bits besides the mover's code, by side to move.
+constexpr uint16_t pendingSide[2] = {PendingBit, 1u << 8 | PendingBit};
 
 constexpr Square a1 = LongRookHome(White);
 constexpr Square h1 = ShortRookHome(White);
@@ -72,12 +76,42 @@ inline void AddPositional(uint8_t colour, int delta) {
   position.positionalSum[colour] = static_cast<int16_t>(position.positionalSum[colour] + delta);
 }
 
-// Clears a castling right still held and takes its key out of the position key.
-inline void DropRight(uint8_t& rights, uint8_t bit, HashKey& key, const HashKey& rightKey) {
-  if (rights & bit) {
-    rights = static_cast<uint8_t>(rights & ~bit);
-    XorKey(key, rightKey);
-  }
+// The castling rights a move from or to a square keeps: all but the one of a rook's home square.
+constexpr auto MakeRightsKept() {
+  struct {
+    uint8_t operator[](Square s) const { return kept[s]; }
+    uint8_t kept[BoardCells];
+  } t{};
+  for (int s = 0; s < BoardCells; ++s) t.kept[s] = 0xff;
+  t.kept[h1] = static_cast<uint8_t>(0xff & ~ShortCastleRight(White));
+  t.kept[a1] = static_cast<uint8_t>(0xff & ~LongCastleRight(White));
+  t.kept[h8] = static_cast<uint8_t>(0xff & ~ShortCastleRight(Black));
+  t.kept[a8] = static_cast<uint8_t>(0xff & ~LongCastleRight(Black));
+  return t;
+}
+
+constexpr auto rightsKept = MakeRightsKept();
+
+// The castling rights a move by the piece of a code keeps: a king's move drops both of its colour.
+constexpr auto MakeRightsKeptByMover() {
+  struct {
+    uint8_t operator[](PieceCode code) const { return kept[code]; }
+    uint8_t kept[256];
+  } t{};
+  for (int code = 0; code < 256; ++code)
+    t.kept[code] = (code & King) ? static_cast<uint8_t>(~(ShortCastleRight(code & 1) | LongCastleRight(code & 1)))
+                                 : static_cast<uint8_t>(0xff);
+  return t;
+}
+
+constexpr auto rightsKeptByMover = MakeRightsKeptByMover();
+
+// Takes the keys of the dropped rights out of the position key.
+inline void DropRights(uint8_t dropped, HashKey& key) {
+  if (dropped & ShortCastleRight(White)) XorKey(key, keyTables.castlingHashTable[White][0]);
+  if (dropped & LongCastleRight(White)) XorKey(key, keyTables.castlingHashTable[White][1]);
+  if (dropped & ShortCastleRight(Black)) XorKey(key, keyTables.castlingHashTable[Black][0]);
+  if (dropped & LongCastleRight(Black)) XorKey(key, keyTables.castlingHashTable[Black][1]);
 }
 
 // Takes the piece on s out of its colour's list: the last live entry fills its slot.
@@ -109,86 +143,57 @@ inline void ShiftRook(uint8_t colour, Square from, Square to) {
 }
 
 
-}  // namespace
 
-void MakeMove(const Move& move) {
-  // The history has HistoryPlies entries and the move writes entry gamePly + 1. Callers keep the
-  // game plus the search line below that; this guard only makes sure nothing is written beyond
-  // the arrays: the move is then not made at all.
-  if (history.gamePly + 1 >= HistoryPlies) return;
-  // A copy, and the new key and rights in locals: the byte stores below (cells, slots) may alias
-  // anything, and would make the compiler read them back from memory after each one.
-  const Move m = move;
+// SameMove as two word comparisons, the squares first (where replayed and new moves mostly
+// differ); the padding byte is cut off.
+inline bool SameBits(const Move& a, const Move& b) {
+  static_assert(sizeof(Move) == 8);
+  uint32_t squaresA, squaresB, restA, restB;
+  std::memcpy(&squaresA, &a, 4);
+  std::memcpy(&squaresB, &b, 4);
+  if (squaresA != squaresB) return false;
+  std::memcpy(&restA, reinterpret_cast<const char*>(&a) + 4, 4);
+  std::memcpy(&restB, reinterpret_cast<const char*>(&b) + 4, 4);
+  return ((restA ^ restB) & 0x00ff'ffffu) == 0;
+}
 
-  history.lastMoveTo = m.to;
-  if (history.storedPlies > history.gamePly && SameMove(history.moveHistory[history.gamePly], m)) {
-    // Replaying the stored line: its text and continuation stay.
-    ++history.gamePly;
-  } else {
-    if (history.deferTexts) {
-      const uint8_t side = position.sideToMove;
-      history.captureMark = history.deferredMark[side];
-      history.pendingText[history.gamePly] = static_cast<uint16_t>(position.board[m.from] | side << 8 | PendingBit);
-    } else {
-      WriteMoveText(m, history.moveText[history.gamePly]);  // also sets captureMark
-    }
-    history.moveHistory[history.gamePly] = m;
-    ++history.gamePly;
-    history.storedPlies = history.gamePly;
-  }
+// Takes the piece on the to-square off the board (not en passant) and returns its key.
+inline HashKey TakeVictim(const Move& m, uint8_t o) {
+  const PieceCode victim = position.board[m.to];
+  position.material[o] -= weights.pieceValue[victim];
+  RemoveFromList(o, m.to);
+  // Only an edited position lets a king be taken; the side then has no king square, so no
+  // attack test or evasion works from the square of the piece that took it.
+  if (victim & King) position.kingSquare[o] = 0;
+  AddPositional(o, -(EvalTable(victim)[m.to] + weights.captureTerm));
+  BookPositional(o, -weights.captureTerm);
+  return KeyTable(victim)[m.to];
+}
 
-  const uint16_t n = history.gamePly;
-  const uint8_t b = position.sideToMove;
+// Puts the piece taken back on the to-square (not en passant).
+inline void RestoreVictim(const Move& m, uint8_t o) {
+  position.material[o] += weights.pieceValue[m.captured];
+  AppendToList(o, m.to, m.captured);
+  position.board[m.to] = m.captured;
+  if (m.captured & King) position.kingSquare[o] = m.to;
+  AddPositional(o, EvalTable(m.captured)[m.to] + weights.captureTerm);
+  BookPositional(o, weights.captureTerm);
+}
+
+// What MakeMove does besides moving the piece and taking a piece on its to-square, out of line so
+// the common moves keep their locals in registers: the pawn taken en passant, the castling rook
+// moved, the promoted pawn replaced on its square. Returns the change of the position key.
+[[gnu::noinline]] HashKey MakeSpecialPart(const Move& m, uint8_t b, PieceCode p) {
   const uint8_t o = Opponent(b);
-  const PieceCode p = position.board[m.from];
-  HashKey key = history.hashKeys[n - 1];
-  uint8_t rights = history.castlingRights[n - 1];
-  history.lastIrreversible[n] = history.lastIrreversible[n - 1];
-
-  if ((p & Pawn) || m.captured != 0) history.lastIrreversible[n] = static_cast<int16_t>(n);
-
-  const int16_t* moverTable = EvalTable(p);
-  AddPositional(b, moverTable[m.to] - moverTable[m.from]);
-
-  const HashKey* moverKeys = KeyTable(p);
-  XorKey(key, moverKeys[m.from]);
-  XorKey(key, moverKeys[m.to]);
-
-  if (rights != 0) {
-    if (m.from == h1 || m.to == h1)
-      DropRight(rights, ShortCastleRight(White), key, keyTables.castlingHashTable[White][0]);
-    if (m.from == a1 || m.to == a1)
-      DropRight(rights, LongCastleRight(White), key, keyTables.castlingHashTable[White][1]);
-    if (m.from == h8 || m.to == h8)
-      DropRight(rights, ShortCastleRight(Black), key, keyTables.castlingHashTable[Black][0]);
-    if (m.from == a8 || m.to == a8)
-      DropRight(rights, LongCastleRight(Black), key, keyTables.castlingHashTable[Black][1]);
-  }
-
-  if (p & King) {
-    position.kingSquare[b] = m.to;
-    DropRight(rights, ShortCastleRight(b), key, keyTables.castlingHashTable[b][0]);
-    DropRight(rights, LongCastleRight(b), key, keyTables.castlingHashTable[b][1]);
-  }
-
+  HashKey key{};
   if (m.kind & EnPassant) {
     const Square v = tables.pawnPushes[o][m.to].one;
+    const PieceCode victim = static_cast<PieceCode>(o | Pawn);
     position.material[o] -= weights.pieceValue[position.board[v]];
     RemoveFromList(o, v);
     position.board[v] = 0;
-    const PieceCode victim = static_cast<PieceCode>(o | Pawn);
     AddPositional(o, -EvalTable(victim)[v]);
     XorKey(key, KeyTable(victim)[v]);
-  } else if (m.kind & Capture) {
-    const PieceCode victim = position.board[m.to];
-    position.material[o] -= weights.pieceValue[victim];
-    RemoveFromList(o, m.to);
-    // Only an edited position lets a king be taken; the side then has no king square, so no
-    // attack test or evasion works from the square of the piece that took it.
-    if (victim & King) position.kingSquare[o] = 0;
-    AddPositional(o, -(EvalTable(victim)[m.to] + weights.captureTerm));
-    BookPositional(o, -weights.captureTerm);
-    XorKey(key, KeyTable(victim)[m.to]);
   }
 
   if (m.kind & (CastleShort | CastleLong)) {
@@ -219,52 +224,12 @@ void MakeMove(const Move& move) {
     XorKey(key, KeyTable(m.promotion)[m.to]);
     XorKey(key, KeyTable(pawn)[m.to]);
   }
-
-  ToggleOnMaps(position.board[m.from], squareMaps.bit[m.from] | squareMaps.bit[m.to]);
-  position.board[m.to] = position.board[m.from];
-  position.board[m.from] = 0;
-  position.pieceList[b][position.listSlot[m.from]].square = m.to;
-  position.listSlot[m.to] = position.listSlot[m.from];
-  position.listSlot[m.from] = 0;
-
-  if (m.kind & DoublePush) {
-    history.enPassantSquare[n] = tables.pawnPushes[b][m.from].one;
-    XorKey(key, keyTables.enPassantHashTable[FileOf(m.from)]);
-  } else {
-    history.enPassantSquare[n] = NoEnPassant;
-  }
-  if (history.enPassantSquare[n - 1] != NoEnPassant)
-    XorKey(key, keyTables.enPassantHashTable[FileOf(history.enPassantSquare[n - 1])]);
-
-  XorKey(key, keyTables.movedHash);
-  history.hashKeys[n] = key;
-  history.castlingRights[n] = rights;
-  position.sideToMove = o;
-  assert(IsPositionConsistent());
+  return key;
 }
 
-void UnmakeMove() {
-  if (history.gamePly == 0) return;  // nothing to take back
-  --history.gamePly;
-  const uint16_t q = history.gamePly;
-  const Move m = history.moveHistory[q];
-  history.lastMoveTo = q > 0 ? history.moveHistory[q - 1].to : 0;
-  // The mover is the colour of the piece on the target square, not simply the other side: "go"
-  // and "analyze" with startWithBlack hand the move to Black without touching the history, so
-  // Black may have made two moves in a row.
-  position.sideToMove = position.board[m.to] & 1;
-  const uint8_t b = position.sideToMove;
+// UnmakeMove's part of the same, after the piece and its positional step are back.
+[[gnu::noinline]] void UnmakeSpecialPart(const Move& m, uint8_t b) {
   const uint8_t o = Opponent(b);
-
-  ToggleOnMaps(position.board[m.to], squareMaps.bit[m.from] | squareMaps.bit[m.to]);
-  position.pieceList[b][position.listSlot[m.to]].square = m.from;
-  position.listSlot[m.from] = position.listSlot[m.to];
-  position.board[m.from] = position.board[m.to];
-  position.listSlot[m.to] = 0;
-  position.board[m.to] = 0;
-
-  if (position.board[m.from] & King) position.kingSquare[b] = m.from;
-
   if (m.kind & Promotion) {
     const PieceCode promoted = position.board[m.from];
     const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
@@ -273,7 +238,9 @@ void UnmakeMove() {
     ToggleOnMaps(pawn, squareMaps.bit[m.from]);
     position.board[m.from] = pawn;
     position.pieceList[b][position.listSlot[m.from]].piece = pawn;
-    AddPositional(b, -(EvalTable(promoted)[m.to] - EvalTable(pawn)[m.to]));
+    // UnmakeMove gave back the promoted piece's term on the to-square, and took the one on the
+    // from-square: a pawn's stands there instead (the sums wrap at 16 bits, so order does not matter).
+    AddPositional(b, EvalTable(pawn)[m.from] - EvalTable(promoted)[m.from]);
   }
 
   if (m.kind & (CastleShort | CastleLong)) {
@@ -293,17 +260,146 @@ void UnmakeMove() {
     AppendToList(o, v, m.captured);
     position.board[v] = m.captured;
     AddPositional(o, EvalTable(static_cast<PieceCode>(o | Pawn))[v]);
-  } else if (m.kind & Capture) {
-    position.material[o] += weights.pieceValue[m.captured];
-    AppendToList(o, m.to, m.captured);
-    position.board[m.to] = m.captured;
-    if (m.captured & King) position.kingSquare[o] = m.to;
-    AddPositional(o, EvalTable(m.captured)[m.to] + weights.captureTerm);
-    BookPositional(o, weights.captureTerm);
   }
+}
 
-  const int16_t* moverTable = EvalTable(position.board[m.from]);
+[[gnu::noinline]] void MakeGeneralMove(const Move& move);
+[[gnu::noinline]] void UnmakeGeneralMove(uint16_t q);
+
+// MakeMove for any move (General), or for a quiet move of a piece while the texts are deferred:
+// that one makes no call, so its locals stay in registers the caller does not expect kept.
+template <bool General>
+inline void MakeMoveAs(const Move& move) {
+  // A copy, and the history written before the cells and slots: their byte stores may alias
+  // anything, and would make the compiler read values back from memory after each one.
+  const Move m = move;
+  const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
+  const uint8_t b = position.sideToMove;
+  const PieceCode p = position.board[m.from];
+
+  history.lastMoveTo = m.to;
+  if (history.storedPlies < n || !SameBits(history.moveHistory[n - 1], move)) {
+    if (!General || history.deferTexts) {
+      history.captureMark = history.deferredMark[b];
+      history.pendingText[n - 1] = static_cast<uint16_t>(p | pendingSide[b]);
+    } else {
+      WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
+    }
+    std::memcpy(&history.moveHistory[n - 1], &move, sizeof(Move));
+    history.storedPlies = n;
+  }
+  // else: replaying the stored line, whose texts and continuation stay.
+  history.gamePly = n;
+
+  // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
+  // report it, in that order as always).
+  const int16_t* moverTable = pieceTables.eval[p];
+  const HashKey* moverKeys = pieceTables.keys[p];
+  if (General && moverTable == nullptr) {
+    moverTable = GetEvalTable(p);
+    moverKeys = GetHashTable(p);
+  }
+  HashKey key = history.hashKeys[n - 1];
+  XorKey(key, moverKeys[m.from]);
+  XorKey(key, moverKeys[m.to]);
+  XorKey(key, keyTables.movedHash);
+  // Rights lost by a move from or to a rook's home square, or by the king's move.
+  const uint8_t rights = history.castlingRights[n - 1];
+  const uint8_t kept = rightsKept[m.from] & rightsKept[m.to] & rightsKeptByMover[p];
+  if (const uint8_t dropped = rights & ~kept) DropRights(dropped, key);
+  history.castlingRights[n] = static_cast<uint8_t>(rights & kept);
+  if (const Square previous = history.enPassantSquare[n - 1]; previous != NoEnPassant)
+    XorKey(key, keyTables.enPassantHashTable[FileOf(previous)]);
+  if (m.kind & DoublePush) {
+    history.enPassantSquare[n] = tables.pawnPushes[b][m.from].one;
+    XorKey(key, keyTables.enPassantHashTable[FileOf(m.from)]);
+  } else {
+    history.enPassantSquare[n] = NoEnPassant;
+  }
+  const int16_t lastIrreversible = history.lastIrreversible[n - 1];
+  history.lastIrreversible[n] = ((p & Pawn) | m.captured) != 0 ? static_cast<int16_t>(n) : lastIrreversible;
+
+  AddPositional(b, moverTable[m.to] - moverTable[m.from]);
+  if (p & King) position.kingSquare[b] = m.to;
+  if constexpr (General) {
+    if ((m.kind & (Capture | EnPassant)) == Capture) XorKey(key, TakeVictim(m, Opponent(b)));
+    if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) XorKey(key, MakeSpecialPart(m, b, p));
+  }
+  history.hashKeys[n] = key;
+
+  // The piece on the from-square (the new one after a promotion) goes to the to-square.
+  const PieceCode moved = position.board[m.from];
+  const uint8_t slot = position.listSlot[m.from];
+  ToggleOnMaps(moved, squareMaps.bit[m.from] | squareMaps.bit[m.to]);
+  position.pieceList[b][slot].square = m.to;
+  position.board[m.to] = moved;
+  position.board[m.from] = 0;
+  position.listSlot[m.to] = slot;
+  position.listSlot[m.from] = 0;
+  position.sideToMove = Opponent(b);
+}
+
+// UnmakeMove for any move (General), or for a quiet move of a piece without a call, as MakeMoveAs.
+template <bool General>
+inline void UnmakeMoveAs(uint16_t q, const Move& m) {
+  history.gamePly = q;
+  history.lastMoveTo = q > 0 ? history.moveHistory[q - 1].to : 0;
+  // The mover is the colour of the piece on the target square, not simply the other side: "go"
+  // and "analyze" with startWithBlack hand the move to Black without touching the history, so
+  // Black may have made two moves in a row.
+  const PieceCode moved = position.board[m.to];
+  const uint8_t b = moved & 1;
+  const uint8_t slot = position.listSlot[m.to];
+  position.sideToMove = b;
+
+  ToggleOnMaps(moved, squareMaps.bit[m.from] | squareMaps.bit[m.to]);
+  position.pieceList[b][slot].square = m.from;
+  position.listSlot[m.from] = slot;
+  position.board[m.from] = moved;
+  position.listSlot[m.to] = 0;
+  position.board[m.to] = 0;
+
+  if (moved & King) position.kingSquare[b] = m.from;
+  const int16_t* moverTable = pieceTables.eval[moved];
+  if (General && moverTable == nullptr) moverTable = GetEvalTable(moved);
   AddPositional(b, moverTable[m.from] - moverTable[m.to]);
+  if constexpr (General) {
+    if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
+    if ((m.kind & (Capture | EnPassant)) == Capture) RestoreVictim(m, Opponent(b));
+  }
+}
+
+
+void MakeGeneralMove(const Move& move) { MakeMoveAs<true>(move); }
+void UnmakeGeneralMove(uint16_t q) {
+  const Move m = history.moveHistory[q];
+  UnmakeMoveAs<true>(q, m);
+}
+
+}  // namespace
+
+void MakeMove(const Move& move) {
+  // The history has HistoryPlies entries and the move writes entry gamePly + 1. Callers keep the
+  // game plus the search line below that; this guard only makes sure nothing is written beyond
+  // the arrays: the move is then not made at all.
+  if (history.gamePly + 1 >= HistoryPlies) return;
+  // A quiet move (a double step included) of a piece, made while the texts are deferred (the
+  // common case of a search and of perft), takes the short way.
+  if ((move.kind & ~DoublePush) == 0 && history.deferTexts && pieceTables.eval[position.board[move.from]] != nullptr)
+    MakeMoveAs<false>(move);
+  else
+    MakeGeneralMove(move);
+  assert(IsPositionConsistent());
+}
+
+void UnmakeMove() {
+  if (history.gamePly == 0) return;  // nothing to take back
+  const uint16_t q = static_cast<uint16_t>(history.gamePly - 1);
+  const Move m = history.moveHistory[q];
+  if ((m.kind & ~DoublePush) == 0 && pieceTables.eval[position.board[m.to]] != nullptr)
+    UnmakeMoveAs<false>(q, m);
+  else
+    UnmakeGeneralMove(q);
   assert(IsPositionConsistent());
 }
 

@@ -55,7 +55,13 @@ uint64_t Perft(int depth, bool bulk) {
   board::GenerateMoves(list, count);
   if (count == 0) return 0;
   uint64_t nodes = 0;
-  if (bulk && depth == 1) {
+  if (depth == 1) {
+    // Without bulk counting every leaf is still made and taken back, but without a call below.
+    if (!bulk)
+      for (int i = 0; i < count; ++i) {
+        board::MakeMove(list[i]);
+        board::UnmakeMove();
+      }
     nodes = static_cast<uint64_t>(count);
   } else {
     for (int i = 0; i < count; ++i) {
@@ -65,6 +71,15 @@ uint64_t Perft(int depth, bool bulk) {
     }
   }
   board::ReleaseMoveList(list);
+  return nodes;
+}
+
+// Perft from the current position. The tree's move texts are never read, so they are deferred as
+// during a search and written at the end: the history then reads as if each move had written its own.
+uint64_t CountLeaves(int depth, bool bulk) {
+  board::DeferMoveTexts();
+  const uint64_t nodes = Perft(depth, bulk);
+  board::WritePendingMoveTexts();
   return nodes;
 }
 
@@ -136,7 +151,7 @@ int RunPerft(const Arguments& args) {
   long depth = 0;
   if (!DepthAndPosition(args, "perft", depth)) return ExitUsage;
   const auto start = std::chrono::steady_clock::now();
-  const uint64_t nodes = Perft(static_cast<int>(depth), args.bulk);
+  const uint64_t nodes = CountLeaves(static_cast<int>(depth), args.bulk);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   const long long us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
@@ -155,7 +170,7 @@ int RunDivide(const Arguments& args) {
   uint64_t total = 0;
   for (int i = 0; i < count; ++i) {
     board::MakeMove(list[i]);
-    const uint64_t nodes = Perft(static_cast<int>(depth) - 1, args.bulk);
+    const uint64_t nodes = CountLeaves(static_cast<int>(depth) - 1, args.bulk);
     board::UnmakeMove();
     std::printf("%s: %llu\n", CoordinateText(list[i]).c_str(), static_cast<unsigned long long>(nodes));
     total += nodes;
@@ -238,7 +253,7 @@ int RunPerftSuite(const Arguments& args) {
     for (const auto& [depth, expected] : entry.counts) {
       if (depth > maxDepth) continue;
       ++checks;
-      const uint64_t got = Perft(depth, args.bulk);
+      const uint64_t got = CountLeaves(depth, args.bulk);
       if (got != expected) {
         ++mismatches;
         std::printf("MISMATCH depth %d: expected %llu, got %llu: %s\n", depth,
