@@ -171,9 +171,23 @@ TEST_F(CommandLoop, ResultMakesTheEnginePlayBlackWithoutForceMode) {
   EXPECT_FALSE(driver::game.forceMode);
 }
 
-TEST_F(CommandLoop, FirstMoveWordA2a3OnlyBeforeAnyMove) {
+// "a2a3" first is played as a move where it can be (the start position is set up for it); only
+// where no White pawn on a2 can make it does it just give Black the move.
+TEST_F(CommandLoop, FirstMoveWordA2a3IsAMoveWhereItCanBe) {
+  driver::game.forceMode = true;
+  RunLines({"a2a3"});
+  EXPECT_FALSE(driver::game.startWithBlack);
+  EXPECT_EQ(board::position.board[board::SquareAt(1, 3)], board::White | board::Pawn);
+  EXPECT_EQ(board::position.sideToMove, board::Black);
+
+  testing_support::EmptyBoard();
+  board::PlacePiece(board::White | board::King, board::SquareAt(8, 1));
+  board::PlacePiece(board::Black | board::King, board::SquareAt(5, 8));
+  driver::game = driver::Game{};
+  driver::game.boardReady = true;
   RunLines({"a2a3"});
   EXPECT_TRUE(driver::game.startWithBlack);
+  EXPECT_EQ(board::position.sideToMove, board::Black);
 }
 
 TEST_F(CommandLoop, MoveNowRequestRaisesBothFlags) {
