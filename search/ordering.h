@@ -37,23 +37,9 @@ inline int CompareMoves(const board::Move& a, const board::Move& b) {
   return history[a.from][a.to] - history[b.from][b.to];
 }
 
-// Max-heap sift of list[start] within start..end (end inclusive; children of i are 2i+1, 2i+2).
-// On equal children the left one is taken, and equal elements never pass each other. The
-// searchers select through Selection below, which gives the moves in the order this heap does.
-inline void SiftDown(board::Move* list, int start, int end) {
-  const board::Move taken = list[start];
-  int i = start;
-  for (int c = 2 * i + 1; c <= end; c = 2 * i + 1) {
-    if (c < end && CompareMoves(list[c + 1], list[c]) > 0) ++c;
-    if (CompareMoves(list[c], taken) <= 0) break;
-    list[i] = list[c];
-    i = c;
-  }
-  list[i] = taken;
-}
-
 // Lazy selection from a list that stays in place: a max-heap of entries, one per move, in the
-// order SiftDown keeps the moves themselves, so the moves come out exactly as from SiftDown.
+// order a max-heap sift of the moves themselves keeps them (left child on equal children, equal
+// elements never passing each other), so the moves come out exactly as from such a sift.
 // An entry packs the keys CompareMoves reads from the move and the board (recapture, promotion,
 // captured, mover) in bits 32.., the move's list index in bits 16..31 and its history cell in
 // bits 0..15; equal packed keys fall back to the history, read at every pick because the search
@@ -72,7 +58,7 @@ void StartSelection(Selection& s, const board::Move* list, int count);
 // Packs the keys again when the recapture square differs from the one they were ranked with.
 void RankAgain(Selection& s);
 
-// SiftDown over entries: the same steps, each comparison one of whole keys (packed keys above
+// The sift over entries: the same steps, each comparison one of whole keys (packed keys above
 // the value in the history cell).
 inline void SiftEntry(uint64_t* e, int start, int end) {
   const uint16_t* history = &ordering.historyTable[board::position.sideToMove][0][0];

@@ -133,10 +133,10 @@ TEST(MoveOrdering, LazySelectionYieldsMovesInRankOrder) {
   for (size_t count = 1; count <= all.size(); ++count) {
     std::vector<Move> list(all.begin(), all.begin() + count);
     const int n = static_cast<int>(count);
-    for (int k = n / 2 - 1; k >= 1; --k) search::SiftDown(list.data(), k, n - 1);
+    for (int k = n / 2 - 1; k >= 1; --k) testing_support::ReferenceSiftDown(list.data(), k, n - 1);
     std::vector<Move> tried;
     for (int j = n - 1; j >= 0; --j) {
-      if (j > 0) search::SiftDown(list.data(), 0, j);
+      if (j > 0) testing_support::ReferenceSiftDown(list.data(), 0, j);
       tried.push_back(list[0]);
       if (j > 0) list[0] = list[j];
     }
@@ -168,7 +168,7 @@ TEST(MoveOrdering, OneMoveListIsTriedOnceAndLeftBySort) {
   EXPECT_TRUE(SameMove(list[0], Mv("g1f3")));
   int tried = 0;
   for (int j = 0; j >= 0; --j) {
-    if (j > 0) search::SiftDown(list, 0, j);
+    if (j > 0) testing_support::ReferenceSiftDown(list, 0, j);
     EXPECT_TRUE(SameMove(list[0], Mv("g1f3")));
     ++tried;
   }
@@ -182,18 +182,18 @@ TEST(MoveOrdering, SiftDownKeepsEqualMovesInPlace) {
   const Move king = Mv("e1f1"), a = Mv("a2a3"), b = Mv("b2b3"), c = Mv("c2c3"), d = Mv("d2d3");
 
   Move tie[3] = {king, a, b};
-  search::SiftDown(tie, 0, 2);
+  testing_support::ReferenceSiftDown(tie, 0, 2);
   EXPECT_TRUE(SameMove(tie[0], a));
   EXPECT_TRUE(SameMove(tie[1], king));
   EXPECT_TRUE(SameMove(tie[2], b));
 
   Move equal[4] = {a, b, c, d};
-  search::SiftDown(equal, 0, 3);
+  testing_support::ReferenceSiftDown(equal, 0, 3);
   EXPECT_TRUE(SameMove(equal[0], a) && SameMove(equal[1], b) && SameMove(equal[2], c) && SameMove(equal[3], d));
 
   // end bounds the heap: the child at index 2 lies outside 0..1.
   Move bounded[3] = {king, a, b};
-  search::SiftDown(bounded, 0, 1);
+  testing_support::ReferenceSiftDown(bounded, 0, 1);
   EXPECT_TRUE(SameMove(bounded[0], a) && SameMove(bounded[1], king) && SameMove(bounded[2], b));
 }
 

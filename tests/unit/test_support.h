@@ -20,6 +20,21 @@ namespace testing_support {
 // A square by its name, "e4".
 constexpr board::Square Sq(const char* name) { return board::SquareAt(name[0] - 'a' + 1, name[1] - '0'); }
 
+// The heap the searchers selected through before the packed entries, kept as the reference
+// order: a max-heap sift of list[start] within start..end (end inclusive) by CompareMoves, the
+// left child taken on equal children, equal elements never passing each other.
+inline void ReferenceSiftDown(board::Move* list, int start, int end) {
+  const board::Move taken = list[start];
+  int i = start;
+  for (int c = 2 * i + 1; c <= end; c = 2 * i + 1) {
+    if (c < end && search::CompareMoves(list[c + 1], list[c]) > 0) ++c;
+    if (search::CompareMoves(list[c], taken) <= 0) break;
+    list[i] = list[c];
+    i = c;
+  }
+  list[i] = taken;
+}
+
 // Every process-wide value back to program start, keys drawn from a fixed seed.
 inline void ResetEngine(uint32_t seed = 12345) {
   driver::ResetProcessState();
