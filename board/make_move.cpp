@@ -408,7 +408,7 @@ void DeferMoveTexts() {
   history.deferredFrom = history.gamePly;
   history.deferredSides = notation.textSides;
   for (int side = Black; side <= White; ++side)
-    history.deferredMark[side] = notation.textSides.computerSide == side && !notation.textSides.forceMode ? 'x' : '-';
+    history.deferredMark[side] = CaptureMarkFor(static_cast<uint8_t>(side), notation.textSides);
 }
 
 void WritePendingMoveTexts() {

@@ -49,9 +49,12 @@ void WriteCoordinateText(const Move& m, char* out) {
   out[5] = '\0';
 }
 
+char CaptureMarkFor(uint8_t side, const TextSides& sides) {
+  return sides.computerSide == side && !sides.forceMode ? 'x' : '-';
+}
+
 char ComputeCaptureMark() {
-  history.captureMark =
-      (notation.textSides.computerSide == position.sideToMove && !notation.textSides.forceMode) ? 'x' : '-';
+  history.captureMark = CaptureMarkFor(position.sideToMove, notation.textSides);
   return history.captureMark;
 }
 
@@ -65,7 +68,7 @@ TextSource SourceOf(PieceCode mover, uint8_t sideToMove, const TextSides& sides)
   TextSource source;
   source.glyph = (mover & Pawn) ? ' ' : tables.pieceGlyph[(mover | 1) & 255];
   source.sides = static_cast<uint8_t>((engineMoves ? EngineMoves : 0) | (sides.computerSide == Black ? EngineIsBlack : 0) |
-                                      (engineMoves && !sides.forceMode ? CaptureMarkX : 0));
+                                      (CaptureMarkFor(sideToMove, sides) == 'x' ? CaptureMarkX : 0));
   return source;
 }
 

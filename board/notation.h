@@ -47,5 +47,7 @@ void WriteCoordinateText(const Move& m, char* out);
 
 // "x" when the engine is to move and force mode is off, else "-" (also stored in captureMark).
 char ComputeCaptureMark();
+// The mark a move of side gets with these sides: "x" for the engine's own outside force mode.
+char CaptureMarkFor(uint8_t side, const TextSides& sides);
 
 }  // namespace board
