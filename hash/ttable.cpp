@@ -1,5 +1,7 @@
 #include "hash/ttable.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,23 @@ inline bool NewcomerWins(const TtEntry& old, int depth, uint32_t nodes) {
     default: return false;
   }
 }
+
+// Every word zeroed, word 0 (the flag) included. A table of 2 MB or more starts on a 2 MB boundary
+// and is offered to the system for large pages: probes land all over the table, and with small
+// pages most of them would first miss the processor's address cache. Memory from std::malloc or
+// std::aligned_alloc, so std::free releases either kind.
+void* AllocateZeroed(size_t bytes) {
+  constexpr size_t LargePage = size_t{2} << 20;
+  if (bytes < LargePage) return std::calloc(bytes, 1);
+  const size_t rounded = (bytes + LargePage - 1) & ~(LargePage - 1);
+  void* memory = std::aligned_alloc(LargePage, rounded);
+  if (memory == nullptr) return nullptr;
+#ifdef MADV_HUGEPAGE
+  madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: refused, the table works as it is
+#endif
+  std::memset(memory, 0, bytes);
+  return memory;
+}
 }  // namespace
 
 void RequestTableBits(uint8_t bits) { transposition.requestedTtBits = bits; }
@@ -126,8 +145,7 @@ void AllocateTable() {
   transposition.table = nullptr;
   transposition.tableEntries = 0;
   const uint32_t entries = 1U << transposition.ttSettings.nrTtBits;
-  // calloc zeroes every word, word 0 (the flag) included.
-  transposition.table = static_cast<TtEntry*>(std::calloc(entries, sizeof(TtEntry)));
+  transposition.table = static_cast<TtEntry*>(AllocateZeroed(size_t{entries} * sizeof(TtEntry)));
   if (transposition.table == nullptr) board::ExitOnRefusedAllocation();
   transposition.tableEntries = entries;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "board/make_move.h"
 #include "board/types.h"
 
 namespace hash {
@@ -101,6 +102,14 @@ struct TtAnswer {
 // Looks up the position hashKeys[gamePly]: the first level, then (two levels, slot taken by
 // another position) the second. Counts reads and hits.
 TtAnswer ProbeTable();
+// Asks the memory system for the slots ProbeTable will read for the position hashKeys[gamePly],
+// so a probe some work later finds them in the cache. Reads nothing and counts nothing.
+inline void PrefetchEntry() {
+  if (!transposition.ttSettings.transpo) return;
+  const uint8_t bits = transposition.ttSettings.nrTtBits;
+  __builtin_prefetch(transposition.table +
+                     (board::history.hashKeys[board::history.gamePly].lo & ((1U << bits) - 1)));
+}
 // Stores the result of the position hashKeys[gamePly], the keep method deciding who survives
 // a collision. depth is the node's remaining depth (kept up to 31).
 void StoreEntry(const board::Move& best, int16_t value, int depth, uint8_t flag, uint32_t nodes);

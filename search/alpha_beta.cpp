@@ -159,6 +159,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   const uint32_t nodesAtEntry = counters.nodeCount;
   const int16_t alpha0 = alpha;
   CountNodeForChecks();
+  hash::PrefetchEntry();  // the probe below reads it after the repetition test
 
   // Draw: a repeated position or the fifty-move rule is a leaf worth 0.
   if (board::IsRepetitionOrFifty()) {

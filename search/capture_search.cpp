@@ -38,6 +38,10 @@ int16_t MatedScore() {
 
 int16_t EvaluateLeaf(const LeafTableAnswer& handedIn) {
   LeafTableAnswer answer = handedIn;
+  // The probe's slot is fetched from memory while the no-move test runs; the test reads nothing
+  // the probe changes, so the order of the two does not matter otherwise.
+  if (answer.depth == -2) hash::PrefetchEntry();
+  const bool noMove = board::HasNoLegalMove();
   if (answer.depth == -2) {
     answer.depth = -1;
     if (hash::transposition.ttSettings.transpo) {
@@ -45,7 +49,7 @@ int16_t EvaluateLeaf(const LeafTableAnswer& handedIn) {
       if (probe.found) answer = {probe.depth, probe.value, probe.flag, probe.nodes};
     }
   }
-  if (board::HasNoLegalMove()) return board::checks.checkCount != 0 ? MatedScore() : 0;
+  if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
   if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
   int16_t e = eval::StaticEvaluation();
   if (hash::transposition.ttSettings.ttValue && answer.depth != -1) {
