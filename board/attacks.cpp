@@ -293,8 +293,8 @@ bool IsAttacked(Square square, uint8_t byColour) {
 }
 
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
-  if (((squareMaps.knight[square] & attackers.ofType[1]) | (squareMaps.king[square] & attackers.ofType[5]) |
-       (squareMaps.pawnCaptures[byColour ^ 1][square] & attackers.ofType[0])) != 0)
+  if (((squareMaps.knight[square] & attackers.knights) | (squareMaps.king[square] & attackers.king) |
+       (squareMaps.pawnCaptures[byColour ^ 1][square] & attackers.pawns)) != 0)
     return true;
   // The rays whose line holds a slider of their kind are walked, on the board as it stands.
   if (!HasSliderOnLines(square, attackers)) return false;
@@ -332,12 +332,12 @@ void FindChecksAndPins() {
     }
   }
   // The square sets tell whether a knight or pawn checks; the walks find them in their order.
-  if (squareMaps.knight[k] & enemies.ofType[1]) {
+  if (squareMaps.knight[k] & enemies.knights) {
     const PieceCode knight = static_cast<PieceCode>(enemy | Knight);
     for (const Square* t = tables.knightTargets[k]; *t != 0; ++t)
       if (position.board[*t] == knight) AddChecker(count, *t, 0);
   }
-  if (squareMaps.pawnCaptures[side][k] & enemies.ofType[0]) {
+  if (squareMaps.pawnCaptures[side][k] & enemies.pawns) {
     const PieceCode pawn = static_cast<PieceCode>(enemy | Pawn);
     for (int i = 0; i < 2; ++i) {
       const Square q = tables.pawnCaptures[side][k][i];

@@ -14,12 +14,13 @@ struct Checker {
   int16_t direction;  // step from the king towards a sliding checker; 0 for a knight or pawn
 };
 
-// The pieces of one colour as the attack test needs them: the squares of all of them, of each
-// type (index 0..5 by type bit: pawn, knight, bishop, rook, queen, king), and of the sliders of
-// each line kind.
+// The pieces of one colour as the attack test needs them: the squares of all of them, of the
+// pieces that attack fixed squares around them, and of the sliders of each line kind.
 struct AttackerSet {
   SquareMap map = 0;
-  SquareMap ofType[6]{};
+  SquareMap pawns = 0;
+  SquareMap knights = 0;
+  SquareMap king = 0;
   SquareMap diagonal = 0;  // bishops and queens
   SquareMap straight = 0;  // rooks and queens
 };
@@ -84,12 +85,9 @@ bool ChecksAndPinsAreCurrent();
 // an unchanged position.
 inline void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
   const SquareMap* of = position.pieceMap + colour;
-  attackers.ofType[0] = of[Pawn];
-  attackers.ofType[1] = of[Knight];
-  attackers.ofType[2] = of[Bishop];
-  attackers.ofType[3] = of[Rook];
-  attackers.ofType[4] = of[Queen];
-  attackers.ofType[5] = of[King];
+  attackers.pawns = of[Pawn];
+  attackers.knights = of[Knight];
+  attackers.king = of[King];
   attackers.map = position.colourMap[colour];
   attackers.diagonal = of[Bishop] | of[Queen];
   attackers.straight = of[Rook] | of[Queen];
