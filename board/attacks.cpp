@@ -121,16 +121,23 @@ inline void AddChecker(int& count, Square square, int16_t direction) {
   ++count;
 }
 
-// One line from the king: a checker on it, or an own piece pinned by a slider behind it.
-template <int Capacity>
-inline void ScanLineFromKing(const Square (&rays)[BoardCells][4][Capacity], Square king, int d, int16_t step,
-                             PieceCode sliders, uint8_t side, int& count) {
-  const Square q = FirstOccupied(rays[king][d]);
-  if (q == 0) return;
+// One line from the king (ray index as in SquareMapTables::ray): a checker on it, or an own piece
+// pinned by a slider behind it. The first two pieces on the ray come from the occupied set: the
+// nearest is the lowest bit along a step > 0, else the highest.
+inline void ScanLineFromKing(int ray, Square king, int16_t step, PieceCode sliders, uint8_t side,
+                             SquareMap occupied, int& count) {
+  SquareMap blockers = squareMaps.ray[king][ray] & occupied;
+  if (blockers == 0) return;
+  const bool upwards = step > 0;
+  const int nearest = upwards ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+  const Square q = squareMaps.squareOfBit[nearest];
   const PieceCode p = position.board[q];
   if ((p & 1) == side) {
-    const Square behind = FirstOccupied(rays[q][d]);
-    if (behind != 0 && IsPieceOf(position.board[behind], sliders, side ^ 1))
+    blockers ^= SquareMap{1} << nearest;
+    if (blockers == 0) return;
+    const Square behind =
+        squareMaps.squareOfBit[upwards ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers)];
+    if (IsPieceOf(position.board[behind], sliders, side ^ 1))
       checks.pinDirection[q] = static_cast<int8_t>(step);
   } else if (IsPieceOf(p, sliders, side ^ 1)) {
     AddChecker(count, q, step);
@@ -324,11 +331,12 @@ void FindChecksAndPins() {
   const AttackerSet& enemies = checks.enemyAttackers;
   GatherAttackers(enemy, checks.enemyAttackers);
   if (HasSliderOnLines(k, enemies)) {
+    const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
     for (int d = 0; d < 4; ++d) {
       if (squareMaps.ray[k][d] & enemies.diagonal)
-        ScanLineFromKing(tables.diagonalRays, k, d, diagonalSteps[d], BishopOrQueen, side, count);
+        ScanLineFromKing(d, k, diagonalSteps[d], BishopOrQueen, side, occupied, count);
       if (squareMaps.ray[k][4 + d] & enemies.straight)
-        ScanLineFromKing(tables.straightRays, k, d, straightSteps[d], RookOrQueen, side, count);
+        ScanLineFromKing(4 + d, k, straightSteps[d], RookOrQueen, side, occupied, count);
     }
   }
   // The square sets tell whether a knight or pawn checks; the walks find them in their order.

@@ -304,10 +304,14 @@ inline void MakeMoveAs(const Move& move) {
   XorKey(key, moverKeys[m.to]);
   XorKey(key, keyTables.movedHash);
   // Rights lost by a move from or to a rook's home square, or by the king's move.
-  const uint8_t rights = history.castlingRights[n - 1];
-  const uint8_t kept = rightsKept[m.from] & rightsKept[m.to] & rightsKeptByMover[p];
-  if (const uint8_t dropped = rights & ~kept) DropRights(dropped, key);
-  history.castlingRights[n] = static_cast<uint8_t>(rights & kept);
+  // Without rights left (most of a game) nothing is looked up.
+  uint8_t rights = history.castlingRights[n - 1];
+  if (rights != 0) {
+    const uint8_t kept = rightsKept[m.from] & rightsKept[m.to] & rightsKeptByMover[p];
+    if (const uint8_t dropped = rights & ~kept) DropRights(dropped, key);
+    rights &= kept;
+  }
+  history.castlingRights[n] = rights;
   if (const Square previous = history.enPassantSquare[n - 1]; previous != NoEnPassant)
     XorKey(key, keyTables.enPassantHashTable[FileOf(previous)]);
   if (m.kind & DoublePush) {
