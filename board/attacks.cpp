@@ -122,21 +122,19 @@ inline void AddChecker(int& count, Square square, int16_t direction) {
 }
 
 // One line from the king (ray index as in SquareMapTables::ray): a checker on it, or an own piece
-// pinned by a slider behind it. The first two pieces on the ray come from the occupied set: the
-// nearest is the lowest bit along a step > 0, else the highest.
+// pinned by a slider behind it. The first two pieces on the ray come from the occupied set.
 inline void ScanLineFromKing(int ray, Square king, int16_t step, PieceCode sliders, uint8_t side,
                              SquareMap occupied, int& count) {
   SquareMap blockers = squareMaps.ray[king][ray] & occupied;
   if (blockers == 0) return;
   const bool upwards = step > 0;
-  const int nearest = upwards ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+  const int nearest = NearestBit(blockers, upwards);
   const Square q = squareMaps.squareOfBit[nearest];
   const PieceCode p = position.board[q];
   if ((p & 1) == side) {
     blockers ^= SquareMap{1} << nearest;
     if (blockers == 0) return;
-    const Square behind =
-        squareMaps.squareOfBit[upwards ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers)];
+    const Square behind = squareMaps.squareOfBit[NearestBit(blockers, upwards)];
     if (IsPieceOf(position.board[behind], sliders, side ^ 1))
       checks.pinDirection[q] = static_cast<int8_t>(step);
   } else if (IsPieceOf(p, sliders, side ^ 1)) {
@@ -260,11 +258,11 @@ bool HasPawnPushOrKnightMove(uint8_t side) {
   constexpr SquareMap lastRank[2] = {SquareMap{0xFF}, SquareMap{0xFF} << 56};  // a pawn there has no step
   const SquareMap pawns = position.pieceMap[side | Pawn] & ~lastRank[side];
   for (SquareMap m = pawns & ~(side == White ? occupied >> 8 : occupied << 8); m != 0; m &= m - 1) {
-    const int pin = checks.pinDirection[squareMaps.squareOfBit[std::countr_zero(m)]];
+    const int pin = checks.pinDirection[LowestSquare(m)];
     if (pin == 0 || pin == 16 || pin == -16) return true;
   }
   for (SquareMap m = position.pieceMap[side | Knight]; m != 0; m &= m - 1) {
-    const Square sq = squareMaps.squareOfBit[std::countr_zero(m)];
+    const Square sq = LowestSquare(m);
     if (checks.pinDirection[sq] == 0 && (squareMaps.knight[sq] & ~own) != 0) return true;
   }
   return false;

@@ -70,7 +70,9 @@ inline bool StepAwayFromChecker(int step) {
   return step == -checks.checkers[0].direction || step == -checks.checkers[1].direction;
 }
 
-// Is the square attacked by a piece of byColour, as the board stands.
+// Is the square attacked by a piece of byColour, as the cells stand: read from the cells alone,
+// not from the square sets, so the self-check and the tests' brute-force oracle, which judge
+// positions whose sets may disagree with the cells, get an answer independent of them.
 bool IsAttacked(Square square, uint8_t byColour);
 // IsAttacked with the pieces of byColour gathered beforehand.
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers);

@@ -128,9 +128,8 @@ ORVANTI_STEP void AppendPromotions(Generation& g, Square from, Square to, PieceC
   Append(g, from, to, captured, static_cast<PieceCode>(g.side | Bishop), kind);
 }
 
-// The cell of the lowest square in m, and the list slot of the side's piece there as a bit.
-ORVANTI_STEP Square SquareOf(SquareMap m) { return squareMaps.squareOfBit[std::countr_zero(m)]; }
-ORVANTI_STEP unsigned SlotBit(SquareMap m) { return 1u << position.listSlot[SquareOf(m)]; }
+// The list slot of the side's piece on the lowest square in m, as a bit.
+ORVANTI_STEP unsigned SlotBit(SquareMap m) { return 1u << position.listSlot[LowestSquare(m)]; }
 
 // The pawns of side (on pawns) that may capture onto targets or promote: each capture direction
 // as one shift of the target set, kept off the wrapped file.
@@ -486,13 +485,13 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     for (SquareMap m = TacticalPawns(g.side, own[Pawn], enemies | squareMaps.bit[g.enPassant]); m != 0; m &= m - 1)
       slots |= SlotBit(m);
     for (SquareMap m = own[Knight]; m != 0; m &= m - 1)
-      if (squareMaps.knight[SquareOf(m)] & enemies) slots |= SlotBit(m);
+      if (squareMaps.knight[LowestSquare(m)] & enemies) slots |= SlotBit(m);
     for (SquareMap m = own[King]; m != 0; m &= m - 1)
-      if (squareMaps.king[SquareOf(m)] & enemies) slots |= SlotBit(m);
+      if (squareMaps.king[LowestSquare(m)] & enemies) slots |= SlotBit(m);
     for (SquareMap m = own[Bishop] | own[Queen]; m != 0; m &= m - 1)
-      if (squareMaps.diagonalLines[SquareOf(m)] & enemies) slots |= SlotBit(m);
+      if (squareMaps.diagonalLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
     for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1)
-      if (squareMaps.straightLines[SquareOf(m)] & enemies) slots |= SlotBit(m);
+      if (squareMaps.straightLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
     for (; slots != 0 && !Full(g); slots &= slots - 1) {
       const PieceSlot slot = position.pieceList[g.side][std::countr_zero(slots)];
       const Square from = slot.square;

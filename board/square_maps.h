@@ -72,12 +72,20 @@ inline void ToggleOnMaps(PieceCode piece, SquareMap squares) {
   position.colourMap[piece & 1] ^= squares;
 }
 
-// The first occupied square of the ray, given the occupied set, or 0 when the ray runs out
-// first; squares grow along a step > 0, so the nearest is the lowest bit, else the highest.
+// The bit of the square of a non-empty set that lies nearest along a ray from a square outside
+// it: squares grow along a step > 0, so the nearest is the lowest bit, else the highest.
+inline int NearestBit(SquareMap squares, bool upwards) {
+  return upwards ? std::countr_zero(squares) : 63 - std::countl_zero(squares);
+}
+
+// The square of the lowest bit of a non-empty set.
+inline Square LowestSquare(SquareMap squares) { return squareMaps.squareOfBit[std::countr_zero(squares)]; }
+
+// The first occupied square of the ray, given the occupied set, or 0 when the ray runs out first.
 inline Square FirstOnRay(SquareMap ray, SquareMap occupied, bool upwards) {
   const SquareMap blockers = ray & occupied;
   if (blockers == 0) return 0;
-  return squareMaps.squareOfBit[upwards ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers)];
+  return squareMaps.squareOfBit[NearestBit(blockers, upwards)];
 }
 
 }  // namespace board

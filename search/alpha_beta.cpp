@@ -1,7 +1,5 @@
 #include "search/alpha_beta.h"
 
-#include <cstring>
-
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/make_move.h"
@@ -19,8 +17,6 @@ Counters counters;
 
 namespace {
 
-constexpr char qsMark = '.';
-
 int16_t Negate(int v) { return static_cast<int16_t>(-v); }
 
 // The head of a line records its move; the text is taken while the move is not on the board.
@@ -32,19 +28,15 @@ PathMove* NewHeadInSlot(PathMove** slot) {
   return head;
 }
 
-// "." in front marks where the capture search took over; the last character is lost. A deferred
-// text never starts with "." (it starts with a blank or a piece glyph), so marking one always
-// marks it, and only a marked one is unmarked.
+// A deferred text never starts with the mark (it starts with a blank or a piece glyph), so
+// marking one always marks it, and only a marked one is unmarked.
 void MarkCaptureSearchLine(PathMove* head) {
   if (head == nullptr) return;
   if (head->textState != Written) {
     head->textState = DeferredMarked;
     return;
   }
-  if (head->text[0] == qsMark) return;
-  std::memmove(head->text + 1, head->text, 6);
-  head->text[0] = qsMark;
-  head->text[7] = '\0';
+  if (head->text[0] != CaptureSearchMark) MarkText(head->text);
 }
 
 void UnmarkCaptureSearchLine(PathMove* head) {
@@ -52,10 +44,7 @@ void UnmarkCaptureSearchLine(PathMove* head) {
     if (head->textState == DeferredMarked) head->textState = DeferredUnmarked;
     return;
   }
-  if (head->text[0] != qsMark) return;
-  std::memmove(head->text, head->text + 1, 6);
-  head->text[6] = ' ';
-  head->text[7] = '\0';
+  if (head->text[0] == CaptureSearchMark) UnmarkText(head->text);
 }
 
 void AddHistory(const board::Move& m, int depth) {

@@ -61,7 +61,7 @@ PathMove* NewPathMove() {
 
 void DeferNodeText(PathMove* node, const board::Move& m) {
   node->source = board::ReadTextSource(m);
-  assert(node->source.glyph != '.');  // the capture-search mark is told apart by it
+  assert(node->source.glyph != CaptureSearchMark);  // the mark is told apart by it
   node->textState = Deferred;
   node->move = m;
 }
@@ -71,19 +71,21 @@ void NodeText(const PathMove* node, char* out) {
     std::memcpy(out, node->text, sizeof node->text);
     return;
   }
-  board::MoveText text;
-  board::WriteMoveTextFrom(node->move, node->source, text);
-  if (node->textState == DeferredMarked) {
-    out[0] = '.';
-    std::memcpy(out + 1, text, 6);
-    out[7] = '\0';
-  } else if (node->textState == DeferredUnmarked) {
-    std::memcpy(out, text, 6);
-    out[6] = ' ';
-    out[7] = '\0';
-  } else {
-    std::memcpy(out, text, sizeof text);
-  }
+  board::WriteMoveTextFrom(node->move, node->source, out);
+  if (node->textState != Deferred) MarkText(out);
+  if (node->textState == DeferredUnmarked) UnmarkText(out);
+}
+
+void MarkText(char* text) {
+  std::memmove(text + 1, text, 6);
+  text[0] = CaptureSearchMark;
+  text[7] = '\0';
+}
+
+void UnmarkText(char* text) {
+  std::memmove(text, text + 1, 6);
+  text[6] = ' ';
+  text[7] = '\0';
 }
 
 void FreePath(PathMove* node) {

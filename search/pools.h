@@ -35,6 +35,12 @@ void DeferNodeText(PathMove* node, const board::Move& m);
 // The node's text into out (8 bytes).
 void NodeText(const PathMove* node, char* out);
 
+// "." in front of a written text marks where the capture search took over; the last character
+// is lost. Unmarking takes it off again and fills the end with a blank.
+constexpr char CaptureSearchMark = '.';
+void MarkText(char* text);
+void UnmarkText(char* text);
+
 // Frees node and every node after it; nullptr does nothing.
 void FreePath(PathMove* node);
 
