@@ -81,7 +81,7 @@ void ResetSearchCounters() {
   board::moveCounters.movesGenerated = 0;
   board::moveCounters.generatorCalls = 0;
   state.mateFound = false;
-  counters.quiesCount = counters.leafCount = counters.interiorCount = counters.nodeCount = 0;
+  counters = Counters{};
   hash::transposition.ttSettings.creditedNodes = 0;
   hash::transposition.ttSettings.ttWrites = hash::transposition.ttSettings.ttReads =
       hash::transposition.ttSettings.ttHits = 0;
