@@ -104,7 +104,9 @@ struct TtAnswer {
 TtAnswer ProbeTable();
 // Asks the memory system for the slots ProbeTable will read for the position hashKeys[gamePly],
 // so a probe some work later finds them in the cache. Reads nothing and counts nothing.
-inline void PrefetchEntry() {
+// Always inlined: a copy left out of line reads as free of side effects, and the compiler then
+// deletes its calls.
+[[gnu::always_inline]] inline void PrefetchEntry() {
   if (!transposition.ttSettings.transpo) return;
   const uint8_t bits = transposition.ttSettings.nrTtBits;
   __builtin_prefetch(transposition.table +
