@@ -427,6 +427,17 @@ void WritePendingMoveTexts() {
   }
 }
 
+uint32_t LikelyKeyLoAfter(const Move& m) {
+  const uint16_t ply = history.gamePly;
+  const HashKey* moverKeys = pieceTables.keys[position.board[m.from]];
+  if (moverKeys == nullptr) return 0;
+  uint32_t lo = history.hashKeys[ply].lo ^ moverKeys[m.from].lo ^ moverKeys[m.to].lo ^ keyTables.movedHash.lo;
+  if (const HashKey* victimKeys = pieceTables.keys[position.board[m.to]]) lo ^= victimKeys[m.to].lo;
+  if (const Square previous = history.enPassantSquare[ply]; previous != NoEnPassant)
+    lo ^= keyTables.enPassantHashTable[FileOf(previous)].lo;
+  return lo;
+}
+
 int IsRepetitionOrFifty() {
   const int p = history.gamePly;
   const int m = history.lastIrreversible[p];

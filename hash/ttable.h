@@ -112,6 +112,11 @@ TtAnswer ProbeTable();
   __builtin_prefetch(transposition.table +
                      (board::history.hashKeys[board::history.gamePly].lo & ((1U << bits) - 1)));
 }
+// The same for the position of a key whose low word is keyLo.
+[[gnu::always_inline]] inline void PrefetchEntryOf(uint32_t keyLo) {
+  if (!transposition.ttSettings.transpo) return;
+  __builtin_prefetch(transposition.table + (keyLo & ((1U << transposition.ttSettings.nrTtBits) - 1)));
+}
 // Stores the result of the position hashKeys[gamePly], the keep method deciding who survives
 // a collision. depth is the node's remaining depth (kept up to 31).
 void StoreEntry(const board::Move& best, int16_t value, int depth, uint8_t flag, uint32_t nodes);

@@ -262,6 +262,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         } else {
           head = NewHeadInSlot(slot);
         }
+        hash::PrefetchEntryOf(board::LikelyKeyLoAfter(m));  // read by the child's probe
         board::MakeMove(m);
         v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(beta), Negate(alpha), &head->next));
         board::UnmakeMove();
@@ -273,6 +274,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         // Later moves: a null window into a line of their own; one that beats the best takes the
         // slot's line and, below beta, is searched again above its score.
         LineOwner line;
+        hash::PrefetchEntryOf(board::LikelyKeyLoAfter(m));
         board::MakeMove(m);
         v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(alpha + 1), Negate(alpha), line.Slot()));
         if (state.stopSearch) {

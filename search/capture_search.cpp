@@ -80,6 +80,8 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
   assert(board::ChecksAndPinsAreCurrent());
   board::GenerateTacticalMoves(list, count);
   if (count == 0) return ReturnAsLeaf(slot, stand);
+  // The children's slots are fetched from memory while the first of them is searched.
+  for (int i = 0; i < count; ++i) hash::PrefetchEntryOf(board::LikelyKeyLoAfter(list[i]));
   ++counters.interiorCount;
   ++counters.quiesCount;
   ++counters.nodeCount;

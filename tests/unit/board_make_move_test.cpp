@@ -171,6 +171,40 @@ TEST_F(MakeMoveTest, MakeUnmakeRestoresAndKeyMatchesRecomputation) {
   }
 }
 
+// The prefetch's guess of the child's key is exact for every move it claims to cover: no
+// castling right lost, no new en-passant file, no promotion, no pawn taken en passant.
+TEST_F(MakeMoveTest, LikelyKeyAfterMatchesTheMadeMove) {
+  const char* positions[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+      "4k3/8/8/2pP4/8/8/8/4K3 w - c6 0 1",
+  };
+  int covered = 0;
+  for (const char* fen : positions) {
+    SCOPED_TRACE(fen);
+    Setup(fen);
+    for (const Move& first : LegalMoves()) {
+      MakeMove(first);
+      for (const Move& m : LegalMoves()) {
+        const uint16_t ply = history.gamePly;
+        const uint32_t guess = LikelyKeyLoAfter(m);
+        MakeMove(m);
+        const bool special =
+            (m.kind & (DoublePush | Promotion | EnPassant | CastleShort | CastleLong)) != 0 ||
+            history.castlingRights[ply + 1] != history.castlingRights[ply];
+        if (!special) {
+          ++covered;
+          ASSERT_EQ(guess, history.hashKeys[ply + 1].lo)
+              << history.moveText[ply - 1] << " " << history.moveText[ply];
+        }
+        UnmakeMove();
+      }
+      UnmakeMove();
+    }
+  }
+  EXPECT_GT(covered, 1000);
+}
+
 TEST_F(MakeMoveTest, DoublePushKeyLastsOnePly) {
   Setup(StartFen);
   const HashKey start = history.hashKeys[0];
