@@ -280,7 +280,6 @@ inline void MakeMoveAs(const Move& move) {
   history.lastMoveTo = m.to;
   if (history.storedPlies < n || !SameBits(history.moveHistory[n - 1], move)) {
     if (!General || history.deferTexts) {
-      history.captureMark = history.deferredMark[b];
       history.pendingText[n - 1] = static_cast<uint16_t>(p | pendingSide[b]);
     } else {
       WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
@@ -423,6 +422,8 @@ void WritePendingMoveTexts() {
     const TextSource source =
         SourceOf(static_cast<PieceCode>(pending & 255), static_cast<uint8_t>(pending >> 8 & 1), history.deferredSides);
     WriteMoveTextFrom(history.moveHistory[ply], source, history.moveText[ply]);
+    // The mark is computed when a text is built, so a deferred text sets it now.
+    history.captureMark = history.deferredMark[pending >> 8 & 1];
     history.pendingText[ply] = 0;
   }
 }
