@@ -131,13 +131,18 @@ ORVANTI_STEP void AppendPromotions(Generation& g, Square from, Square to, PieceC
 // The list slot of the side's piece on the lowest square in m, as a bit.
 ORVANTI_STEP unsigned SlotBit(SquareMap m) { return 1u << position.listSlot[LowestSquare(m)]; }
 
-// The pawns of side (on pawns) that may capture onto targets or promote: each capture direction
-// as one shift of the target set, kept off the wrapped file.
-ORVANTI_STEP SquareMap TacticalPawns(uint8_t side, SquareMap pawns, SquareMap targets) {
+// The pawns of side (on pawns) that may capture onto targets: each capture direction as one shift
+// of the target set, kept off the wrapped file.
+ORVANTI_STEP SquareMap CapturingPawns(uint8_t side, SquareMap pawns, SquareMap targets) {
   constexpr SquareMap fileA = 0x0101010101010101ull, fileH = fileA << 7;
-  if (side == White)
-    return pawns & (((targets >> 7) & ~fileA) | ((targets >> 9) & ~fileH) | (SquareMap{0xFF} << 48));
-  return pawns & (((targets << 7) & ~fileH) | ((targets << 9) & ~fileA) | (SquareMap{0xFF} << 8));
+  if (side == White) return pawns & (((targets >> 7) & ~fileA) | ((targets >> 9) & ~fileH));
+  return pawns & (((targets << 7) & ~fileH) | ((targets << 9) & ~fileA));
+}
+
+// The same, and the pawns that may promote.
+ORVANTI_STEP SquareMap TacticalPawns(uint8_t side, SquareMap pawns, SquareMap targets) {
+  return CapturingPawns(side, pawns, targets) |
+         (pawns & (side == White ? SquareMap{0xFF} << 48 : SquareMap{0xFF} << 8));
 }
 
 // Ends a call on the block: a list that ran full keeps its first MoveBlockCapacity moves; the
@@ -175,7 +180,9 @@ ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, unsigned movable
   }
 }
 
-ORVANTI_STEP void GeneratePawnMoves(Generation& g, Square p) {
+// mayCapture: an enemy piece or the en-passant square lies on one of the pawn's capture squares;
+// without one the captures would write nothing.
+ORVANTI_STEP void GeneratePawnMoves(Generation& g, Square p, bool mayCapture) {
   const unsigned movable = MovableRays(p);
   const bool promotes = RankOf(p) == g.seventhRank;
   if (movable & FileRay) {
@@ -189,7 +196,7 @@ ORVANTI_STEP void GeneratePawnMoves(Generation& g, Square p) {
       AppendIf(g, oneFree & (position.board[push.two] == 0), p, push.two, 0, DoublePush);
     }
   }
-  GeneratePawnCaptures(g, p, movable, promotes);
+  if (mayCapture) GeneratePawnCaptures(g, p, movable, promotes);
 }
 
 ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
@@ -439,13 +446,15 @@ void GenerateMoves(Move*& list, int& count) {
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
   if (checks.checkCount == 0) {
+    const SquareMap capturingPawns = CapturingPawns(g.side, position.pieceMap[g.side | Pawn],
+                                                    checks.enemyAttackers.map | squareMaps.bit[g.enPassant]);
     const int n = position.pieceCount[g.side];
     for (int i = 0; i < n && !Full(g); ++i) {
       const Square from = position.pieceList[g.side][i].square;
       const PieceCode piece = position.pieceList[g.side][i].piece;
       // A piece carries exactly one type bit; a queen takes both slider steps.
       if (piece & Pawn) {
-        GeneratePawnMoves(g, from);
+        GeneratePawnMoves(g, from, (capturingPawns & squareMaps.bit[from]) != 0);
       } else if (piece & Knight) {
         if (checks.pinDirection[from] == 0) GenerateKnightMoves(g, from);
       } else if (piece & King) {
