@@ -320,7 +320,9 @@ inline void MakeMoveAs(const Move& move) {
     history.enPassantSquare[n] = NoEnPassant;
   }
   const int16_t lastIrreversible = history.lastIrreversible[n - 1];
-  history.lastIrreversible[n] = ((p & Pawn) | m.captured) != 0 ? static_cast<int16_t>(n) : lastIrreversible;
+  // A quiet move takes nothing (its captured field is empty): only a pawn's move is irreversible.
+  const bool irreversible = General ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
+  history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
 
   AddPositional(b, moverTable[m.to] - moverTable[m.from]);
   if (p & King) position.kingSquare[b] = m.to;
