@@ -247,14 +247,15 @@ ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const int16_t (&steps)[4
   }
 }
 
-// One king step with the king lifted: the checker lines rule out some steps before any attack
-// test. Returns the answer of the attack test, or -1 when the step was ruled out without one.
+// One king step with the king lifted: in check, the checker lines rule out some steps before any
+// attack test. Returns the answer of the attack test, or -1 when the step was ruled out without one.
+template <bool InCheck>
 ORVANTI_STEP int GenerateKingStep(Generation& g, Square k, Square to, int step) {
   const PieceCode p = position.board[to];  // to is 0, a border cell, at the edge
   if (p == 0) {
-    if (StepAlongCheckLine(step)) return -1;
+    if (InCheck && StepAlongCheckLine(step)) return -1;
   } else if (IsEnemy(g, p)) {
-    if (StepAwayFromChecker(step)) return -1;
+    if (InCheck && StepAwayFromChecker(step)) return -1;
   } else {
     return -1;
   }
@@ -268,14 +269,17 @@ ORVANTI_STEP bool Attacked(int known, Square square, uint8_t byColour) {
   return known >= 0 ? known != 0 : IsAttacked(square, byColour, checks.enemyAttackers);
 }
 
+// The king's steps, and out of check its castlings. InCheck is checks.checkCount != 0.
+template <bool InCheck>
 ORVANTI_STEP void GenerateKingMoves(Generation& g, Square k) {
+  assert(InCheck == (checks.checkCount != 0));
   position.board[k] = 0;
-  GenerateKingStep(g, k, tables.straightRays[k][0][0], straightSteps[0]);
-  GenerateKingStep(g, k, tables.straightRays[k][1][0], straightSteps[1]);
-  const int rightAttacked = GenerateKingStep(g, k, tables.straightRays[k][2][0], straightSteps[2]);
-  const int leftAttacked = GenerateKingStep(g, k, tables.straightRays[k][3][0], straightSteps[3]);
-  for (int d = 0; d < 4; ++d) GenerateKingStep(g, k, tables.diagonalRays[k][d][0], diagonalSteps[d]);
-  if (checks.checkCount == 0) {
+  GenerateKingStep<InCheck>(g, k, tables.straightRays[k][0][0], straightSteps[0]);
+  GenerateKingStep<InCheck>(g, k, tables.straightRays[k][1][0], straightSteps[1]);
+  const int rightAttacked = GenerateKingStep<InCheck>(g, k, tables.straightRays[k][2][0], straightSteps[2]);
+  const int leftAttacked = GenerateKingStep<InCheck>(g, k, tables.straightRays[k][3][0], straightSteps[3]);
+  for (int d = 0; d < 4; ++d) GenerateKingStep<InCheck>(g, k, tables.diagonalRays[k][d][0], diagonalSteps[d]);
+  if constexpr (!InCheck) {
     const uint8_t rights = history.castlingRights[history.gamePly];
     const int home = g.side == White ? 0 : 112;  // e1 = 37, e8 = 149
     const Square e = static_cast<Square>(37 + home);
@@ -426,11 +430,11 @@ Move* GenerateEvasions(Generation g) {
     if (dir != 0)
       for (int b = g.king + dir; b != checker.square && position.board[b] == 0 && !Full(g); b += dir)
         GenerateBlocks(g, static_cast<Square>(b));
-    if (!Full(g)) GenerateKingMoves(g, g.king);
+    if (!Full(g)) GenerateKingMoves<true>(g, g.king);
     return g.next;
   }
   if (checks.checkCount == 2) {
-    GenerateKingMoves(g, g.king);
+    GenerateKingMoves<true>(g, g.king);
     return g.next;
   }
   ReportTimesInCheck();
@@ -458,7 +462,7 @@ void GenerateMoves(Move*& list, int& count) {
       } else if (piece & Knight) {
         if (checks.pinDirection[from] == 0) GenerateKnightMoves(g, from);
       } else if (piece & King) {
-        GenerateKingMoves(g, from);
+        GenerateKingMoves<false>(g, from);
       } else {
         const unsigned movable = MovableRays(from);
         if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, movable);
