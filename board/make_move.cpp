@@ -421,11 +421,11 @@ void WritePendingMoveTexts() {
   for (int ply = history.deferredFrom; ply < HistoryPlies; ++ply) {
     const uint16_t pending = history.pendingText[ply];
     if (!(pending & PendingBit)) continue;
-    const TextSource source =
-        SourceOf(static_cast<PieceCode>(pending & 255), static_cast<uint8_t>(pending >> 8 & 1), history.deferredSides);
+    const uint8_t side = static_cast<uint8_t>(pending >> 8 & 1);
+    const TextSource source = SourceOf(static_cast<PieceCode>(pending & 255), side, history.deferredSides);
     WriteMoveTextFrom(history.moveHistory[ply], source, history.moveText[ply]);
     // The mark is computed when a text is built, so a deferred text sets it now.
-    history.captureMark = history.deferredMark[pending >> 8 & 1];
+    history.captureMark = history.deferredMark[side];
     history.pendingText[ply] = 0;
   }
 }
@@ -438,6 +438,7 @@ uint32_t LikelyKeyLoAfter(const Move& m) {
   if (const HashKey* victimKeys = pieceTables.keys[position.board[m.to]]) lo ^= victimKeys[m.to].lo;
   if (const Square previous = history.enPassantSquare[ply]; previous != NoEnPassant)
     lo ^= keyTables.enPassantHashTable[FileOf(previous)].lo;
+  if (m.kind & DoublePush) lo ^= keyTables.enPassantHashTable[FileOf(m.from)].lo;
   return lo;
 }
 

@@ -52,9 +52,9 @@ void DeferMoveTexts();
 void WritePendingMoveTexts();
 int IsRepetitionOrFifty();
 // The low word of the key MakeMove(m) would give, for a prefetch of the child's table slot: the
-// mover, the piece taken on the to-square and the en-passant file that lapses. Castling rights,
-// a new en-passant file, promotions and the pawn taken en passant are left out, so the word is
-// wrong for those moves (a wasted prefetch, nothing else).
+// mover, the piece taken on the to-square and the en-passant files that lapse and begin.
+// Castling rights, promotions and the pawn taken en passant are left out, so the word is wrong
+// for those moves (a wasted prefetch, nothing else).
 uint32_t LikelyKeyLoAfter(const Move& m);
 
 }  // namespace board

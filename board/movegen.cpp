@@ -139,6 +139,11 @@ ORVANTI_STEP SquareMap CapturingPawns(uint8_t side, SquareMap pawns, SquareMap t
   return pawns & (((targets << 7) & ~fileH) | ((targets << 9) & ~fileA));
 }
 
+// What a pawn of the side to move may capture onto: the enemy pieces and the en-passant square.
+ORVANTI_STEP SquareMap PawnCaptureTargets(const Generation& g) {
+  return checks.enemyAttackers.map | squareMaps.bit[g.enPassant];
+}
+
 // The same, and the pawns that may promote.
 ORVANTI_STEP SquareMap TacticalPawns(uint8_t side, SquareMap pawns, SquareMap targets) {
   return CapturingPawns(side, pawns, targets) |
@@ -450,8 +455,8 @@ void GenerateMoves(Move*& list, int& count) {
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
   if (checks.checkCount == 0) {
-    const SquareMap capturingPawns = CapturingPawns(g.side, position.pieceMap[g.side | Pawn],
-                                                    checks.enemyAttackers.map | squareMaps.bit[g.enPassant]);
+    const SquareMap capturingPawns =
+        CapturingPawns(g.side, position.pieceMap[g.side | Pawn], PawnCaptureTargets(g));
     const int n = position.pieceCount[g.side];
     for (int i = 0; i < n && !Full(g); ++i) {
       const Square from = position.pieceList[g.side][i].square;
@@ -495,7 +500,7 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
     const SquareMap* own = position.pieceMap + g.side;
     unsigned slots = 0;
-    for (SquareMap m = TacticalPawns(g.side, own[Pawn], enemies | squareMaps.bit[g.enPassant]); m != 0; m &= m - 1)
+    for (SquareMap m = TacticalPawns(g.side, own[Pawn], PawnCaptureTargets(g)); m != 0; m &= m - 1)
       slots |= SlotBit(m);
     for (SquareMap m = own[Knight]; m != 0; m &= m - 1)
       if (squareMaps.knight[LowestSquare(m)] & enemies) slots |= SlotBit(m);

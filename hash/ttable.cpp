@@ -161,7 +161,7 @@ TtAnswer ProbeTable() {
   if (!transposition.ttSettings.transpo) return Miss();
   const board::HashKey& key = board::history.hashKeys[board::history.gamePly];
   const uint8_t bits = transposition.ttSettings.nrTtBits;
-  const uint32_t index = key.lo & ((1U << bits) - 1);
+  const uint32_t index = SlotIndex(key.lo);
   const TtEntry& first = transposition.table[index];
   ++transposition.ttSettings.ttReads;
   if (FlagOf(first.checkWord) == flagEmpty) return Miss();

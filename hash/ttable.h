@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 
-#include "board/make_move.h"
 #include "board/types.h"
 
 namespace hash {
@@ -102,20 +101,13 @@ struct TtAnswer {
 // Looks up the position hashKeys[gamePly]: the first level, then (two levels, slot taken by
 // another position) the second. Counts reads and hits.
 TtAnswer ProbeTable();
-// Asks the memory system for the slots ProbeTable will read for the position hashKeys[gamePly],
-// so a probe some work later finds them in the cache. Reads nothing and counts nothing.
-// Always inlined: a copy left out of line reads as free of side effects, and the compiler then
-// deletes its calls.
-[[gnu::always_inline]] inline void PrefetchEntry() {
-  if (!transposition.ttSettings.transpo) return;
-  const uint8_t bits = transposition.ttSettings.nrTtBits;
-  __builtin_prefetch(transposition.table +
-                     (board::history.hashKeys[board::history.gamePly].lo & ((1U << bits) - 1)));
-}
-// The same for the position of a key whose low word is keyLo.
+// The first-level slot of a key whose low word is keyLo (nrTtBits is the index width).
+inline uint32_t SlotIndex(uint32_t keyLo) { return keyLo & ((1U << transposition.ttSettings.nrTtBits) - 1); }
+// Asks the memory system for the first-level slot of a key whose low word is keyLo, so a probe
+// some work later finds it in the cache. Reads nothing and counts nothing. Always inlined: a copy
+// left out of line reads as free of side effects, and the compiler then deletes its calls.
 [[gnu::always_inline]] inline void PrefetchEntryOf(uint32_t keyLo) {
-  if (!transposition.ttSettings.transpo) return;
-  __builtin_prefetch(transposition.table + (keyLo & ((1U << transposition.ttSettings.nrTtBits) - 1)));
+  if (transposition.ttSettings.transpo) __builtin_prefetch(transposition.table + SlotIndex(keyLo));
 }
 // Stores the result of the position hashKeys[gamePly], the keep method deciding who survives
 // a collision. depth is the node's remaining depth (kept up to 31).

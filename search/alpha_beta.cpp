@@ -148,7 +148,6 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   const uint32_t nodesAtEntry = counters.nodeCount;
   const int16_t alpha0 = alpha;
   CountNodeForChecks();
-  hash::PrefetchEntry();  // the probe below reads it after the repetition test
 
   // Draw: a repeated position or the fifty-move rule is a leaf worth 0.
   if (board::IsRepetitionOrFifty()) {
@@ -251,6 +250,9 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         continue;
       }
 
+      // The child's probe reads this slot after its repetition test.
+      hash::PrefetchEntryOf(board::LikelyKeyLoAfter(m));
+
       // First move: the full window, its line straight into the slot; the refutation keeps its own
       // line, the capture-search mark taken off. A stopped search leaves a listed move's head
       // unfilled, which ends a printed line.
@@ -262,7 +264,6 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         } else {
           head = NewHeadInSlot(slot);
         }
-        hash::PrefetchEntryOf(board::LikelyKeyLoAfter(m));  // read by the child's probe
         board::MakeMove(m);
         v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(beta), Negate(alpha), &head->next));
         board::UnmakeMove();
@@ -274,7 +275,6 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         // Later moves: a null window into a line of their own; one that beats the best takes the
         // slot's line and, below beta, is searched again above its score.
         LineOwner line;
-        hash::PrefetchEntryOf(board::LikelyKeyLoAfter(m));
         board::MakeMove(m);
         v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(alpha + 1), Negate(alpha), line.Slot()));
         if (state.stopSearch) {

@@ -38,9 +38,8 @@ int16_t MatedScore() {
 
 int16_t EvaluateLeaf(const LeafTableAnswer& handedIn) {
   LeafTableAnswer answer = handedIn;
-  // The probe's slot is fetched from memory while the no-move test runs; the test reads nothing
-  // the probe changes, so the order of the two does not matter otherwise.
-  if (answer.depth == -2) hash::PrefetchEntry();
+  // The parent asked for this position's slot before searching it; the probe comes after the
+  // no-move test, which reads nothing the probe changes, so the slot has longer to arrive.
   const bool noMove = board::HasNoLegalMove();
   if (answer.depth == -2) {
     answer.depth = -1;

@@ -172,7 +172,7 @@ TEST_F(MakeMoveTest, MakeUnmakeRestoresAndKeyMatchesRecomputation) {
 }
 
 // The prefetch's guess of the child's key is exact for every move it claims to cover: no
-// castling right lost, no new en-passant file, no promotion, no pawn taken en passant.
+// castling right lost, no promotion, no pawn taken en passant (double steps included).
 TEST_F(MakeMoveTest, LikelyKeyAfterMatchesTheMadeMove) {
   const char* positions[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -189,9 +189,8 @@ TEST_F(MakeMoveTest, LikelyKeyAfterMatchesTheMadeMove) {
         const uint16_t ply = history.gamePly;
         const uint32_t guess = LikelyKeyLoAfter(m);
         MakeMove(m);
-        const bool special =
-            (m.kind & (DoublePush | Promotion | EnPassant | CastleShort | CastleLong)) != 0 ||
-            history.castlingRights[ply + 1] != history.castlingRights[ply];
+        const bool special = (m.kind & (Promotion | EnPassant | CastleShort | CastleLong)) != 0 ||
+                             history.castlingRights[ply + 1] != history.castlingRights[ply];
         if (!special) {
           ++covered;
           ASSERT_EQ(guess, history.hashKeys[ply + 1].lo)
