@@ -28,7 +28,11 @@ checks below apply to both.
 Polyglot (-sUCI, XBoard's adapter command) or through uci2wb (its engine
 command), and the debug log must show orvanti's thinking lines, each with its
 principal variation, as the adapter relays them. The opponent ethereal is a UCI
-engine that XBoard runs through Polyglot (-fUCI).
+engine that XBoard runs through Polyglot (-fUCI). uci2wb's debug output is on,
+so the log holds every "position" line it sends; when orvanti refuses a move of
+one, the report says whether the move can be played there at all. A match lost
+only to positions the adapter got wrong (a move from an empty square, say) is
+played once more, the first match's report printed above the second's.
 
 --fen (or the first non-blank line of --fen-file) is a start position: XBoard
 loads it (-lpf) at the start of every game. Every game in the PGN must carry
@@ -208,6 +212,8 @@ def xboard_command(xboard, opponent_cmd, engine, folder, args):
         second_uci = ["-sUCI"]
     elif args.adapter == "uci2wb":
         engine = "%s %s %s" % (args.adapter_path, engine, engine_dir)
+        # Its debug output puts every line it sends orvanti into the log ("# position ...").
+        second_uci = ["-secondOptions", "UCI2WB debug output=1"]
     if args.polyglot_path:            # Debian installs it in /usr/games, outside root's PATH
         first_uci += ["-adapterCommand", '%s -noini -ec "%%fcp" -ed "%%fd"' % args.polyglot_path]
     return [xboard] + position + clock + names + first_uci + second_uci + [
@@ -488,6 +494,79 @@ def score_line(wins, draws, losses):
                (high - low) / 2, low, high))
 
 
+START_PLACEMENT = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR"
+ADAPTER_POSITION = re.compile(r"# position (startpos|fen (\S+) ([wb]) .*?)(?: moves (.*))?$")
+REFUSED_MOVE = re.compile(r"error: illegal move (" + COORD + ")")
+
+
+def placement_board(placement):
+    """Square -> piece letter (upper case White) of a FEN placement field."""
+    board = {}
+    for rank, row in zip("87654321", placement.split("/")):
+        file = 0
+        for char in row:
+            if char.isdigit():
+                file += int(char)
+            else:
+                board["abcdefgh"[file] + rank] = char
+                file += 1
+    return board
+
+
+def unplayable(board, white, move):
+    """Why no rule can let the side to move play the coordinate move, or None (the
+    check is coarse: a move it lets pass may still be illegal)."""
+    src, dst = move[:2], move[2:4]
+    own = str.isupper if white else str.islower
+    if src not in board:
+        return "no piece on " + src
+    if not own(board[src]):
+        return "the piece on %s is not of the side to move" % src
+    if dst in board and own(board[dst]):
+        return "a piece of the side to move stands on " + dst
+    return None
+
+
+def judge_refusal(position, refused):
+    """Replays the moves of a "position" line the adapter sent; the reason why the
+    refused move cannot be played where it stands, or None when it may be playable."""
+    match = ADAPTER_POSITION.match("# position " + position)
+    if not match:
+        return None
+    board = placement_board(match.group(2) or START_PLACEMENT)
+    white = match.group(3) != "b"
+    for move in (match.group(4) or "").split():
+        reason = unplayable(board, white, move)
+        if reason:
+            return reason if move == refused else None
+        src, dst, promotion = move[:2], move[2:4], move[4:]
+        piece = board.pop(src)
+        if piece in "Kk" and src[0] == "e" and dst[0] in "cg" and src[1] == dst[1]:
+            rook_from, rook_to = ("h", "f") if dst[0] == "g" else ("a", "d")
+            if rook_from + src[1] in board:
+                board[rook_to + src[1]] = board.pop(rook_from + src[1])
+        if piece in "Pp" and src[0] != dst[0] and dst not in board:
+            board.pop(dst[0] + src[1], None)        # taken en passant
+        board[dst] = (promotion.upper() if white else promotion.lower()) if promotion else piece
+        white = not white
+    return None
+
+
+def refused_positions(log_path):
+    """(position, refused move, reason) for each "illegal move" orvanti reported on a
+    "position" line uci2wb sent it (its debug output logs them); reason is why the move
+    cannot be played there, None when it may be playable (then the refusal is orvanti's)."""
+    refusals, position = [], None
+    for text in engine_lines(log_path, ORVANTI):
+        if text.startswith("# position "):
+            position = text[len("# position "):]
+        elif not text.startswith("#") and position is not None:
+            refused = REFUSED_MOVE.search(text)
+            if refused:
+                refusals.append((position, refused.group(1), judge_refusal(position, refused.group(1))))
+    return refusals
+
+
 def check(folder, args):
     """Summary lines and failure texts of the finished match."""
     log_path = os.path.join(folder, "xboard.debug")
@@ -544,10 +623,11 @@ def check(folder, args):
             # The adapter's own lines: its options ("Polyglot Resign ..."), its answers to XBoard
             # commands it does not know (uci2wb: "cores", "black") and its result claims when the
             # game ends on its board (Polyglot: "1-0 {White mates}"; XBoard forfeits a false claim,
-            # which the checks above catch). orvanti's own reports in UCI mode are info strings,
+            # which the checks above catch), and uci2wb's debug lines ("# ...", which XBoard
+            # ignores). orvanti's own reports in UCI mode are info strings,
             # which the adapters show as thinking output.
             if slot == ORVANTI and args.adapter and line.startswith(
-                    ("feature option=", "Error (unknown command):", "1-0 {", "0-1 {", "1/2-1/2 {")):
+                    ("feature option=", "Error (unknown command):", "1-0 {", "0-1 {", "1/2-1/2 {", "#")):
                 continue
             reason = misreadable(line)
             if reason and (slot, line) not in seen:
@@ -564,6 +644,9 @@ def check(folder, args):
             failures.append("no thinking line of orvanti came through %s" % args.adapter)
         if any(not THINKING_LINE.match(line).group(1).strip() for line in thinking):
             failures.append("a thinking line of orvanti without its principal variation")
+    for position, move, reason in refused_positions(log_path):
+        summary.append("orvanti refused %s in the adapter's \"position %s\": %s" % (
+            move, position, "the adapter's fault: " + reason if reason else "it may be playable there"))
     if args.fen or args.openings:
         failures.extend(check_start_position(games, log_path, args))
     if args.st:
@@ -733,6 +816,21 @@ def main(argv=None):
     summary, failures = check(folder, args)
     if failure:
         failures.insert(0, failure)
+    refusals = refused_positions(os.path.join(folder, "xboard.debug"))
+    if failures and refusals and all(reason for _, _, reason in refusals):
+        # uci2wb now and then hands orvanti a move list that cannot be played (seen once in
+        # many matches, at the first move of a game): the game is lost through no fault of
+        # orvanti's, so the match is played once more, the first one's report kept above.
+        for line in summary + ["FAIL: " + line for line in failures]:
+            print("first match: " + line)
+        print("NOTE: the adapter sent orvanti an unplayable position; the match is played once more "
+              "(first match's files in %s)" % folder, flush=True)
+        folder = os.path.join(folder, "again")
+        os.makedirs(folder, exist_ok=True)
+        failure = run_match(tools, args, folder)
+        summary, failures = check(folder, args)
+        if failure:
+            failures.insert(0, failure)
     return report(summary, failures, folder, args)
 
 
