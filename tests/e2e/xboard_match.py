@@ -2,12 +2,14 @@
 """Play a short match between orvanti and a Debian xboard engine, refereed by XBoard.
 
 Usage: xboard_match.py --engine PATH [--opponent fairymax|phalanx|ethereal | --opponent-engine PATH]
-                       [--games 2] [--adapter polyglot|uci2wb] [--engine-args ARGS]
+                       [--games 2] [--orvanti-white-first] [--adapter polyglot|uci2wb]
+                       [--engine-args ARGS]
                        [--fen FEN | --fen-file FILE | --openings FILE]
                        [--tc 0:15] [--inc 0.2 | --st SECONDS] [--workdir DIR] [--keep]
 
 XBoard runs headless on a private Xvfb display with an empty HOME and plays
---games games with alternating colours. orvanti is the second engine: it
+--games games with alternating colours, orvanti having Black in the first
+unless --orvanti-white-first is given. orvanti is the second engine: it
 announces reuse=0, and XBoard restarts the second engine cleanly before every
 game. Both engines run in one fresh empty directory, so no orvanti.ini is
 seen and orvanti neither resigns nor offers draws. Games still open after
@@ -28,11 +30,7 @@ checks below apply to both.
 Polyglot (-sUCI, XBoard's adapter command) or through uci2wb (its engine
 command), and the debug log must show orvanti's thinking lines, each with its
 principal variation, as the adapter relays them. The opponent ethereal is a UCI
-engine that XBoard runs through Polyglot (-fUCI). uci2wb's debug output is on,
-so the log holds every "position" line it sends; when orvanti refuses a move of
-one, the report says whether the move can be played there at all. A match lost
-only to positions the adapter got wrong (a move from an empty square, say) is
-played once more, the first match's report printed above the second's.
+engine that XBoard runs through Polyglot (-fUCI).
 
 --fen (or the first non-blank line of --fen-file) is a start position: XBoard
 loads it (-lpf) at the start of every game. Every game in the PGN must carry
@@ -212,11 +210,10 @@ def xboard_command(xboard, opponent_cmd, engine, folder, args):
         second_uci = ["-sUCI"]
     elif args.adapter == "uci2wb":
         engine = "%s %s %s" % (args.adapter_path, engine, engine_dir)
-        # Its debug output puts every line it sends orvanti into the log ("# position ...").
-        second_uci = ["-secondOptions", "UCI2WB debug output=1"]
     if args.polyglot_path:            # Debian installs it in /usr/games, outside root's PATH
         first_uci += ["-adapterCommand", '%s -noini -ec "%%fcp" -ed "%%fd"' % args.polyglot_path]
-    return [xboard] + position + clock + names + first_uci + second_uci + [
+    colours = ["-firstPlaysBlack", "true"] if args.orvanti_white_first else []
+    return [xboard] + position + clock + names + colours + first_uci + second_uci + [
             "-fcp", opponent_cmd, "-scp", engine,
             "-fd", engine_dir, "-sd", engine_dir,
             "-mg", str(args.games),
@@ -494,79 +491,6 @@ def score_line(wins, draws, losses):
                (high - low) / 2, low, high))
 
 
-START_PLACEMENT = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR"
-ADAPTER_POSITION = re.compile(r"# position (startpos|fen (\S+) ([wb]) .*?)(?: moves (.*))?$")
-REFUSED_MOVE = re.compile(r"error: illegal move (" + COORD + ")")
-
-
-def placement_board(placement):
-    """Square -> piece letter (upper case White) of a FEN placement field."""
-    board = {}
-    for rank, row in zip("87654321", placement.split("/")):
-        file = 0
-        for char in row:
-            if char.isdigit():
-                file += int(char)
-            else:
-                board["abcdefgh"[file] + rank] = char
-                file += 1
-    return board
-
-
-def unplayable(board, white, move):
-    """Why no rule can let the side to move play the coordinate move, or None (the
-    check is coarse: a move it lets pass may still be illegal)."""
-    src, dst = move[:2], move[2:4]
-    own = str.isupper if white else str.islower
-    if src not in board:
-        return "no piece on " + src
-    if not own(board[src]):
-        return "the piece on %s is not of the side to move" % src
-    if dst in board and own(board[dst]):
-        return "a piece of the side to move stands on " + dst
-    return None
-
-
-def judge_refusal(position, refused):
-    """Replays the moves of a "position" line the adapter sent; the reason why the
-    refused move cannot be played where it stands, or None when it may be playable."""
-    match = ADAPTER_POSITION.match("# position " + position)
-    if not match:
-        return None
-    board = placement_board(match.group(2) or START_PLACEMENT)
-    white = match.group(3) != "b"
-    for move in (match.group(4) or "").split():
-        reason = unplayable(board, white, move)
-        if reason:
-            return reason if move == refused else None
-        src, dst, promotion = move[:2], move[2:4], move[4:]
-        piece = board.pop(src)
-        if piece in "Kk" and src[0] == "e" and dst[0] in "cg" and src[1] == dst[1]:
-            rook_from, rook_to = ("h", "f") if dst[0] == "g" else ("a", "d")
-            if rook_from + src[1] in board:
-                board[rook_to + src[1]] = board.pop(rook_from + src[1])
-        if piece in "Pp" and src[0] != dst[0] and dst not in board:
-            board.pop(dst[0] + src[1], None)        # taken en passant
-        board[dst] = (promotion.upper() if white else promotion.lower()) if promotion else piece
-        white = not white
-    return None
-
-
-def refused_positions(log_path):
-    """(position, refused move, reason) for each "illegal move" orvanti reported on a
-    "position" line uci2wb sent it (its debug output logs them); reason is why the move
-    cannot be played there, None when it may be playable (then the refusal is orvanti's)."""
-    refusals, position = [], None
-    for text in engine_lines(log_path, ORVANTI):
-        if text.startswith("# position "):
-            position = text[len("# position "):]
-        elif not text.startswith("#") and position is not None:
-            refused = REFUSED_MOVE.search(text)
-            if refused:
-                refusals.append((position, refused.group(1), judge_refusal(position, refused.group(1))))
-    return refusals
-
-
 def check(folder, args):
     """Summary lines and failure texts of the finished match."""
     log_path = os.path.join(folder, "xboard.debug")
@@ -580,7 +504,7 @@ def check(folder, args):
         if own_name in (white, black):
             orvanti_white = white == own_name
         else:                     # orvanti, the second engine, has Black in odd games
-            orvanti_white = number % 2 == 0
+            orvanti_white = (number % 2 == 0) != args.orvanti_white_first
         summary.append("game %d: %s - %s  %s  {%s}  %d moves (%d plies)" % (
             number, white, black, result, termination or "no termination text",
             (plies + 1) // 2, plies))
@@ -623,11 +547,10 @@ def check(folder, args):
             # The adapter's own lines: its options ("Polyglot Resign ..."), its answers to XBoard
             # commands it does not know (uci2wb: "cores", "black") and its result claims when the
             # game ends on its board (Polyglot: "1-0 {White mates}"; XBoard forfeits a false claim,
-            # which the checks above catch), and uci2wb's debug lines ("# ...", which XBoard
-            # ignores). orvanti's own reports in UCI mode are info strings,
+            # which the checks above catch). orvanti's own reports in UCI mode are info strings,
             # which the adapters show as thinking output.
             if slot == ORVANTI and args.adapter and line.startswith(
-                    ("feature option=", "Error (unknown command):", "1-0 {", "0-1 {", "1/2-1/2 {", "#")):
+                    ("feature option=", "Error (unknown command):", "1-0 {", "0-1 {", "1/2-1/2 {")):
                 continue
             reason = misreadable(line)
             if reason and (slot, line) not in seen:
@@ -644,9 +567,6 @@ def check(folder, args):
             failures.append("no thinking line of orvanti came through %s" % args.adapter)
         if any(not THINKING_LINE.match(line).group(1).strip() for line in thinking):
             failures.append("a thinking line of orvanti without its principal variation")
-    for position, move, reason in refused_positions(log_path):
-        summary.append("orvanti refused %s in the adapter's \"position %s\": %s" % (
-            move, position, "the adapter's fault: " + reason if reason else "it may be playable there"))
     if args.fen or args.openings:
         failures.extend(check_start_position(games, log_path, args))
     if args.st:
@@ -688,6 +608,8 @@ def parse_args(argv=None):
     parser.add_argument("--adapter", choices=sorted(ADAPTERS),
                         help="run orvanti in UCI mode through this adapter")
     parser.add_argument("--games", type=int, default=2)
+    parser.add_argument("--orvanti-white-first", action="store_true",
+                        help="orvanti has White in the first game (XBoard's -firstPlaysBlack)")
     parser.add_argument("--tc", default="0:15", help="XBoard time control, minutes:seconds")
     clock = parser.add_mutually_exclusive_group()
     clock.add_argument("--inc", type=float, default=0.2, help="increment in seconds")
@@ -816,21 +738,6 @@ def main(argv=None):
     summary, failures = check(folder, args)
     if failure:
         failures.insert(0, failure)
-    refusals = refused_positions(os.path.join(folder, "xboard.debug"))
-    if failures and refusals and all(reason for _, _, reason in refusals):
-        # uci2wb now and then hands orvanti a move list that cannot be played (seen once in
-        # many matches, at the first move of a game): the game is lost through no fault of
-        # orvanti's, so the match is played once more, the first one's report kept above.
-        for line in summary + ["FAIL: " + line for line in failures]:
-            print("first match: " + line)
-        print("NOTE: the adapter sent orvanti an unplayable position; the match is played once more "
-              "(first match's files in %s)" % folder, flush=True)
-        folder = os.path.join(folder, "again")
-        os.makedirs(folder, exist_ok=True)
-        failure = run_match(tools, args, folder)
-        summary, failures = check(folder, args)
-        if failure:
-            failures.insert(0, failure)
     return report(summary, failures, folder, args)
 
 
