@@ -504,6 +504,7 @@ def check(folder, args):
         if own_name in (white, black):
             orvanti_white = white == own_name
         else:                     # orvanti, the second engine, has Black in odd games
+            # (in even ones with --orvanti-white-first)
             orvanti_white = (number % 2 == 0) != args.orvanti_white_first
         summary.append("game %d: %s - %s  %s  {%s}  %d moves (%d plies)" % (
             number, white, black, result, termination or "no termination text",
