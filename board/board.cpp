@@ -161,7 +161,7 @@ PieceCode PieceTypeFromLetter(char letter) {
 bool PlacePieceFromText(const char* text) {
   const char colourLetter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   if (colourLetter != 'w' && colourLetter != 'b') {
-    Print("ERROR: Unknown color in piece '%s'\n", text);
+    Note("ERROR: Unknown color in piece '%s'\n", text);
     return false;
   }
   const PieceCode colour = colourLetter == 'w' ? White : Black;
@@ -170,7 +170,7 @@ bool PlacePieceFromText(const char* text) {
   if (std::strlen(text) != 3) {
     type = PieceTypeFromLetter(text[1]);
     if (type == 0) {
-      Print("ERROR: unknown piece in piece '%s'\n", text);
+      Note("ERROR: unknown piece in piece '%s'\n", text);
       return false;
     }
     squareText = text + 2;
@@ -182,12 +182,12 @@ bool PlacePieceFromText(const char* text) {
   const int rank = (square >> 4) - 1;
   const int file = square & 15;
   if (rank < 1 || rank > 8 || file < 1 || file > 8 || position.board[square] != 0) {
-    Print("ERROR: wrong square in piece '%s'\n", text);
+    Note("ERROR: wrong square in piece '%s'\n", text);
     return false;
   }
   // The piece lists hold sixteen pieces per colour; a seventeenth is refused.
   if (position.pieceCount[colour] >= MaxPiecesPerColour) {
-    Print("ERROR: too many pieces of one colour, piece '%s' not placed\n", text);
+    Note("ERROR: too many pieces of one colour, piece '%s' not placed\n", text);
     return false;
   }
   PlacePiece(static_cast<PieceCode>(colour | type), square);

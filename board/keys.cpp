@@ -121,17 +121,17 @@ void CheckHashTables() {
       for (int t = 0; t < 6; ++t)
         for (int colour : checkOrder)
           if (!KeyIsUnique(pieceTables[t][colour][s]))
-            Print("ERROR: %s[ %s ][ %s ] not unique\n", pieceTableNames[t], colourNames[colour],
+            Note("ERROR: %s[ %s ][ %s ] not unique\n", pieceTableNames[t], colourNames[colour],
                         square);
     }
     if (!KeyIsUnique(keyTables.enPassantHashTable[file]))
-      Print("ERROR: enPassantHashTable[ %c ] not unique\n", 'A' + file - 1);
+      Note("ERROR: enPassantHashTable[ %c ] not unique\n", 'A' + file - 1);
   }
-  if (!KeyIsUnique(keyTables.movedHash)) Print("ERROR: movedHash not unique\n");
+  if (!KeyIsUnique(keyTables.movedHash)) Note("ERROR: movedHash not unique\n");
   for (int i = 0; i < 2; ++i)
     for (int colour : checkOrder)
       if (!KeyIsUnique(keyTables.castlingHashTable[colour][i]))
-        Print("ERROR: castlingHashTable[ %s ][ %d ] not unique\n", colourNames[colour], i);
+        Note("ERROR: castlingHashTable[ %s ][ %d ] not unique\n", colourNames[colour], i);
 }
 
 const HashKey* GetHashTable(board::PieceCode code) {
@@ -142,7 +142,7 @@ const HashKey* GetHashTable(board::PieceCode code) {
   if (code & board::Rook) return keyTables.rookHashTable[colour];
   if (code & board::Queen) return keyTables.queenHashTable[colour];
   if (code & board::King) return keyTables.kingHashTable[colour];
-  Print("ERROR: wrong piece %d in GetHashTable\n", code);
+  Note("ERROR: wrong piece %d in GetHashTable\n", code);
   return noKeys;
 }
 

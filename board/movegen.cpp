@@ -162,7 +162,7 @@ void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
   moveCounters.movesGenerated += static_cast<uint32_t>(n);
 }
 
-void ReportTimesInCheck() { Print("Error (times in check): %d\n", checks.checkCount); }
+void ReportTimesInCheck() { Note("Error (times in check): %d\n", checks.checkCount); }
 
 // The two captures of step 2 of the pawn moves, en passant included.
 ORVANTI_STEP void GeneratePawnCaptures(Generation& g, Square p, unsigned movable, bool promotes) {

@@ -16,7 +16,7 @@ void ExitEngine(int status) {
 }
 
 void ExitOnRefusedAllocation() {
-  Print("ERROR: malloc van ptr mislukt\n");
+  Note("ERROR: malloc van ptr mislukt\n");
   ExitEngine(1);
 }
 

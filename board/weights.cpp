@@ -27,7 +27,7 @@ int TypeIndex(PieceCode code) {
 int16_t* GetEvalTable(PieceCode code) {
   const int type = TypeIndex(code);
   if (type < 0) {
-    Print("ERROR: wrong piece %d in GetEvalTable\n", code);
+    Note("ERROR: wrong piece %d in GetEvalTable\n", code);
     std::memset(zeroTable, 0, sizeof zeroTable);
     return zeroTable;
   }

@@ -58,11 +58,11 @@ void SetResignThreshold(int32_t v) {
 void SetTimeAdjust(int32_t v) { settings.timeAdjust = v; }
 
 void SetTableSize(int32_t v) {
-  board::Print("\n[orvanti] using hashsize %dmb selected\n", v);
+  board::Note("\n[orvanti] using hashsize %dmb selected\n", v);
   const uint8_t bits = hash::TableBitsForSize(v);
   if (bits == 0) {
-    board::Print("[orvanti] hash size selected not supported\n");
-    board::Print("[orvanti] using default 32mb hash size\n");
+    board::Note("[orvanti] hash size selected not supported\n");
+    board::Note("[orvanti] using default 32mb hash size\n");
     return;
   }
   hash::RequestTableBits(bits);
@@ -181,7 +181,7 @@ const KeyDescriptor* FindKey(const char* name) {
 
 void ApplyValue(const KeyDescriptor& key, int32_t v) {
   if (v < key.low || v > key.high) {
-    board::Print("ERROR: %s %d refused, %s\n", key.name, v, key.limits);
+    board::Note("ERROR: %s %d refused, %s\n", key.name, v, key.limits);
     return;
   }
   if (key.value != nullptr) *key.value = v;
@@ -189,8 +189,8 @@ void ApplyValue(const KeyDescriptor& key, int32_t v) {
   if (key.onSwitch != nullptr) *key.onSwitch = true;
   if (key.apply != nullptr) key.apply(v);
   if (key.message == nullptr) return;
-  board::Print(key.message, v);
-  board::Print(key.marksDefault && v == key.defaultValue ? " (default)\n" : "\n");
+  board::Note(key.message, v);
+  board::Note(key.marksDefault && v == key.defaultValue ? " (default)\n" : "\n");
 }
 
 // Reads one blank-delimited word; characters beyond the limit are skipped, never stored.
@@ -223,10 +223,10 @@ void ReadSettings(const char* fileName) {
   settings.timeAdjust = 0;
   std::FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) {
-    board::Print("\nNo %s file found - setting internal default values.\n\n", fileName);
+    board::Note("\nNo %s file found - setting internal default values.\n\n", fileName);
     return;
   }
-  board::Print("\n%s found. Loading values....   \n\n", fileName);
+  board::Note("\n%s found. Loading values....   \n\n", fileName);
   int c;
   while ((c = std::fgetc(file)) != EOF) {
     if (c != '*') continue;
@@ -234,7 +234,7 @@ void ReadSettings(const char* fileName) {
     if (!ReadWord(file, valueWord, MaxValueLength)) break;
     HandleSetting(keyWord, valueWord);
   }
-  board::Print("\ndone. \n\n");
+  board::Note("\ndone. \n\n");
   std::fclose(file);
 }
 

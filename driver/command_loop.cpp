@@ -106,6 +106,12 @@ void SetUpGame() {
 
 }  // namespace
 
+void UseCoordinateMode() {
+  board::notation.coordinateNotation = true;
+  board::output.commentNotes = true;
+  game.postThinking = false;
+}
+
 void NewGame() {
   SetUpGame();
   game.forceMode = false;
@@ -128,7 +134,7 @@ void EnsureGameSetUp() {
 }
 
 void CommandQuit() {
-  board::Print("\norvanti terminating!\n");
+  board::Note("\norvanti terminating!\n");
   PrintTellics("orvanti terminating!");
   board::ExitEngine(0);
 }
@@ -183,7 +189,7 @@ void CommandSd(const char* line) {
   game.maxSearchDepth = static_cast<int8_t>(depth);
   game.moveTimeBudget = search::DepthOnlyBudget;
   game.budgetGiven = true;
-  board::Print("\ndepth set to %d\n", depth);
+  board::Note("\ndepth set to %d\n", depth);
 }
 
 void CommandProtover() {
@@ -212,7 +218,7 @@ void CommandProtover() {
 void CommandVariant(const char* line) {
   char name[LineBufferSize];
   if (!ReadWordArgument(line, name)) return;
-  if (std::strcmp(name, "normal") != 0) board::Print("unknown variant\n");
+  if (std::strcmp(name, "normal") != 0) board::Note("unknown variant\n");
 }
 
 void CommandMemory(const char* line) {
@@ -230,15 +236,16 @@ void CommandTold(const char* line) {
 
 void CommandDraw() {
   if (policy.drawOfferPending || game.lastScore <= -300) {
-    board::Print("\noffer draw\n");
+    board::Note("\n");
+    board::Print("offer draw\n");
     PrintTellics("offer draw");
     return;
   }
   // A declined draw never says "offer": interfaces read any line with "offer" and "draw" as a
   // draw offer of the engine.
-  board::Print("\ndraw declined!\n");
-  board::Print("OrVanti is still optimistic about it's chances\n");
-  board::Print("to win!\n");
+  board::Note("\ndraw declined!\n");
+  board::Note("OrVanti is still optimistic about it's chances\n");
+  board::Note("to win!\n");
   PrintTellics("draw declined!");
   PrintTellics("still optimistic about my chances");
 }
@@ -269,7 +276,7 @@ void CommandPing(const char* line) {
 void CommandName(const char* line) {
   char name[LineBufferSize];
   if (!ReadWordArgument(line, name)) return;
-  board::Print("opponent's name is %s\n", name);
+  board::Note("opponent's name is %s\n", name);
   if (game.icsMode) board::Print("tellics say Orvanti is playing %s\n", name);
 }
 
@@ -446,11 +453,11 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (IsOneOf(w, {"computer", "otim"})) {}
   else if (is("post")) {
     game.postThinking = true;
-    board::Print("Thinking output (pv lines) is on\n");
+    board::Note("Thinking output (pv lines) is on\n");
   }
   else if (is("nopost")) {
     game.postThinking = false;
-    board::Print("Thinking output (pv lines) is off\n");
+    board::Note("Thinking output (pv lines) is off\n");
   }
   else if (IsOneOf(w, {"rejected", "random"})) {}
   else if (is("xboard")) {
@@ -532,6 +539,7 @@ search::Request SearchRequest(int8_t depth) {
   request.post = game.postThinking;
   request.ics = game.icsMode;
   request.markMates = game.positionEdited;
+  request.claimResults = board::notation.coordinateNotation && !game.analyzeMode;
   return request;
 }
 

@@ -11,6 +11,10 @@ namespace driver {
 // (-uci), or when the first line is "uci", the UCI front end takes over.
 void CommandLoop();
 
+// -coord: the protocol's standard forms for every interface other than XBoard: coordinate moves,
+// setboard, usermove and ping; every note as a "# " comment line; thinking lines only after "post".
+void UseCoordinateMode();
+
 // "new": the new-game set-up (settings file included), and the interface's modes and limits back
 // to a new game's.
 void NewGame();

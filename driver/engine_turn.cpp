@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "board/board.h"
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "board/output.h"
@@ -23,11 +24,17 @@ void PrintWithIcsTwin(const char* line, const char* icsLine) {
   if (game.icsMode) board::Print("%s", icsLine);
 }
 
+// The engine's draw offer, after a blank line that only the default mode shows.
+void OfferDraw() {
+  board::Note("\n");
+  PrintWithIcsTwin("offer draw\n", "tellics say offer draw\n");
+}
+
 // True when the run of bad scores has reached the resignation count.
 bool ResignsAfterBadScore() {
   if (!config::settings.resignEnabled || game.analyzeMode) return false;
   if (game.lastScore < -config::settings.resignThreshold && policy.badScoreCount < config::settings.resignCount) {
-    board::Print("[orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
+    board::Note("[orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
     if (game.icsMode) board::Print("tellics whisper [orvanti] score is %d | concede score is -%d\n", game.lastScore, config::settings.resignThreshold);
     ++policy.badScoreCount;
     if (policy.badScoreCount == config::settings.resignCount) {
@@ -44,11 +51,11 @@ void OfferDrawIfDue() {
   if (!config::settings.drawOffersEnabled || game.analyzeMode) return;
   const bool pending = policy.drawOfferPending;
   if (game.moveCount >= 240 && game.lastScore <= 0 && !pending) {
-    PrintWithIcsTwin("\noffer draw\n", "tellics say offer draw\n");
+    OfferDraw();
     policy.drawOfferPending = true;
   } else if (policy.futilePosition && !policy.futileNoticeShown) {
-    board::Print("\n[OrVanti] futile position\n");
-    PrintWithIcsTwin("\noffer draw\n", "tellics say offer draw\n");
+    board::Note("\n[OrVanti] futile position\n");
+    OfferDraw();
     policy.futileNoticeShown = true;
   }
   if (game.moveCount == 300 || game.moveCount == 320 || game.moveCount == 340 || game.moveCount == 360 || game.moveCount == 380)
@@ -65,7 +72,7 @@ void EndGame() {
 bool RefuseUnfitPosition() {
   const char* problem = game.positionRefused ? "the set-up position was refused" : board::PositionProblem();
   if (problem == nullptr) return false;
-  board::Print("ERROR: the position is not searched: %s\n", problem);
+  board::Note("ERROR: the position is not searched: %s\n", problem);
   return true;
 }
 
@@ -95,8 +102,11 @@ bool EngineTurn() {
     return true;
   }
   if (policy.insufficientMaterial && config::settings.claimInsufficientDraw) {
-    board::Print("[Orvanti] claiming draw (insufficient material)\n");
-    board::Print("%s\n", search::DrawText);
+    board::Note("[Orvanti] claiming draw (insufficient material)\n");
+    if (board::notation.coordinateNotation)
+      search::ClaimDraw("Insufficient material");
+    else
+      board::Print("%s\n", search::DrawText);
     EndGame();
     return true;
   }
@@ -106,10 +116,17 @@ bool EngineTurn() {
   else board::WriteMoveText(move, text);
   board::Print("move %s\n", text);
   if (game.icsMode) board::Print("tellics whisper kibitz %s\n", text);
-  board::Print("\nbest move score = %0.2f\n", game.lastScore / 100.0);
+  board::Note("\nbest move score = %0.2f\n", game.lastScore / 100.0);
   if (game.icsMode) board::Print("tellics whisper kibitz best move score = %0.2f\n", game.lastScore / 100.0);
   if (game.lastScore == search::MateAtOnce) {
-    board::Print("\n%s\n", search::MateText);
+    // The mating move is played like any other, so that undo and remove take it back.
+    const uint8_t winner = board::position.sideToMove;
+    board::MakeMove(move);
+    board::Note("\n");
+    if (board::notation.coordinateNotation)
+      search::ClaimMate(winner);
+    else
+      board::Print("%s\n", search::MateText);
     EndGame();
     return false;
   }

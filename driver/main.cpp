@@ -32,7 +32,7 @@ void ApplyOptions(int argc, char** argv) {
   for (int i = 1; i < argc;) {
     if (std::strcmp(argv[i], "-coord") == 0 || std::strcmp(argv[i], "-uci") == 0) {
       if (argv[i][1] == 'c')
-        board::notation.coordinateNotation = true;
+        driver::UseCoordinateMode();
       else
         driver::game.uciMode = true;
       ++i;  // skips nothing
@@ -53,18 +53,18 @@ void ApplyOptions(int argc, char** argv) {
 }
 
 void PrintBanner() {
-  board::Print("\nOrVanti chess engine v%s\n", driver::versionText);
-  board::Print("------------------------------\n");
-  board::Print("\nWritten by %s, first released 2002-01-12\n", driver::authorText);
-  board::Print("Winboard protocol adapter for orvanti [2026-12-22]\n");
+  board::Note("\nOrVanti chess engine v%s\n", driver::versionText);
+  board::Note("------------------------------\n");
+  board::Note("\nWritten by %s, first released 2002-01-12\n", driver::authorText);
+  board::Note("Winboard protocol adapter for orvanti [2026-12-22]\n");
 }
 
 void PrintStartupNotice() {
-  board::Print("\n--------\n");
-  board::Print("\nThis version of OrVanti is Winboard only!.\n");
-  board::Print("\nIt must be loaded into a Winboard compatible\n");
-  board::Print("\nchess gui interface.\n\n");
-  board::Print("Type 'quit' to terminate\n\n");
+  board::Note("\n--------\n");
+  board::Note("\nThis version of OrVanti is Winboard only!.\n");
+  board::Note("\nIt must be loaded into a Winboard compatible\n");
+  board::Note("\nchess gui interface.\n\n");
+  board::Note("Type 'quit' to terminate\n\n");
   if (!board::notation.coordinateNotation) board::Print("\n> ");  // no prompt ever in coordinate mode
 }
 
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   }
   driver::CommandLoop();
   if (driver::game.uciMode) return 0;
-  board::Print("Allocated move lists: %u\n", static_cast<unsigned>(board::moveCounters.allocatedMoveLists));
-  board::Print("Allocated path moves: %u\n", static_cast<unsigned>(search::pools.allocatedPathMoves));
+  board::Note("Allocated move lists: %u\n", static_cast<unsigned>(board::moveCounters.allocatedMoveLists));
+  board::Note("Allocated path moves: %u\n", static_cast<unsigned>(search::pools.allocatedPathMoves));
   return 0;
 }

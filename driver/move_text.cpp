@@ -90,7 +90,7 @@ bool FindCoordinateMove(const char* word, board::Move& found) {
 
 bool GameHistoryFull() {
   if (!HistoryIsFull()) return false;
-  board::Print("ERROR: the game history is full (%d plies), no further move is played\n", board::GamePlyLimit);
+  board::Note("ERROR: the game history is full (%d plies), no further move is played\n", board::GamePlyLimit);
   return true;
 }
 
@@ -100,7 +100,7 @@ void ParseAndPlayMove(char* word) {
       game.suppressEmptyMoveError = false;
       return;
     }
-    board::Print("Error: (move required)\n");
+    board::Note("Error: (move required)\n");
     return;
   }
   char typed[LineBufferSize];
@@ -130,7 +130,7 @@ void ParseAndPlayMove(char* word) {
 
 void TakeBack(const char* text) {
   if (board::history.gamePly == 0) {
-    board::Print("ERROR: no moves to take back\n");
+    board::Note("ERROR: no moves to take back\n");
     return;
   }
   // A text that holds no number ("undo" followed by a word) takes back one ply, as plain "undo".
@@ -146,10 +146,10 @@ void TakeBack(const char* text) {
     const int n = board::history.gamePly;
     const bool white = board::position.sideToMove == board::White;
     if ((white && n % 2 == 0) || (!white && n % 2 == 1))
-      board::Print("Undoing move %d.%s", (n - 1) / 2 + 1, (n - 1) % 2 == 1 ? ".." : "");
+      board::Note("Undoing move %d.%s", (n - 1) / 2 + 1, (n - 1) % 2 == 1 ? ".." : "");
     else
-      board::Print("Undoing move %d.%s", n / 2 + 1, n % 2 == 1 ? ".." : "");
-    board::Print("%s\n", board::history.moveText[n - 1]);
+      board::Note("Undoing move %d.%s", n / 2 + 1, n % 2 == 1 ? ".." : "");
+    board::Note("%s\n", board::history.moveText[n - 1]);
     board::UnmakeMove();
   }
 }

@@ -6,6 +6,7 @@
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/notation.h"
+#include "board/output.h"
 #include "board/position_check.h"
 #include "board/weights.h"
 #include "config/settings.h"
@@ -53,6 +54,7 @@ void ResetProcessState() {
   board::checks = board::CheckAnalysis{};
   board::moveCounters = board::MoveCounters{};
   board::notation = board::Notation{};
+  board::output.commentNotes = board::output.noteLineOpen = false;  // the sink stays where the caller put it
   board::ClearSumAccount();
 }
 

@@ -106,7 +106,7 @@ bool EndgameSwitchDue(bool analysing) {
 
 void ApplyEndgameSwitch() {
   values.endgameReached = true;
-  board::Print("\n[OrVanti] endgame reached\n");
+  board::Note("\n[OrVanti] endgame reached\n");
 }
 
 DrawFlags PreSearchEvaluation() {

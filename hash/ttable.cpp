@@ -127,15 +127,15 @@ void InitTranspositionTable() {
   ShowTableSettings();
   if (transposition.ttSettings.transpo) {
     const unsigned long entries = 1UL << transposition.ttSettings.nrTtBits;
-    board::Print("Initializing transposition table (%lu entries * %d)", entries, static_cast<int>(sizeof(TtEntry)));
-    board::Print(" --> %lu bytes", entries * sizeof(TtEntry));
+    board::Note("Initializing transposition table (%lu entries * %d)", entries, static_cast<int>(sizeof(TtEntry)));
+    board::Note(" --> %lu bytes", entries * sizeof(TtEntry));
     board::FlushOutput();
     AllocateTable();
-    board::Print("\n");
+    board::Note("\n");
   }
   if (transposition.ttSettings.twoLevelTable) --transposition.ttSettings.nrTtBits;
   if (transposition.ttSettings.nrTtBits < MinimumIndexBits) {
-    board::Print("\nERROR: nrTtBits must be at least %d.\n", MinimumIndexBits);
+    board::Note("\nERROR: nrTtBits must be at least %d.\n", MinimumIndexBits);
     board::ExitEngine(1);
   }
 }

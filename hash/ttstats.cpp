@@ -18,29 +18,29 @@ const char* KeepMethodName(uint8_t method) {
 }  // namespace
 
 void ShowTableDefaults() {
-  board::Print("Choosing default transpo %d\n", transposition.ttSettings.transpo);
-  board::Print("Choosing default ref %d\n", transposition.ttSettings.ref);
-  board::Print("Choosing default nrTtBits %d\n", transposition.ttSettings.nrTtBits);
-  board::Print("Choosing default twoLevelTable %d\n", transposition.ttSettings.twoLevelTable);
-  board::Print("Choosing default ttValue %d\n", transposition.ttSettings.ttValue);
-  board::Print("Choosing default ttMove %d\n", transposition.ttSettings.ttMove);
-  board::Print("Choosing default timeStamp %d\n", transposition.ttSettings.timeStamp);
-  board::Print("Choosing default useFlag %d\n", transposition.ttSettings.useFlag);
+  board::Note("Choosing default transpo %d\n", transposition.ttSettings.transpo);
+  board::Note("Choosing default ref %d\n", transposition.ttSettings.ref);
+  board::Note("Choosing default nrTtBits %d\n", transposition.ttSettings.nrTtBits);
+  board::Note("Choosing default twoLevelTable %d\n", transposition.ttSettings.twoLevelTable);
+  board::Note("Choosing default ttValue %d\n", transposition.ttSettings.ttValue);
+  board::Note("Choosing default ttMove %d\n", transposition.ttSettings.ttMove);
+  board::Note("Choosing default timeStamp %d\n", transposition.ttSettings.timeStamp);
+  board::Note("Choosing default useFlag %d\n", transposition.ttSettings.useFlag);
 }
 
 void ShowTableSettings() {
-  board::Print("\nSettings\n");
-  board::Print("--------\n");
-  board::Print("Refutation table   : %s\n", TrueFalse(transposition.ttSettings.ref));
-  board::Print("Transposition table: %s\n", TrueFalse(transposition.ttSettings.transpo));
+  board::Note("\nSettings\n");
+  board::Note("--------\n");
+  board::Note("Refutation table   : %s\n", TrueFalse(transposition.ttSettings.ref));
+  board::Note("Transposition table: %s\n", TrueFalse(transposition.ttSettings.transpo));
   if (!transposition.ttSettings.transpo) return;
-  board::Print("\nClearing entries with age %d ply\n", transposition.ttSettings.ageLimit + 1);
-  board::Print("Keepmethod   : %s\n", KeepMethodName(transposition.ttSettings.keepMethod));
-  board::Print("TwoLevelTable: %s\n", TrueFalse(transposition.ttSettings.twoLevelTable));
-  board::Print("UseTtValue   : %s\n", TrueFalse(transposition.ttSettings.ttValue));
-  board::Print("UseTtMove    : %s\n", TrueFalse(transposition.ttSettings.ttMove));
-  board::Print("useFlag      : %s\n", TrueFalse(transposition.ttSettings.useFlag));
-  board::Print("timeStamp    : %s\n", TrueFalse(transposition.ttSettings.timeStamp));
+  board::Note("\nClearing entries with age %d ply\n", transposition.ttSettings.ageLimit + 1);
+  board::Note("Keepmethod   : %s\n", KeepMethodName(transposition.ttSettings.keepMethod));
+  board::Note("TwoLevelTable: %s\n", TrueFalse(transposition.ttSettings.twoLevelTable));
+  board::Note("UseTtValue   : %s\n", TrueFalse(transposition.ttSettings.ttValue));
+  board::Note("UseTtMove    : %s\n", TrueFalse(transposition.ttSettings.ttMove));
+  board::Note("useFlag      : %s\n", TrueFalse(transposition.ttSettings.useFlag));
+  board::Note("timeStamp    : %s\n", TrueFalse(transposition.ttSettings.timeStamp));
 }
 
 uint32_t FilledEntries() {

@@ -65,8 +65,11 @@ void PrintThinkingLine(int d, int16_t value) {
   board::Print("%d ", CentisecondsSinceStart());
   board::Print("%lu ", static_cast<unsigned long>(counters.nodeCount));
   PrintPath(rootPaths[0]);
-  if (asked.markMates && state.mateFound) board::Print(" (%s)", "--> Shortest mate found!");
+  // With notes as comments the mark goes on a comment line of its own: the line's moves stay moves.
+  const bool mark = asked.markMates && state.mateFound;
+  if (mark && !board::output.commentNotes) board::Print(" (%s)", ShortestMateMark);
   board::Print("\n");
+  if (mark && board::output.commentNotes) board::Note("%s\n", ShortestMateMark);
   if (!asked.ics) return;
   board::Print("tellics whisper kibitz %2d ", ShownDepth(d));
   board::Print("tellics whisper kibitz %d ", value);
@@ -97,11 +100,17 @@ void ApplyDepthCap() {
 void AnnounceGameOver() {
   if (board::IsAttacked(board::position.kingSquare[board::position.sideToMove],
                         board::Opponent(board::position.sideToMove))) {
-    board::Print("[Orvanti] Mate\n");
-    board::Print("%s\n", MateText);
+    board::Note("[Orvanti] Mate\n");
+    if (asked.claimResults)
+      ClaimMate(board::Opponent(board::position.sideToMove));
+    else
+      board::Note("%s\n", MateText);
   } else {
-    board::Print("[Orvanti] Stalemate\n");
-    board::Print("%s\n", DrawText);
+    board::Note("[Orvanti] Stalemate\n");
+    if (asked.claimResults)
+      ClaimDraw("Stalemate");
+    else
+      board::Note("%s\n", DrawText);
   }
   state.stopNextSearch = true;
 }
@@ -174,7 +183,7 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
       if (asked.analysis) {
         state.mateFound = true;
       } else {
-        if (asked.post) board::Print("--> Shortest mate found, stop searching\n");
+        if (asked.post) board::Note("--> Shortest mate found, stop searching\n");
         state.stopSearch = true;
         return;
       }
@@ -193,7 +202,7 @@ void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int stor
                                 ? 0
                                 : static_cast<unsigned long>(counters.nodeCount / elapsedSeconds);
   if (hash::transposition.showHashStats)
-    board::Print(
+    board::Note(
         "%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", static_cast<unsigned long>(counters.nodeCount),
         static_cast<unsigned long>(counters.interiorCount), static_cast<unsigned long>(counters.leafCount),
         static_cast<unsigned long>(counters.quiesCount), nps);
@@ -203,17 +212,17 @@ void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int stor
     hash::StoreEntry(move, score, storedDepth, hash::flagExact, tt.creditedNodes + counters.nodeCount);
     if (hash::transposition.showHashStats) {
       const uint32_t filled = hash::FilledEntries();
-      board::Print("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
+      board::Note("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
                   static_cast<unsigned long>(filled), hash::FillPercentage(),
                   static_cast<unsigned long>(tt.ttReads), static_cast<unsigned long>(tt.ttHits),
                   tt.ttReads == 0 ? 0.0 : tt.ttHits * 100.0 / tt.ttReads, static_cast<unsigned long>(tt.ttWrites));
-      board::Print("%lu collisions, %lu expected\n", static_cast<unsigned long>(tt.ttCollisions),
+      board::Note("%lu collisions, %lu expected\n", static_cast<unsigned long>(tt.ttCollisions),
                   static_cast<unsigned long>(hash::ExpectedCollisions(filled + tt.ttCollisions)));
     }
-    if (tt.ttIllegalMoves > 0) board::Print("Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
+    if (tt.ttIllegalMoves > 0) board::Note("Error (illegal moves): %d\n", static_cast<int>(tt.ttIllegalMoves));
   }
   if (hash::transposition.showHashStats)
-    board::Print(
+    board::Note(
         "%lu moves in %lu times (%5.2f)\n", static_cast<unsigned long>(board::moveCounters.movesGenerated),
         static_cast<unsigned long>(board::moveCounters.generatorCalls),
         board::moveCounters.generatorCalls == 0
@@ -222,6 +231,12 @@ void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int stor
 }
 
 }  // namespace
+
+void ClaimMate(uint8_t winner) {
+  board::Print("%s {%s mates}\n", winner == board::White ? "1-0" : "0-1", winner == board::White ? "White" : "Black");
+}
+
+void ClaimDraw(const char* reason) { board::Print("1/2-1/2 {%s}\n", reason); }
 
 void CheckStopConditions() {
   if (state.stopSearch) return;
@@ -263,13 +278,13 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   int8_t limit = static_cast<int8_t>(depth < state.depthCap ? depth : state.depthCap);
   if (limit > state.depthLimit) limit = state.depthLimit;
   if (board::history.gamePly > MaxStartPly) {
-    board::Print("Warning: startPly too big!\n");
+    board::Note("Warning: startPly too big!\n");
     board::history.startPly = MaxStartPly;
   }
   if (hash::transposition.ttSettings.transpo) {
     if (!hash::transposition.ttSettings.timeStamp) hash::AgeTable();
     if (hash::transposition.showHashStats)
-      board::Print("[%lu positions remaining in transposition table]\n",
+      board::Note("[%lu positions remaining in transposition table]\n",
                   static_cast<unsigned long>(hash::FilledEntries()));
   }
   ClearHistory();
@@ -304,7 +319,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
     AddRootHistory(list[0], d);
     // Also after an iteration cut short: a lost score is announced whatever stopped the search.
     if (!asked.analysis && score <= -MateThreshold) {
-      if (asked.post) board::Print("--> Best value loses, stop searching\n");
+      if (asked.post) board::Note("--> Best value loses, stop searching\n");
       state.stopSearch = true;
       break;
     }

@@ -10,6 +10,13 @@ namespace search {
 // turn (its own mate, a claimed draw).
 constexpr const char* MateText = "computer mates";
 constexpr const char* DrawText = "game is a draw";
+// Appended to a thinking line of an analysis that has found the shortest mate (set-up positions).
+constexpr const char* ShortestMateMark = "--> Shortest mate found!";
+
+// The protocol's result claims, given in coordinate mode instead of the texts above:
+// "1-0 {White mates}" or "0-1 {Black mates}", and "1/2-1/2 {REASON}".
+void ClaimMate(uint8_t winner);
+void ClaimDraw(const char* reason);
 
 // The budget of a search that only its depth ends ("sd"): over nine hours.
 constexpr int32_t DepthOnlyBudget = 33554432;
@@ -33,6 +40,7 @@ struct Request {
   bool post = false;       // thinking lines are printed
   bool ics = false;        // ... each with its whisper twin
   bool markMates = false;  // a shortest mate found in analysis carries the note (set-up positions)
+  bool claimResults = false;  // a mated or stalemated root is claimed in the protocol's result form
   // When set, every thinking line goes here instead of being printed (post and ics then
   // concern the search's own lines only).
   void (*report)(const ThinkingLine&) = nullptr;

@@ -58,8 +58,8 @@ CASES = [
     ("-uci skips no argument", ["-uci", "-hash-6"], None, "ucinewgame\n", [17]),
 ]
 
-BITS = re.compile(r"^(?:info string )?Choosing default nrTtBits (\d+)$", re.M)
-ALLOCATION = re.compile(r"^(?:info string )?Initializing transposition table \((\d+) entries \* 20\) --> (\d+) bytes$", re.M)
+BITS = re.compile(r"^(?:info string |# )?Choosing default nrTtBits (\d+)$", re.M)
+ALLOCATION = re.compile(r"^(?:info string |# )?Initializing transposition table \((\d+) entries \* 20\) --> (\d+) bytes$", re.M)
 
 
 def run_case(binary, args, settings, script):
