@@ -143,6 +143,7 @@ void CommandQuit() {
 // "a2a3" because that word made it so at once).
 void CommandGo() {
   EnsureGameSetUp();
+  game.setUpWaits = false;
   game.computerSide = board::position.sideToMove;
   game.forceMode = false;
   if (game.moveCount > 0) {
@@ -156,6 +157,7 @@ void CommandNew() {
   game.initDone = true;
   game.positionRefused = false;
   game.startWithBlack = false;
+  game.setUpWaits = false;
   NewGame();
   // In analyze mode the analysis goes on in the new game, so force mode stays.
   game.forceMode = game.analyzeMode;
@@ -250,12 +252,46 @@ void CommandDraw() {
   PrintTellics("still optimistic about my chances");
 }
 
-// A fixed time per move: "time" no longer changes it until the next "level" or "new". The move
-// comes a little before the time is up, since interfaces forfeit a move that takes all of it.
+// Digits as an unsigned number, clamped; false when there is none.
+bool ReadDigits(const char*& p, int64_t& out) {
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  out = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+    if (out < INT32_MAX) out = out * 10 + (*p - '0');
+  return true;
+}
+
+// Seconds with an optional fraction ("0.3", "5", ".05"), as "level" and "st" give them; in milliseconds.
+bool ReadSeconds(const char*& p, int64_t& milliseconds) {
+  while (*p != '\0' && IsBlank(*p)) ++p;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  int64_t seconds = 0;
+  const bool whole = ReadDigits(p, seconds);
+  int64_t fraction = 0;
+  bool fractional = false;
+  if (*p == '.') {
+    ++p;
+    for (int scale = 100; std::isdigit(static_cast<unsigned char>(*p)); ++p, scale /= 10) {
+      fraction += (*p - '0') * scale;
+      fractional = true;
+    }
+  }
+  if (!whole && !fractional) return false;
+  const int64_t total = seconds * 1000 + fraction;
+  milliseconds = negative ? -total : total;
+  return true;
+}
+
+// A fixed time per move, in seconds with an optional fraction ("st 0.3"): "time" no longer changes
+// it until the next "level" or "new". The move comes a little before the time is up, since
+// interfaces forfeit a move that takes all of it; below a quarter second the margin is a fifth.
 void CommandSt(const char* line) {
-  int32_t seconds;
-  if (!ReadNumberArgument(line, seconds)) return;
-  game.moveTimeBudget = ClampToInt32(int64_t{seconds} * 1000 - FixedTimeMargin);
+  const char* p = AfterFirstWord(line);
+  int64_t ms;
+  if (!ReadSeconds(p, ms)) return;
+  const int64_t margin = ms >= 5 * FixedTimeMargin ? FixedTimeMargin : (ms > 0 ? ms / 5 : 0);
+  game.moveTimeBudget = ClampToInt32(ms - margin);
   game.budgetGiven = true;
   game.fixedMoveTime = true;
 }
@@ -305,15 +341,6 @@ void CommandTime(const char* line) {
   if (!game.fixedMoveTime) game.moveTimeBudget = TimeRuleBudget(game.clockTime);
 }
 
-// Digits as an unsigned number, clamped; false when there is none.
-bool ReadDigits(const char*& p, int64_t& out) {
-  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-  out = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
-    if (out < INT32_MAX) out = out * 10 + (*p - '0');
-  return true;
-}
-
 // The base of "level": minutes, or minutes:seconds; in centiseconds.
 bool ReadLevelBase(const char*& p, int32_t& centiseconds) {
   int32_t minutes;
@@ -328,28 +355,6 @@ bool ReadLevelBase(const char*& p, int32_t& centiseconds) {
   return true;
 }
 
-// The increment of "level": seconds with an optional fraction; in milliseconds.
-bool ReadLevelIncrement(const char*& p, int32_t& milliseconds) {
-  while (*p != '\0' && IsBlank(*p)) ++p;
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  int64_t seconds = 0;
-  const bool whole = ReadDigits(p, seconds);
-  int64_t fraction = 0;
-  bool fractional = false;
-  if (*p == '.') {
-    ++p;
-    for (int scale = 100; std::isdigit(static_cast<unsigned char>(*p)); ++p, scale /= 10) {
-      fraction += (*p - '0') * scale;
-      fractional = true;
-    }
-  }
-  if (!whole && !fractional) return false;
-  const int64_t total = seconds * 1000 + fraction;
-  milliseconds = ClampToInt32(negative ? -total : total);
-  return true;
-}
-
 // "level MOVES BASE INCREMENT"; a field that cannot be read keeps its value and ends the
 // reading. A positive base gives the time rule's budget with the clock at that base until the
 // first "time"; "level" also ends a fixed time per move.
@@ -357,7 +362,8 @@ void CommandLevel(const char* line) {
   const char* p = AfterFirstWord(line);
   game.fixedMoveTime = false;
   if (!ReadNumber(p, game.levelMoves) || !ReadLevelBase(p, game.clockTime)) return;
-  ReadLevelIncrement(p, game.levelIncrement);
+  int64_t increment;
+  if (ReadSeconds(p, increment)) game.levelIncrement = ClampToInt32(increment);
   if (game.clockTime > 0) {
     game.budgetGiven = true;
     game.moveTimeBudget = TimeRuleBudget(game.clockTime);
@@ -377,15 +383,33 @@ void PlayOpponentMove(char* move) {
     board::Print("Illegal move: %s\n", move);
     return;
   }
-  // A move before any new game or edit first sets up the start position.
-  if (move[0] != '\0') EnsureGameSetUp();
+  // A move before any new game or edit first sets up the start position; unless the interface
+  // has sent "force", the engine then plays Black, as after "new".
+  if (move[0] != '\0' && !game.boardReady) {
+    EnsureGameSetUp();
+    if (!game.forceSent) {
+      game.forceMode = false;
+      game.computerSide = board::Black;
+    }
+  }
+  const int plies = board::history.gamePly;
   ParseAndPlayMove(move);
+  if (board::history.gamePly != plies) game.setUpWaits = false;  // a move played: the game goes on
   game.analysisDue = game.analyzeMode;
 }
 
 void CommandUsermove(const char* line) {
   ReadWordArgument(line, word);
   PlayOpponentMove(word);
+}
+
+// The FEN's first field holds no piece: only digits and slashes.
+bool FenBoardIsEmpty(const char* fen) {
+  while (*fen != '\0' && IsBlank(*fen)) ++fen;
+  if (*fen == '\0') return false;
+  for (; *fen != '\0' && !IsBlank(*fen); ++fen)
+    if (*fen != '/' && !(*fen >= '1' && *fen <= '8')) return false;
+  return true;
 }
 
 // Sets up the position of a FEN as edit mode sets up its pieces (tables re-initialised, position
@@ -399,8 +423,21 @@ void CommandSetboard(const char* line) {
   char reason[128];
   game.positionRefused = !config::SetUpFromFen(AfterFirstWord(line), reason, sizeof reason) ||
                          board::PositionProblem() != nullptr;
-  if (game.positionRefused) board::Print("tellusererror Illegal position\n");
+  // An empty board is what some interfaces send when they stop analysing: refused, but silently
+  // (a search asked for later says why there is none).
+  if (game.positionRefused && !FenBoardIsEmpty(AfterFirstWord(line))) board::Print("tellusererror Illegal position\n");
+  game.setUpWaits = true;
   game.analysisDue = game.analyzeMode;
+}
+
+// The answer to "." during an analysis: "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL MOVE", the
+// time in centiseconds, the move in coordinates.
+void PrintStatus() {
+  const search::Status status = search::StatusNow();
+  board::MoveText move;
+  board::WriteCoordinateText(status.move, move);
+  board::Print("stat01: %d %llu %d %d %d %s\n", status.centiseconds, static_cast<unsigned long long>(status.nodes),
+               status.depth, status.movesLeft, status.movesTotal, status.move.from == 0 ? "" : move);
 }
 
 // Runs the command the word names; false when the word is no command (here and now).
@@ -408,7 +445,7 @@ bool ExecuteCommand(const char* w, const char* line) {
   auto is = [w](const char* name) { return std::strcmp(w, name) == 0; };
   if (is("quit")) CommandQuit();
   else if (is("exit") && game.analyzeMode) game.analyzeMode = game.analysisDue = false;
-  else if (is(".") && game.analyzeMode) game.analysisDue = true;  // a status request: the analysis goes on
+  else if (is(".") && game.analyzeMode) {}  // a status request with no search running: nothing to report
   else if (is("go")) CommandGo();
   else if (is("new")) CommandNew();
   else if (is("sd")) CommandSd(line);
@@ -420,6 +457,7 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (IsOneOf(w, {"whispered", "heardkibitz", "heardshout", "heardsshout", "rating"})) {}
   else if (is("edit")) {
     EditMode();
+    game.setUpWaits = true;
     game.analysisDue = game.analyzeMode;
   }
   else if (is("white")) game.computerSide = config::settings.useBookthinker ? board::White : board::Black;
@@ -431,6 +469,7 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (is("force")) {
     game.computerSide = board::Black;
     game.forceMode = true;
+    game.forceSent = true;
   }
   else if (is("draw")) CommandDraw();
   else if (is("result")) game.computerSide = board::Black;
@@ -484,7 +523,7 @@ bool IsMoveLine(const char* w, const char* line) {
 
 bool EndsAnalysis(const char* w, const char* line) {
   if (board::notation.coordinateNotation && IsOneOf(w, {"usermove", "setboard"})) return true;
-  return IsOneOf(w, {"exit", ".", "undo", "remove", "new", "edit"}) || IsMoveLine(w, line);
+  return IsOneOf(w, {"exit", "undo", "remove", "new", "edit"}) || IsMoveLine(w, line);
 }
 
 // The search's look at the input: true when it must stop now.
@@ -499,6 +538,13 @@ bool WatchInput() {
       DropLine(i);  // it has done its work: it must not stop the next search too
       examinedLines = i;
       return true;
+    }
+    // A status request is answered at once, wherever it stands: it changes nothing.
+    if (std::strcmp(w, ".") == 0) {
+      PrintStatus();
+      DropLine(i);
+      --i;
+      continue;
     }
     if (i == 0 && std::strcmp(w, "ping") == 0) {
       CommandPing(LineAt(0));
@@ -574,7 +620,7 @@ void CommandLoop() {
   }
   char line[LineBufferSize];
   for (bool firstLine = true;; firstLine = false) {
-    if (game.computerSide == board::position.sideToMove && !game.forceMode) {
+    if (game.computerSide == board::position.sideToMove && !game.forceMode && !game.setUpWaits) {
       if (EngineTurn()) return;
       continue;
     }

@@ -21,8 +21,9 @@ void NewGame();
 
 // Called right before a search: from now on the search looks at the input that arrives. In play
 // "?" stops the search and "quit" ends the process; in analysis also a move, "usermove", "undo",
-// "remove", "new", "edit", "setboard", "exit" and "." end the search (the command is then
-// carried out), a "ping" with nothing before it is answered at once, and end of input ends it.
+// "remove", "new", "edit", "setboard" and "exit" end the search (the command is then carried out),
+// "." is answered with a status line and the search goes on, a "ping" with nothing before it is
+// answered at once, and end of input ends it.
 // Every other line waits for its turn after the search.
 void WatchInputDuringSearch();
 

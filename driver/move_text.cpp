@@ -111,12 +111,16 @@ void ParseAndPlayMove(char* word) {
   int count = 0;
   board::GenerateMoves(list, count);
   const size_t length = std::strlen(word);
+  // A castling word names that castling only ("0-0" also begins the long castling's text).
+  const uint8_t castling = std::strcmp(word, "0-0") == 0     ? board::CastleShort
+                           : std::strcmp(word, "0-0-0") == 0 ? board::CastleLong
+                                                             : 0;
   for (int i = 0; i < count; ++i) {
     board::MoveText text;
     board::WriteMoveText(list[i], text);
     const char* shown = text;
     while (*shown == ' ') ++shown;
-    if (std::strncmp(shown, word, length) == 0) {
+    if (castling != 0 ? (list[i].kind & castling) != 0 : std::strncmp(shown, word, length) == 0) {
       board::MakeMove(list[i]);
       ++game.moveCount;
       board::ReleaseMoveList(list);

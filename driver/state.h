@@ -31,6 +31,8 @@ struct Game {
   bool positionEdited = false;         // set once by edit mode; enables the mate note
   bool boardReady = false;             // a position has been set up (new game or edit)
   bool positionRefused = false;        // the last setboard position was refused: no move, no search
+  bool setUpWaits = false;             // a set-up (setboard, edit) starts no turn: go or a move does
+  bool forceSent = false;              // the interface has sent "force" (a first move before "new" then keeps force mode)
   int16_t lastScore = 0;               // the score of the last search
   bool uciMode = false;                // the interface speaks UCI (its first line, or -uci)
   int32_t moveOverhead = 30;           // UCI "Move Overhead": milliseconds taken off every budget

@@ -433,13 +433,16 @@ int32_t ClampBudget(int64_t ms) {
 // The budget as the xboard side computes it for the same clock: the time rule (increment plus
 // clock divided by 100 - time_adjust), a fixed time like "st", only a depth like "sd", and
 // without any limit the budget of the assumed clock; Move Overhead comes off each, and a budget
-// never exceeds the clock that is left.
+// never exceeds the clock that is left (the increment when the clock is empty).
 int32_t GoBudget(const GoLimits& limits, uint8_t side) {
   const int64_t overhead = game.moveOverhead;
   if (limits.infinite) return search::DepthOnlyBudget;
   if (limits.moveTime >= 0) return ClampBudget(limits.moveTime - overhead);
   if (limits.clock[side] >= 0 || limits.increment[side] > 0) {
     const int64_t clock = limits.clock[side] > 0 ? limits.clock[side] : 0;
+    // An empty clock with an increment (some interfaces keep no clock and send 0): the increment
+    // is the time there is.
+    if (clock == 0 && limits.increment[side] > 0) return ClampBudget(limits.increment[side] - overhead);
     game.levelIncrement = static_cast<int32_t>(limits.increment[side] > 0 ? limits.increment[side] : 0);
     if (limits.movesToGo > 0) game.levelMoves = static_cast<int32_t>(limits.movesToGo);
     const int64_t budget = int64_t{TimeRuleBudget(clock / 10)} - overhead;

@@ -147,7 +147,11 @@ int16_t SearchRoot(int8_t depth, int16_t alpha, int16_t beta, int i) {
 void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
   const int16_t pawn = static_cast<int16_t>(board::weights.pieceValue[board::White | board::Pawn]);
   const int8_t childDepth = static_cast<int8_t>(d - 1);
+  state.iteration = d;
+  state.rootMoveCount = count;
   for (int i = 0; i < count; ++i) {
+    state.rootMoveIndex = i;
+    state.rootMove = list[i];
     board::MakeMove(list[i]);
     if (i == 0) {
       const int16_t alpha = d == 1 ? -ScoreInfinity : static_cast<int16_t>(score - pawn);
@@ -232,6 +236,18 @@ void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int stor
 
 }  // namespace
 
+Status StatusNow() {
+  Status status;
+  status.centiseconds = CentisecondsSinceStart();
+  status.nodes = static_cast<uint64_t>(counters.nodeCount);
+  status.depth = state.iteration;
+  status.movesTotal = state.rootMoveCount;
+  status.movesLeft = state.rootMoveCount - state.rootMoveIndex - 1;
+  if (status.movesLeft < 0) status.movesLeft = 0;
+  status.move = state.rootMove;
+  return status;
+}
+
 void ClaimMate(uint8_t winner) {
   board::Print("%s {%s mates}\n", winner == board::White ? "1-0" : "0-1", winner == board::White ? "White" : "Black");
 }
@@ -263,6 +279,8 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   searchStartSeconds = ClockSeconds();
   elapsedSeconds = 0;
   for (PathMove*& path : rootPaths) path = nullptr;
+  state.iteration = state.rootMoveIndex = state.rootMoveCount = 0;
+  state.rootMove = board::Move{};
   ApplyDepthCap();
   move = board::Move{};
 

@@ -67,8 +67,25 @@ struct State {
   bool (*inputWatcher)() = nullptr;
   uint32_t checkMask = CheckInterval - 1;  // fuzzing checks more often
   uint32_t checkCounter = 0;               // nodes counted for the checks
+  // Where the running search stands, for a status request: the iteration, the root move being
+  // searched (its index in the root list) and the size of that list.
+  int iteration = 0;
+  int rootMoveIndex = 0;
+  int rootMoveCount = 0;
+  board::Move rootMove{};
 };
 extern State state;
+
+// A status report of the running search.
+struct Status {
+  int centiseconds = 0;  // since the search started
+  uint64_t nodes = 0;
+  int depth = 0;        // the running iteration
+  int movesLeft = 0;    // root moves still to search in it
+  int movesTotal = 0;   // root moves
+  board::Move move{};   // the root move being searched
+};
+Status StatusNow();
 
 // Counts a node and, at every interval, raises stopSearch when the deadline has passed or the
 // input watcher asks for it.

@@ -52,6 +52,10 @@ TEST_F(CommandLoop, TimeBudgetFromLevelAndTime) {
       {70, {"level 40 5 0", "time 30000"}, 10000},
       {60, {"level 40 5 2", "time 4000"}, 2000 + 1000},
       {0, {"st 7"}, 6950},  // a margin kept back: interfaces forfeit a move that takes all of st
+      {0, {"st 0.3"}, 250},  // seconds with a fraction, as some client libraries send them
+      {0, {"st 0.1"}, 80},   // below a quarter second the margin is a fifth of the time
+      {0, {"st 2.5"}, 2450},
+      {0, {"st 0"}, 0},
       {0, {"sd 6"}, 33554432},
       {0, {"st 99999999"}, 2147483647},  // clamped, never undefined
   };

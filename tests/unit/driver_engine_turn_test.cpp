@@ -189,7 +189,7 @@ TEST_F(EngineTurnTest, ScoreLineShowsHundredthsWithTwoDecimals) {
   }
 }
 
-TEST_F(EngineTurnTest, MateAtOnceIsAnnouncedAndTheMoveIsNotPlayed) {
+TEST_F(EngineTurnTest, MateAtOnceIsAnnouncedAndTheMoveIsPlayed) {
   for (const bool ics : {false, true}) {
     SCOPED_TRACE(ics ? "ics" : "no ics");
     Start(MateInOne);
@@ -204,8 +204,9 @@ TEST_F(EngineTurnTest, MateAtOnceIsAnnouncedAndTheMoveIsNotPlayed) {
     expected.insert(expected.end(), {"", "computer mates"});
     ExpectLines(r.out, expected);
     EXPECT_FALSE(r.ended);
-    EXPECT_FALSE(r.played);
-    EXPECT_EQ(board::position.board[board::SquareAt(8, 1)], board::White | board::Rook);
+    // The mating move is in the game's history, so that undo and remove take it back.
+    EXPECT_TRUE(r.played);
+    EXPECT_EQ(board::position.board[board::SquareAt(8, 8)], board::White | board::Rook);
     EXPECT_TRUE(driver::game.forceMode);
     EXPECT_EQ(driver::game.computerSide, board::Black);
   }
