@@ -1,36 +1,52 @@
 #!/usr/bin/env python3
 """Let XBoard step through a game while orvanti analyses, and check that the analysis follows.
 
-Usage: xboard_analysis.py --engine PATH [--engine-args ARGS] [--delay 1]
+Usage: xboard_analysis.py --engine PATH [--engine-args ARGS] [--delay 1] [--dwell 120]
                           [--workdir DIR] [--keep]
 
 XBoard runs headless on a private Xvfb display with an empty HOME and orvanti
-as its only engine, in Analyze File mode: it loads a short game (with en
-passant and castling on both wings), starts orvanti analysing and sends it the
-game's moves one every --delay seconds; after the last position it sends
-"exit". Then XBoard is told to quit (SIGTERM, which XBoard answers by sending
-orvanti "quit"); it must exit, and orvanti, which XBoard is told not to kill
-(-delayAfterQuit -1), must exit by itself.
+as its only engine, twice. First in Analyze File mode: it loads a short game
+(with en passant and castling on both wings), starts orvanti analysing and
+sends it the game's moves one every --delay seconds; after the last position
+it sends "exit". Then in Analysis mode on the game's final position: XBoard
+sends the moves in force mode and "analyze", and stays there while orvanti
+analyses, at most --dwell seconds and no longer than the checks of that stay
+need. Each time XBoard is then told to quit (SIGTERM, which XBoard answers by
+sending orvanti "quit"); it must exit, and orvanti, which XBoard is told not to
+kill (-delayAfterQuit -1), must exit by itself.
 
-XBoard's debug log must show: XBoard sent orvanti "analyze" and every move of
-the game in order; after "analyze" and after every move sent during the
-analysis orvanti printed thinking lines about the new position, their first
-move being one of the side to move (from a square holding a piece of that side
-to one that does not); once one has come, every thinking line up to XBoard's
-next command must be. Lines about the previous position before the first one
-are the last words of the interrupted search; they are counted in the summary.
-orvanti never sends a move, nor anything XBoard may misread (see
+While an analysis runs XBoard sends "." about every two seconds to ask for a
+status line. Every "." must be answered with
+"stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL MOVE" (MOVE, the root move being
+searched, a move of the side to move; a "." that comes before the first
+thinking line about a new position may get the figures of the search before,
+or none). On the final position at least DWELL_DOTS "." must be answered and
+the analysis must go on across them: its depth (of the thinking lines and the
+answers) never falls, it grows past the depth of the first answer and reaches
+DWELL_DEPTH; from answer to answer the nodes grow and the time grows with the
+time that passed.
+
+Both of XBoard's debug logs must show: XBoard sent orvanti "analyze" and every
+move of the game in order; after "analyze" and after every move sent during
+the analysis orvanti printed thinking lines about the new position, their
+first move being one of the side to move (from a square holding a piece of
+that side to one that does not); once one has come, every thinking line up to
+XBoard's next command must be. Lines about the previous position before the
+first one are the last words of the interrupted search; they are counted in
+the summary. orvanti never sends a move, nor anything XBoard may misread (see
 xboard_match.misreadable). With -coord among --engine-args XBoard must send
 the moves as "usermove ..." and every principal variation must be coordinate
 moves separated by single blanks.
 
 Exit 1 on any fault, 77 (CTest's skip code) when Xvfb or xboard is missing.
 The working directory (temporary unless --workdir is given) holds game.pgn,
-xboard.debug, xboard.out and xvfb.out; it is kept with --keep, with --workdir,
-or when the run fails.
+xvfb.out, and xboard.debug and xboard.out of the game, dwell.debug and
+dwell.out of the final position; it is kept with --keep, with --workdir, or
+when the run fails.
 """
 
 import argparse
+import collections
 import os
 import re
 import signal
@@ -49,8 +65,34 @@ GAME = ("e2e4 g8f6 e4e5 d7d5 e5d6 e7d6 d2d4 f8e7 b1c3 e8g8 "
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR"
 # First move of a principal variation: from and to square, or castling.
 PV_MOVE = re.compile(r"[KQRBN]?([a-h][1-8])[-x]?([a-h][1-8])|[0O]-[0O](-[0O])?")
+STAT01 = re.compile(r"stat01: (\d+) (\d+) (\d+) (\d+) (\d+)(?: (%s))?" % xm.COORD)
 QUIT_SECONDS = 15                   # for XBoard and then orvanti to exit
 MAX_REPORTED = 5                    # bad thinking lines quoted in full
+DWELL_DOTS = 3                      # "." answered on the final position
+DWELL_DEPTH = 8                     # depth the analysis of the final position reaches
+DOT_WAIT = 10                       # seconds a "." may wait for its answer
+SHUTDOWN_MS = 1000                  # a "." this close before "exit" may lose its answer
+
+
+class Segment:
+    """One position orvanti analysed: from "analyze" or a move to XBoard's next command."""
+
+    def __init__(self, what):
+        self.what = what
+        self.lines = 0      # thinking lines about the position
+        self.early = 0      # lines of the interrupted search before them
+        self.depths = []    # (ms, depth) of those lines and of the answers to "."
+        self.dots = []      # the "." XBoard sent meanwhile
+
+
+class Dot:
+    """A "." XBoard sent during the analysis, and orvanti's answer."""
+
+    def __init__(self, ms, board, white, before, settled):
+        self.ms, self.board, self.white, self.before = ms, dict(board), white, before
+        self.settled = settled      # a thinking line about the position had come
+        self.answer_ms = None
+        self.figures = None         # time, nodes, depth, moves left, moves total
 
 
 def game_pgn():
@@ -102,17 +144,47 @@ def fits(pv, board, white):
     return src in board and own(board[src]) and not (dst in board and own(board[dst]))
 
 
+def answer_problem(dot, text):
+    """Why orvanti's status line is no fit answer to the ".", or None."""
+    found = STAT01.fullmatch(text.rstrip())
+    if not found:
+        return "not stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL MOVE"
+    dot.figures = [int(found.group(i)) for i in range(1, 6)]
+    _, _, _, left, total = dot.figures
+    move = found.group(6)
+    if (move is None) != (total == 0) or left >= max(total, 1):
+        return "moves left, moves in all and the move do not agree"
+    if dot.settled:
+        if move is None or not fits(move, dot.board, dot.white):
+            return "%s is not a move of the side to move" % move
+    elif move and not (fits(move, dot.board, dot.white) or
+                       (dot.before and fits(move, *dot.before))):
+        return "%s is a move of neither this position nor the one before" % move
+    return None
+
+
 def check_log(log_path, coord):
-    """Summary lines and failure texts of the analysis session."""
-    failures, bad = [], []
+    """Summary lines, failure texts and the analysed positions (Segment) of a session."""
+    failures, bad, wrong = [], [], []
     board, white = start_board(), True
+    before = None                   # board and side to move before the last move
     sent = []
-    segments = []       # [what XBoard sent, lines about the position, lines before them]
+    segments = []
     current, analysing, usermoves = None, False, 0
-    for _, way, who, text in xm.log_entries(log_path):
+    pending = collections.deque()   # "." waiting for their answers
+    dots, exits = [], []
+    for ms, way, who, text in xm.log_entries(log_path):
         if who != SLOT:
             continue
         if way == ">":
+            if text == ".":         # asks for a status line; the analysis goes on
+                if analysing:
+                    dot = Dot(ms, board, white, before, bool(current and current.lines))
+                    dots.append(dot)
+                    pending.append((dot, current))
+                    if current:
+                        current.dots.append(dot)
+                continue
             move = re.fullmatch(r"(usermove )?(%s)" % xm.COORD, text)
             if move:
                 usermoves += bool(move.group(1))
@@ -121,42 +193,69 @@ def check_log(log_path, coord):
                     failures.append("XBoard sent orvanti %r as move %d of the game"
                                     % (text, len(sent)))
                     break
+                before = (dict(board), white)
                 play(board, move.group(2))
                 white = not white
             if move or text == "analyze":
                 analysing = analysing or text == "analyze"
-                current = [text, 0, 0] if analysing else None
+                current = Segment(text) if analysing else None
                 if current:
                     segments.append(current)
-            elif text != ".":       # "." only asks for a status line
+            else:
                 current = None
                 analysing = analysing and text != "exit"
+                if text in ("exit", "quit"):
+                    exits.append(ms)
             continue
         if text.startswith("move"):
             failures.append("orvanti sent %r while analysing" % text)
+        if text.startswith("stat01"):
+            if not pending:
+                failures.append("orvanti printed %r with no \".\" waiting for it" % text)
+                continue
+            dot, segment = pending.popleft()
+            dot.answer_ms = ms
+            problem = answer_problem(dot, text)
+            if problem:
+                dot.figures = None
+                wrong.append("orvanti answered XBoard's \".\" at %d ms with %r: %s"
+                             % (dot.ms, text, problem))
+            elif dot.settled and segment:
+                segment.depths.append((ms, dot.figures[2]))
+            continue
         thinking = xm.THINKING_LINE.fullmatch(text)
         if thinking and current:
             if fits(thinking.group(1), board, white):
-                current[1] += 1
-            elif not current[1]:
-                current[2] += 1
+                current.lines += 1
+                current.depths.append((ms, int(text.split()[0])))
+            elif not current.lines:
+                current.early += 1
             else:
                 bad.append("after %r (%s to move) orvanti printed %r"
-                           % (current[0], "White" if white else "Black", text.strip()))
+                           % (current.what, "White" if white else "Black", text.strip()))
             if coord and not xm.COORD_PV.fullmatch(thinking.group(1)):
                 failures.append("thinking line is not coordinate moves separated by "
                                 "single blanks: %r" % text)
     if not segments:
-        failures.append("XBoard never sent orvanti analyze (see xboard.debug)")
+        failures.append("XBoard never sent orvanti analyze (see %s)" % os.path.basename(log_path))
     elif len(sent) < len(GAME):
         failures.append("XBoard sent orvanti %d of the game's %d moves"
                         % (len(sent), len(GAME)))
-    failures.extend("no thinking line about the position after XBoard sent %r" % what
-                    for what, count, _ in segments if not count)
+    failures.extend("no thinking line about the position after XBoard sent %r" % s.what
+                    for s in segments if not s.lines)
     failures.extend("not a line about the position: " + line for line in bad[:MAX_REPORTED])
     if len(bad) > MAX_REPORTED:
         failures.append("%d more thinking lines not about the position"
                         % (len(bad) - MAX_REPORTED))
+    failures.extend(wrong[:MAX_REPORTED])
+    if len(wrong) > MAX_REPORTED:
+        failures.append("%d more answers to \".\" that do not fit" % (len(wrong) - MAX_REPORTED))
+    # XBoard quits at once after "exit": the answer to a "." just before may not reach its log.
+    lost = [dot for dot, _ in pending
+            if not any(0 <= ms - dot.ms <= SHUTDOWN_MS for ms in exits)]
+    if lost:
+        failures.append("%d of XBoard's %d \".\" got no stat01 answer, the first sent at %d ms"
+                        % (len(lost), len(dots), lost[0].ms))
     if coord and usermoves < len(sent):
         failures.append("XBoard sent %d of %d moves without usermove"
                         % (len(sent) - usermoves, len(sent)))
@@ -168,12 +267,76 @@ def check_log(log_path, coord):
             failures.append("orvanti printed %r: %s" % (line, reason))
     if os.path.exists(log_path):
         with open(log_path, encoding="utf-8", errors="replace") as handle:
-            failures.extend("xboard.debug: " + line.strip() for line in handle
+            failures.extend("%s: %s" % (os.path.basename(log_path), line.strip())
+                            for line in handle
                             if not xm.LOG_LINE.match(line) and xm.CRASH_TEXT.search(line))
     summary = ["%d positions analysed, %d thinking lines about them; %d lines of an "
-               "interrupted search came after XBoard's next command"
-               % (len(segments), sum(s[1] for s in segments), sum(s[2] for s in segments))]
-    return summary, failures
+               "interrupted search came after XBoard's next command; %d \".\" answered"
+               % (len(segments), sum(s.lines for s in segments),
+                  sum(s.early for s in segments), sum(d.answer_ms is not None for d in dots))]
+    return summary, failures, segments
+
+
+def first_fall(segment):
+    """(ms, depth before, depth after) where the depth of the analysis first fell, or None."""
+    reached = 0
+    for ms, depth in segment.depths:
+        if depth < reached:
+            return ms, reached, depth
+        reached = depth
+    return None
+
+
+def check_dwell(segment):
+    """Failure texts of the analysis of the final position across XBoard's "."."""
+    failures = []
+    answered = [dot for dot in segment.dots if dot.settled and dot.figures]
+    if len(answered) < DWELL_DOTS:
+        failures.append("%d \".\" answered during the analysis of the final position, not %d%s"
+                        % (len(answered), DWELL_DOTS, "" if any(
+                            dot.answer_ms is None for dot in segment.dots) else
+                            " (a longer --dwell?)"))
+    fall = first_fall(segment)
+    if fall:
+        ms, reached, depth = fall
+        dots = [dot.ms for dot in segment.dots if dot.ms <= ms]
+        failures.append("on the final position the depth fell from %d to %d at %d ms%s: the "
+                        "analysis started over" % (reached, depth, ms, ", after XBoard's \".\" "
+                                                   "at %d ms" % dots[-1] if dots else ""))
+    top = max([depth for _, depth in segment.depths] or [0])
+    if top < DWELL_DEPTH:
+        failures.append("the analysis of the final position reached depth %d, not %d"
+                        % (top, DWELL_DEPTH))
+    if answered:
+        first = answered[0]
+        if not any(ms > first.answer_ms and depth > first.figures[2]
+                   for ms, depth in segment.depths):
+            failures.append("the analysis of the final position went no deeper than depth %d, "
+                            "the depth of the answer to XBoard's first \".\" (%d ms)"
+                            % (first.figures[2], first.ms))
+    for one, two in zip(answered, answered[1:]):
+        passed = two.answer_ms - one.answer_ms
+        grown = 10 * (two.figures[0] - one.figures[0])
+        if (two.figures[1] <= one.figures[1] or abs(grown - passed) > passed / 2 + 500
+                or two.figures[4] != one.figures[4]):
+            failures.append("the answers to XBoard's \".\" at %d and %d ms (%d ms apart) are "
+                            "not of one search going on: time %d and %d cs, nodes %d and %d, "
+                            "root moves %d and %d" % (one.ms, two.ms, passed, one.figures[0],
+                                                      two.figures[0], one.figures[1],
+                                                      two.figures[1], one.figures[4],
+                                                      two.figures[4]))
+            break
+    return failures
+
+
+def dwell_summary(segment):
+    answered = [dot for dot in segment.dots if dot.settled and dot.figures]
+    depths = segment.depths
+    return ("%d \".\" answered during the search%s; depth %d at the end, "
+            "%.1f s after the first thinking line"
+            % (len(answered), ", depth %d at the first" % answered[0].figures[2] if answered else "",
+               max([depth for _, depth in depths] or [0]),
+               (depths[-1][0] - depths[0][0]) / 1000.0 if depths else 0))
 
 
 def session_processes(session):
@@ -190,54 +353,43 @@ def session_processes(session):
     return found
 
 
-def run_session(tools, args, folder):
-    """Run XBoard through the game and let it quit; return failure texts."""
-    for sub in ("home", "engines"):
-        os.makedirs(os.path.join(folder, sub), exist_ok=True)
-    log_path = os.path.join(folder, "xboard.debug")
+def run_xboard(tools, args, folder, env, name, options, finished, limit, overdue, settle):
+    """Run XBoard until finished(log path, milliseconds since its start) holds, then let it
+    quit; failure texts. After limit seconds it is told to quit all the same, with the failure
+    overdue (when not None)."""
+    log_path = os.path.join(folder, name + ".debug")
     if os.path.exists(log_path):
         os.remove(log_path)
-    pgn = os.path.join(folder, "game.pgn")
-    with open(pgn, "w", encoding="utf-8") as handle:
-        handle.write(game_pgn())
-    xvfb_log = open(os.path.join(folder, "xvfb.out"), "wb")
-    xvfb, display = xm.start_xvfb(tools["Xvfb"], xvfb_log)
-    if xvfb is None:
-        xvfb_log.close()
-        return ["Xvfb did not start (see xvfb.out)"]
-    env = dict(os.environ, HOME=os.path.join(folder, "home"), DISPLAY=":" + display)
-    env.pop("XAUTHORITY", None)
     command = [tools["xboard"], "-fcp", args.engine_command,
                "-fd", os.path.join(folder, "engines"),
-               "-lgf", pgn, "-mode", "AnalyzeFile", "-td", str(args.delay),
+               "-lgf", os.path.join(folder, "game.pgn")] + options + [
                "-debug", "-nameOfDebugFile", log_path, "-delayAfterQuit", "-1",
                "-popupExitMessage", "false", "-popupMoveErrors", "false",
                "-saveSettingsOnExit", "false", "-noGUI"]
     failures = []
-    limit = xm.START_SECONDS + 3 * args.delay * len(GAME)
-    with open(os.path.join(folder, "xboard.out"), "wb") as out:
+    with open(os.path.join(folder, name + ".out"), "wb") as out:
+        started = time.monotonic()
         proc = subprocess.Popen(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                 stdout=out, stderr=subprocess.STDOUT,
                                 start_new_session=True)
-        deadline = time.monotonic() + limit
-        while "exit" not in xm.engine_lines(log_path, SLOT, ">"):
+        while not finished(log_path, 1000 * (time.monotonic() - started)):
             if proc.poll() is not None:
-                failures.append("xboard exited with status %d before the end of the "
-                                "game (see xboard.out)" % proc.returncode)
+                failures.append("xboard exited with status %d too early (see %s.out)"
+                                % (proc.returncode, name))
                 break
-            if time.monotonic() > deadline:
-                failures.append("xboard did not reach the end of the game within %d s"
-                                % limit)
+            if time.monotonic() > started + limit:
+                if overdue:
+                    failures.append(overdue)
                 break
             time.sleep(0.5)
-        time.sleep(args.delay)          # let late output reach the log
+        time.sleep(settle)              # let late output reach the log
         if proc.poll() is None:
             proc.send_signal(signal.SIGTERM)
             try:
                 # XBoard handles SIGTERM as a request to quit, exiting with 15.
                 if proc.wait(timeout=QUIT_SECONDS) not in (0, signal.SIGTERM):
-                    failures.append("xboard exited with status %d on SIGTERM (see "
-                                    "xboard.out)" % proc.returncode)
+                    failures.append("xboard exited with status %d on SIGTERM (see %s.out)"
+                                    % (proc.returncode, name))
             except subprocess.TimeoutExpired:
                 failures.append("xboard did not quit within %d s of SIGTERM" % QUIT_SECONDS)
         deadline = time.monotonic() + QUIT_SECONDS
@@ -246,13 +398,54 @@ def run_session(tools, args, folder):
         for pid in session_processes(proc.pid):
             try:
                 with open("/proc/%d/cmdline" % pid) as handle:
-                    name = handle.read().replace("\0", " ").strip()
+                    command_line = handle.read().replace("\0", " ").strip()
                 os.kill(pid, signal.SIGKILL)
             except (OSError, ProcessLookupError):
                 continue
             failures.append("still running %d s after XBoard was told to quit: %s"
-                            % (QUIT_SECONDS, name))
+                            % (QUIT_SECONDS, command_line))
         xm.stop(proc)
+    return failures
+
+
+def dwell_over(coord):
+    """Whether the stay on the final position can end: its checks pass and no "." waits,
+    or it can only fail (the depth fell, a "." waited DOT_WAIT seconds)."""
+    def over(log_path, now_ms):
+        segments = [s for s in check_log(log_path, coord)[2] if s.what == "analyze"]
+        if not segments:
+            return False
+        if first_fall(segments[0]):
+            return True
+        waiting = [dot.ms for dot in segments[0].dots if dot.answer_ms is None]
+        if waiting:
+            return now_ms - waiting[0] > 1000 * DOT_WAIT
+        return not check_dwell(segments[0])
+    return over
+
+
+def run_sessions(tools, args, folder):
+    """Run XBoard through the game and then on its final position; return failure texts."""
+    for sub in ("home", "engines"):
+        os.makedirs(os.path.join(folder, sub), exist_ok=True)
+    with open(os.path.join(folder, "game.pgn"), "w", encoding="utf-8") as handle:
+        handle.write(game_pgn())
+    xvfb_log = open(os.path.join(folder, "xvfb.out"), "wb")
+    xvfb, display = xm.start_xvfb(tools["Xvfb"], xvfb_log)
+    if xvfb is None:
+        xvfb_log.close()
+        return ["Xvfb did not start (see xvfb.out)"]
+    env = dict(os.environ, HOME=os.path.join(folder, "home"), DISPLAY=":" + display)
+    env.pop("XAUTHORITY", None)
+    limit = xm.START_SECONDS + 3 * args.delay * len(GAME)
+    failures = run_xboard(
+        tools, args, folder, env, "xboard", ["-mode", "AnalyzeFile", "-td", str(args.delay)],
+        lambda log_path, _: "exit" in xm.engine_lines(log_path, SLOT, ">"), limit,
+        "xboard did not reach the end of the game within %d s" % limit, args.delay)
+    # With no delay XBoard plays the loaded game through at once and analyses its end.
+    failures += ["final position: " + text for text in run_xboard(
+        tools, args, folder, env, "dwell", ["-mode", "Analysis", "-td", "0"],
+        dwell_over(args.coord), args.dwell, None, 0.2)]
     xm.stop(xvfb)
     xvfb_log.close()
     return failures
@@ -265,6 +458,8 @@ def main():
                         help="arguments appended to orvanti's command line, e.g. -coord")
     parser.add_argument("--delay", type=float, default=1.0,
                         help="seconds XBoard waits between the moves of the game")
+    parser.add_argument("--dwell", type=float, default=120.0,
+                        help="the longest stay on the final position, in seconds")
     parser.add_argument("--workdir", help="keep all files of the run in this directory")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     argv = sys.argv[1:]
@@ -279,6 +474,7 @@ def main():
         return 1
     extra = args.engine_args.split()
     args.engine_command = " ".join([engine] + extra)
+    args.coord = "-coord" in extra
     tools = {"Xvfb": xm.find_program("Xvfb", "xvfb"),
              "xboard": xm.find_program("xboard", "xboard")}
     missing = [package for package, name in (("xvfb", "Xvfb"), ("xboard", "xboard"))
@@ -290,12 +486,19 @@ def main():
     folder = (os.path.abspath(args.workdir) if args.workdir
               else tempfile.mkdtemp(prefix="xboard_analysis_"))
     os.makedirs(folder, exist_ok=True)
-    print("XBoard Analyze File: %s, %d moves, one every %g s"
-          % (args.engine_command, len(GAME), args.delay))
-    failures = run_session(tools, args, folder)
-    summary, found = check_log(os.path.join(folder, "xboard.debug"), "-coord" in extra)
-    failures = list(dict.fromkeys(failures + found))
-    return xm.report(summary, failures, folder, args)
+    print("XBoard Analyze File: %s, %d moves, one every %g s; then its final position, "
+          "at most %g s" % (args.engine_command, len(GAME), args.delay, args.dwell), flush=True)
+    failures = run_sessions(tools, args, folder)
+    summary, found, _ = check_log(os.path.join(folder, "xboard.debug"), args.coord)
+    failures += found
+    more, found, segments = check_log(os.path.join(folder, "dwell.debug"), args.coord)
+    failures += ["final position: " + text for text in found]
+    dwell = [segment for segment in segments if segment.what == "analyze"]
+    if dwell:
+        more.append(dwell_summary(dwell[0]))
+        failures += check_dwell(dwell[0])
+    summary += ["final position: " + line for line in more]
+    return xm.report(summary, list(dict.fromkeys(failures)), folder, args)
 
 
 if __name__ == "__main__":

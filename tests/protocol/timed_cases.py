@@ -185,6 +185,43 @@ def force_before_any_new(engine):
     engine.send("quit")
 
 
+def status_requests_keep_the_analysis(engine):
+    engine.send("xboard", "new", "post", "analyze")
+    line, _ = engine.wait_for(r" ?[3-9] -?\d+ \d+ \d+ ")
+    assert line is not None, "no thinking line of depth 3 or more"
+    reached = int(line.split()[0])
+    first = len(engine.seen)
+    for _ in range(2):
+        engine.send(".")
+        line, _ = engine.wait_for(r"stat01: ")
+        assert line is not None, "no status line after ."
+        assert re.fullmatch(r"stat01: \d+ \d+ \d+ \d+ \d+ [a-h][1-8][a-h][1-8][qrbn]?", line), line
+        time.sleep(0.5)
+    line, _ = engine.wait_for(THINKING, timeout=3 * SLACK)
+    while line is not None and int(line.split()[0]) <= reached:
+        line, _ = engine.wait_for(THINKING, timeout=3 * SLACK)
+    assert line is not None, "the depth did not grow past %d after the status requests" % reached
+    depths = [int(l.split()[0]) for l in engine.seen[first:] if re.match(THINKING, l)]
+    assert min(depths) >= reached, "the analysis started again after .: depths %r" % depths
+    engine.send("exit", "quit")
+    assert engine.exit_status() == 0
+
+
+def fixed_time_with_a_fraction(engine):
+    engine.send("xboard", "protover 2", "new", "force", "setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1",
+                "st 0.3", "go")
+    line, _ = engine.wait_for(MOVE)
+    assert line == "move a1a8", "st 0.3 did not search: %r instead of the mate a1a8" % line
+    engine.send("new", "st 0.3")
+    asked = time.monotonic()
+    engine.send("go")
+    line, when = engine.wait_for(MOVE)
+    assert line is not None, "no move"
+    took = when - asked
+    assert 0.15 <= took < SLACK, "the move took %.2f s under st 0.3" % took
+    engine.send("quit")
+
+
 def uci_stop_and_isready_during_search(engine):
     engine.send("uci")
     assert engine.wait_for(r"uciok$")[0] is not None, "no uciok"
@@ -240,6 +277,9 @@ CASES = [
     ("coordinate mode: ping answered at once in analysis, usermove followed", ["-coord"],
      coordinate_analysis_and_ping),
     ("st 1 then time 100 still thinks about a second", [], fixed_time_despite_time),
+    ("st 0.3: a searched move after about a quarter second", ["-coord"], fixed_time_with_a_fraction),
+    ("status requests during an analysis: stat01 lines, the depth grows on", [],
+     status_requests_keep_the_analysis),
     ("force before any new: one move for the side to move after go", [], force_before_any_new),
     ("UCI: isready answered during an infinite search, stop answered with bestmove", [],
      uci_stop_and_isready_during_search),
