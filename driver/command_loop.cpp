@@ -445,7 +445,7 @@ bool ExecuteCommand(const char* w, const char* line) {
   auto is = [w](const char* name) { return std::strcmp(w, name) == 0; };
   if (is("quit")) CommandQuit();
   else if (is("exit") && game.analyzeMode) game.analyzeMode = game.analysisDue = false;
-  else if (is(".") && game.analyzeMode) {}  // a status request with no search running: nothing to report
+  else if (is(".") && game.analyzeMode) PrintStatus();  // the analysis has ended: its last figures
   else if (is("go")) CommandGo();
   else if (is("new")) CommandNew();
   else if (is("sd")) CommandSd(line);
