@@ -20,11 +20,13 @@ status line. Every "." must be answered with
 "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL MOVE" (MOVE, the root move being
 searched, a move of the side to move; a "." that comes before the first
 thinking line about a new position may get the figures of the search before,
-or none). On the final position at least DWELL_DOTS "." must be answered and
-the analysis must go on across them: its depth (of the thinking lines and the
-answers) never falls, it grows past the depth of the first answer and reaches
-DWELL_DEPTH; from answer to answer the nodes grow and the time grows with the
-time that passed.
+or none). On the final position at least DWELL_DOTS (3) "." must be answered
+and the analysis must go on across them: its depth (of the thinking lines and
+the answers) never falls, it grows past the depth of the first answer, and a
+thinking line of depth DWELL_DEPTH (8) comes; from answer to answer the nodes
+grow and the time grows with the time that passed. The stay there ends as soon
+as all this holds with no "." waiting for its answer, or once it can only
+fail: the depth fell, or a "." waited DOT_WAIT seconds.
 
 Both of XBoard's debug logs must show: XBoard sent orvanti "analyze" and every
 move of the game in order; after "analyze" and after every move sent during
@@ -69,7 +71,7 @@ STAT01 = re.compile(r"stat01: (\d+) (\d+) (\d+) (\d+) (\d+)(?: (%s))?" % xm.COOR
 QUIT_SECONDS = 15                   # for XBoard and then orvanti to exit
 MAX_REPORTED = 5                    # bad thinking lines quoted in full
 DWELL_DOTS = 3                      # "." answered on the final position
-DWELL_DEPTH = 8                     # depth the analysis of the final position reaches
+DWELL_DEPTH = 8                     # of a thinking line about the final position
 DOT_WAIT = 10                       # seconds a "." may wait for its answer
 SHUTDOWN_MS = 1000                  # a "." this close before "exit" may lose its answer
 
@@ -81,7 +83,8 @@ class Segment:
         self.what = what
         self.lines = 0      # thinking lines about the position
         self.early = 0      # lines of the interrupted search before them
-        self.depths = []    # (ms, depth) of those lines and of the answers to "."
+        # (ms, depth, True for a thinking line) of the lines about it and the answers to "."
+        self.depths = []
         self.dots = []      # the "." XBoard sent meanwhile
 
 
@@ -221,13 +224,13 @@ def check_log(log_path, coord):
                 wrong.append("orvanti answered XBoard's \".\" at %d ms with %r: %s"
                              % (dot.ms, text, problem))
             elif dot.settled and segment:
-                segment.depths.append((ms, dot.figures[2]))
+                segment.depths.append((ms, dot.figures[2], False))
             continue
         thinking = xm.THINKING_LINE.fullmatch(text)
         if thinking and current:
             if fits(thinking.group(1), board, white):
                 current.lines += 1
-                current.depths.append((ms, int(text.split()[0])))
+                current.depths.append((ms, int(text.split()[0]), True))
             elif not current.lines:
                 current.early += 1
             else:
@@ -280,7 +283,7 @@ def check_log(log_path, coord):
 def first_fall(segment):
     """(ms, depth before, depth after) where the depth of the analysis first fell, or None."""
     reached = 0
-    for ms, depth in segment.depths:
+    for ms, depth, _ in segment.depths:
         if depth < reached:
             return ms, reached, depth
         reached = depth
@@ -303,14 +306,14 @@ def check_dwell(segment):
         failures.append("on the final position the depth fell from %d to %d at %d ms%s: the "
                         "analysis started over" % (reached, depth, ms, ", after XBoard's \".\" "
                                                    "at %d ms" % dots[-1] if dots else ""))
-    top = max([depth for _, depth in segment.depths] or [0])
+    top = max([depth for _, depth, line in segment.depths if line] or [0])
     if top < DWELL_DEPTH:
-        failures.append("the analysis of the final position reached depth %d, not %d"
-                        % (top, DWELL_DEPTH))
+        failures.append("the deepest thinking line about the final position is of depth %d, "
+                        "not %d" % (top, DWELL_DEPTH))
     if answered:
         first = answered[0]
         if not any(ms > first.answer_ms and depth > first.figures[2]
-                   for ms, depth in segment.depths):
+                   for ms, depth, _ in segment.depths):
             failures.append("the analysis of the final position went no deeper than depth %d, "
                             "the depth of the answer to XBoard's first \".\" (%d ms)"
                             % (first.figures[2], first.ms))
@@ -331,12 +334,12 @@ def check_dwell(segment):
 
 def dwell_summary(segment):
     answered = [dot for dot in segment.dots if dot.settled and dot.figures]
-    depths = segment.depths
-    return ("%d \".\" answered during the search%s; depth %d at the end, "
-            "%.1f s after the first thinking line"
+    lines = [(ms, depth) for ms, depth, line in segment.depths if line]
+    return ("%d \".\" answered during the search%s; thinking lines up to depth %d, "
+            "the last %.1f s after the first"
             % (len(answered), ", depth %d at the first" % answered[0].figures[2] if answered else "",
-               max([depth for _, depth in depths] or [0]),
-               (depths[-1][0] - depths[0][0]) / 1000.0 if depths else 0))
+               max([depth for _, depth in lines] or [0]),
+               (lines[-1][0] - lines[0][0]) / 1000.0 if lines else 0))
 
 
 def session_processes(session):
