@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "board/board.h"
 #include "board/fen.h"
@@ -119,6 +120,7 @@ void NewGame() {
   game.moveTimeBudget = 0;
   game.budgetGiven = false;
   game.fixedMoveTime = false;
+  game.budgetFromClock = false;
 }
 
 namespace {
@@ -191,6 +193,7 @@ void CommandSd(const char* line) {
   game.maxSearchDepth = static_cast<int8_t>(depth);
   game.moveTimeBudget = search::DepthOnlyBudget;
   game.budgetGiven = true;
+  game.budgetFromClock = false;
   board::Note("\ndepth set to %d\n", depth);
 }
 
@@ -213,7 +216,11 @@ void CommandProtover() {
   board::Print("feature memory=1\n");
   board::Print("feature name=1\n");
   board::Print("feature analyze=1\n");
-  if (coord) board::Print("feature usermove=1\n");
+  if (coord) {
+    board::Print("feature usermove=1\n");
+    board::Print("feature option=\"Time Management -combo %sManaged /// %sClassic\"\n", game.classicClock ? "" : "*",
+                 game.classicClock ? "*" : "");
+  }
   board::Print("feature done=1\n");
 }
 
@@ -294,6 +301,7 @@ void CommandSt(const char* line) {
   game.moveTimeBudget = ClampToInt32(ms - margin);
   game.budgetGiven = true;
   game.fixedMoveTime = true;
+  game.budgetFromClock = false;
 }
 
 void CommandUndo(const char* line) {
@@ -338,7 +346,10 @@ void CommandTime(const char* line) {
   const char* p = AfterFirstWord(line);
   ReadNumber(p, game.clockTime);
   game.budgetGiven = true;
-  if (!game.fixedMoveTime) game.moveTimeBudget = TimeRuleBudget(game.clockTime);
+  if (!game.fixedMoveTime) {
+    game.moveTimeBudget = TimeRuleBudget(game.clockTime);
+    game.budgetFromClock = true;
+  }
 }
 
 // The base of "level": minutes, or minutes:seconds; in centiseconds.
@@ -366,6 +377,7 @@ void CommandLevel(const char* line) {
   if (ReadSeconds(p, increment)) game.levelIncrement = ClampToInt32(increment);
   if (game.clockTime > 0) {
     game.budgetGiven = true;
+    game.budgetFromClock = true;
     game.moveTimeBudget = TimeRuleBudget(game.clockTime);
   }
 }
@@ -430,6 +442,22 @@ void CommandSetboard(const char* line) {
   game.analysisDue = game.analyzeMode;
 }
 
+// "option NAME=VALUE" (-coord): the options announced with "feature option".
+void CommandOption(const char* line) {
+  const char* p = AfterFirstWord(line);
+  while (*p != '\0' && IsBlank(*p)) ++p;
+  const char* equals = std::strchr(p, '=');
+  std::string name(p, equals != nullptr ? equals : p + std::strlen(p));
+  std::string value(equals != nullptr ? equals + 1 : "");
+  while (!name.empty() && IsBlank(name.back())) name.pop_back();
+  while (!value.empty() && IsBlank(value.back())) value.pop_back();
+  if (name == "Time Management" && (value == "Managed" || value == "Classic")) {
+    game.classicClock = value == "Classic";
+    return;
+  }
+  board::Print("Error (bad option): %s\n", std::string(name + "=" + value).c_str());
+}
+
 // The answer to "." during an analysis: "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL MOVE", the
 // time in centiseconds, the move in coordinates.
 void PrintStatus() {
@@ -484,6 +512,9 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (is("analyze")) Analyse();
   else if (is("time")) CommandTime(line);
   else if (is("level")) CommandLevel(line);
+  else if (is("hard") && board::notation.coordinateNotation) game.ponder = true;
+  else if (is("easy") && board::notation.coordinateNotation) game.ponder = false;
+  else if (is("option") && board::notation.coordinateNotation) CommandOption(line);
   else if (IsOneOf(w, {"easy", "hard", "accepted"})) {}
   else if (is("?")) {
     search::state.stopNextSearch = true;
@@ -526,8 +557,53 @@ bool EndsAnalysis(const char* w, const char* line) {
   return IsOneOf(w, {"exit", "undo", "remove", "new", "edit"}) || IsMoveLine(w, line);
 }
 
+// The look at the input while pondering, from the front of the queue: the clock's and other
+// lines that change nothing of the game are carried out at once, the expected reply is a hit
+// (taken from the queue, the search goes on for the engine's move), anything else ends the
+// ponder search and waits to be carried out after it ("?" is taken: nothing is due to move).
+bool WatchPonderInput() {
+  PollInput();
+  char w[LineBufferSize];
+  char move[LineBufferSize];
+  while (QueuedLines() > 0) {
+    const char* line = LineAt(0);
+    TakeFirstWord(line, w);
+    if (std::strcmp(w, "quit") == 0) CommandQuit();
+    if (IsOneOf(w, {"time", "otim", "ping", ".", "post", "nopost", "hard", "computer", "name", "rating",
+                    "accepted", "rejected", "random"})) {
+      if (std::strcmp(w, ".") == 0)
+        PrintStatus();
+      else
+        ExecuteCommand(w, line);
+      DropLine(0);
+      continue;
+    }
+    if (std::strcmp(w, "usermove") == 0) {
+      if (!ReadWordArgument(line, move)) move[0] = '\0';
+    } else {
+      std::snprintf(move, sizeof move, "%s", IsMoveLine(w, line) ? w : "");
+    }
+    board::MoveText guess;
+    board::WriteCoordinateText(game.ponderMove, guess);  // the guess stays there while pondering
+    if (move[0] != '\0' && std::strcmp(move, guess) == 0) {
+      DropLine(0);
+      ++game.moveCount;
+      game.ponderState = PonderState::Hit;
+      StartClockOnPonderHit();
+      examinedLines = 0;  // what follows arrived during the engine's own search
+      return false;
+    }
+    if (std::strcmp(w, "?") == 0) DropLine(0);
+    search::state.stopQuietly = true;
+    return true;
+  }
+  search::state.stopQuietly = InputEnded();
+  return search::state.stopQuietly;
+}
+
 // The search's look at the input: true when it must stop now.
 bool WatchInput() {
+  if (game.ponderState == PonderState::Pondering) return WatchPonderInput();
   PollInput();
   char w[LineBufferSize];
   for (int i = examinedLines; i < QueuedLines(); ++i) {
@@ -564,6 +640,14 @@ bool WatchInput() {
 }
 
 }  // namespace
+
+void WaitWhilePondering() {
+  // A ponder search that ended by itself waits for the opponent's move or another line.
+  while (game.ponderState == PonderState::Pondering && !search::state.stopQuietly) {
+    if (WatchPonderInput() || game.ponderState != PonderState::Pondering) break;
+    WaitForLine(50);
+  }
+}
 
 void WatchInputDuringSearch() {
   // Lines queued before a search for a move wait for their turn as before; an analysis looks at
@@ -622,6 +706,8 @@ void CommandLoop() {
   for (bool firstLine = true;; firstLine = false) {
     if (game.computerSide == board::position.sideToMove && !game.forceMode && !game.setUpWaits) {
       if (EngineTurn()) return;
+      while (game.ponderMove.from != 0)
+        if (PonderTurn()) return;
       continue;
     }
     // In analyze mode a changed position is analysed again once no command is waiting, and

@@ -27,6 +27,10 @@ void NewGame();
 // Every other line waits for its turn after the search.
 void WatchInputDuringSearch();
 
+// After a ponder search that has ended by itself: waits until the opponent's move (a hit) or
+// another line ends the pondering.
+void WaitWhilePondering();
+
 // Hands the engine's colour and force mode down to the move texts and the evaluation, which
 // follow them; called before anything that writes texts or scales tables.
 void HandDownSides();

@@ -4,10 +4,13 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/move_list.h"
+#include "board/movegen.h"
 #include "board/notation.h"
 #include "board/output.h"
 #include "board/position_check.h"
 #include "config/settings.h"
+#include "driver/clock.h"
 #include "driver/command_loop.h"
 #include "driver/move_text.h"
 #include "driver/state.h"
@@ -69,6 +72,20 @@ void EndGame() {
 
 }  // namespace
 
+board::Move ExpectedReply(const board::Move& move) {
+  const board::Move reply = search::state.expectedReply;
+  if (move.from == 0 || reply.from == 0 || HistoryIsFull()) return board::Move{};
+  board::MakeMove(move);
+  board::Move* list = nullptr;
+  int count = 0;
+  board::GenerateMoves(list, count);
+  bool legal = false;
+  for (int i = 0; i < count && !legal; ++i) legal = board::SameMove(list[i], reply);
+  if (count > 0) board::ReleaseMoveList(list);
+  board::UnmakeMove();
+  return legal ? reply : board::Move{};
+}
+
 bool RefuseUnfitPosition() {
   const char* problem = game.positionRefused ? "the set-up position was refused" : board::PositionProblem();
   if (problem == nullptr) return false;
@@ -76,11 +93,31 @@ bool RefuseUnfitPosition() {
   return true;
 }
 
-bool EngineTurn() {
-  if (GameHistoryFull() || RefuseUnfitPosition()) {
-    game.forceMode = true;
-    return false;
+namespace {
+
+// The managed clock applies: -coord with Time Management Managed, and the budget comes from the
+// clock ("time", or "level" with a base) rather than from "st" or "sd".
+bool ManagedClock() {
+  return board::notation.coordinateNotation && !game.classicClock && game.budgetFromClock && !game.fixedMoveTime;
+}
+
+// The clock's share for the engine's move now: the time manager's (managed clock) or the
+// budget the commands have set.
+ClockShare TurnShare() {
+  ClockShare share;
+  if (ManagedClock()) {
+    share = ManagedShare(int64_t{game.clockTime} * 10, game.levelIncrement,
+                         MovesToControl(game.levelMoves, board::history.gamePly / 2), game.moveOverhead);
+    game.moveTimeBudget = share.budgetMs;
+  } else {
+    share.budgetMs = game.moveTimeBudget;
   }
+  return share;
+}
+
+// The steps before the engine's search: the endgame switch, the census and its draw flags, the
+// depth and the budget; returns the search's request.
+search::Request PrepareTurnSearch(bool ponder) {
   HandDownSides();
   if (eval::EndgameSwitchDue(game.analyzeMode)) eval::ApplyEndgameSwitch();
   const eval::DrawFlags found = eval::PreSearchEvaluation();
@@ -92,11 +129,19 @@ bool EngineTurn() {
   // Without any clock or limit from the interface the engine thinks as it would at 40 moves in
   // 5 minutes with the whole clock left.
   if (!game.budgetGiven) game.moveTimeBudget = TimeRuleBudget(DefaultClock);
-  board::Move move;
-  WatchInputDuringSearch();
-  if (search::Think(SearchRequest(depth), move, game.lastScore)) EndThinking();
-  if (move.from == 0) return false;
+  search::Request request = SearchRequest(depth);
+  request.ponder = ponder;
+  if (!ponder) {
+    const ClockShare share = TurnShare();
+    request.budgetMs = share.budgetMs;
+    request.targetMs = share.targetMs;
+  }
+  return request;
+}
 
+// The steps after the engine's search: resignation, the draw claim, the move line, the mate
+// announcement, draw offers, the move played. True when the game ends the command loop.
+bool FinishTurn(const board::Move& move) {
   if (ResignsAfterBadScore()) {
     EndGame();
     return true;
@@ -133,6 +178,77 @@ bool EngineTurn() {
   OfferDrawIfDue();
   board::MakeMove(move);
   return false;
+}
+
+// After the search: the reply to ponder on (-coord with pondering on), then the rest of the turn.
+bool EndTurn(const board::Move& move) {
+  const board::Move reply = board::notation.coordinateNotation && game.ponder ? ExpectedReply(move) : board::Move{};
+  const bool ended = FinishTurn(move);
+  game.ponderMove = !ended && !game.forceMode && !game.analyzeMode ? reply : board::Move{};
+  return ended;
+}
+
+bool HasLegalMove() {
+  board::Move* list = nullptr;
+  int count = 0;
+  board::GenerateMoves(list, count);
+  if (count > 0) board::ReleaseMoveList(list);
+  return count > 0;
+}
+
+}  // namespace
+
+bool EngineTurn() {
+  game.ponderMove = board::Move{};
+  if (GameHistoryFull() || RefuseUnfitPosition()) {
+    game.forceMode = true;
+    return false;
+  }
+  const search::Request request = PrepareTurnSearch(false);
+  board::Move move;
+  WatchInputDuringSearch();
+  if (search::Think(request, move, game.lastScore)) EndThinking();
+  if (move.from == 0) return false;
+  return EndTurn(move);
+}
+
+void StartClockOnPonderHit() {
+  const ClockShare share = TurnShare();
+  search::EndPondering(share.targetMs, share.budgetMs);
+}
+
+bool PonderTurn() {
+  const board::Move guess = game.ponderMove;  // stays in game.ponderMove while pondering
+  if (guess.from == 0 || HistoryIsFull()) {
+    game.ponderMove = board::Move{};
+    return false;
+  }
+  board::MoveText text;
+  board::WriteCoordinateText(guess, text);
+  board::Note("pondering on %s\n", text);
+  HandDownSides();
+  board::MakeMove(guess);  // as the opponent's move, which it becomes on a hit
+  if (!HasLegalMove() || board::PositionProblem() != nullptr) {
+    board::UnmakeMove();
+    game.ponderMove = board::Move{};
+    return false;
+  }
+  const search::Request request = PrepareTurnSearch(true);
+  board::Move move;
+  game.ponderState = PonderState::Pondering;
+  WatchInputDuringSearch();
+  search::Think(request, move, game.lastScore);
+  // A ponder search that ended by itself (its depth, a mate) waits for the opponent's move.
+  WaitWhilePondering();
+  const bool hit = game.ponderState == PonderState::Hit;
+  game.ponderState = PonderState::None;
+  game.ponderMove = board::Move{};
+  if (!hit) {
+    board::UnmakeMove();  // the opponent played something else: the position before the guess
+    return false;
+  }
+  if (move.from == 0) return false;
+  return EndTurn(move);
 }
 
 }  // namespace driver

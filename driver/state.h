@@ -4,10 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "board/types.h"
+
 namespace driver {
 
 constexpr const char* versionText = "1.29wb QX";  // in the banner and the protocol's name
 constexpr const char* authorText = "T.Pellaroy";
+
+enum class PonderState : uint8_t { None, Pondering, Hit };
 
 struct Game {
   uint8_t computerSide = 0;            // colour the engine plays: 1 White, 0 Black
@@ -37,6 +41,11 @@ struct Game {
   bool uciMode = false;                // the interface speaks UCI (its first line, or -uci)
   int32_t moveOverhead = 30;           // UCI "Move Overhead": milliseconds taken off every budget
   bool tableResizeDue = false;         // UCI "Hash" asked for a size the table does not have yet
+  bool classicClock = false;           // "Time Management" Classic (UCI, -coord): the clock rule, not the time manager
+  bool ponder = false;                 // think on the opponent's time: UCI "Ponder", -coord "hard"/"easy"
+  board::Move ponderMove{};            // the reply to ponder on after the engine's move (none: no pondering)
+  PonderState ponderState = PonderState::None;
+  bool budgetFromClock = false;        // the budget comes from "time" or "level", not from "st" or "sd"
 };
 
 struct Policy {

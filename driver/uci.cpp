@@ -20,6 +20,7 @@
 #include "board/output.h"
 #include "board/position_check.h"
 #include "board/process_exit.h"
+#include "driver/clock.h"
 #include "driver/command_loop.h"
 #include "driver/engine_turn.h"
 #include "driver/input.h"
@@ -59,6 +60,8 @@ struct Session {
   board::Move reportedMove{};
   int reportedDepth = 0;
   int64_t searchStartMs = 0;
+  bool pondering = false;  // "go ponder" until "ponderhit" or "stop"
+  ClockShare ponderShare;  // the clock's share that a ponder hit starts
 };
 Session session;
 
@@ -66,14 +69,20 @@ void PrintInfo(const std::string& text) { board::Print("info string %s\n", text.
 void PrintError(const std::string& text) { PrintInfo("error: " + text); }
 void AnswerIsReady() { board::Print("readyok\n"); }
 
-// Without a move (no legal move): "0000".
-void PrintBestMove(const board::Move& move) {
+// Without a move (no legal move): "0000"; with the reply the line expects, "ponder REPLY".
+void PrintBestMove(const board::Move& move, const board::Move& reply = board::Move{}) {
   board::MoveText text;
   if (move.from == 0)
     std::strcpy(text, "0000");
   else
     board::WriteCoordinateText(move, text);
-  board::Print("bestmove %s\n", text);
+  if (move.from == 0 || reply.from == 0) {
+    board::Print("bestmove %s\n", text);
+    return;
+  }
+  board::MoveText replyText;
+  board::WriteCoordinateText(reply, replyText);
+  board::Print("bestmove %s ponder %s\n", text, replyText);
 }
 
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -166,6 +175,8 @@ void PrintHandshake() {
   board::Print("option name Clear Hash type button\n");
   board::Print("option name Move Overhead type spin default %d min 0 max %d\n", Game{}.moveOverhead,
                OverheadMaxMs);
+  board::Print("option name Ponder type check default false\n");
+  board::Print("option name Time Management type combo default Managed var Managed var Classic\n");
   board::Print("uciok\n");
 }
 
@@ -269,6 +280,18 @@ void CommandSetOption(const Words& words) {
                  std::to_string(OverheadMaxMs) + ", not '" + value + "'");
     else
       game.moveOverhead = static_cast<int32_t>(number);
+  } else if (key == "ponder") {
+    const std::string flag = Lower(value);
+    if (flag != "true" && flag != "false")
+      PrintError("Ponder takes true or false, not '" + value + "'");
+    else
+      game.ponder = flag == "true";
+  } else if (key == "time management") {
+    const std::string choice = Lower(value);
+    if (choice != "managed" && choice != "classic")
+      PrintError("Time Management takes Managed or Classic, not '" + value + "'");
+    else
+      game.classicClock = choice == "classic";
   } else {
     PrintError("unknown option '" + name + "'");
   }
@@ -336,13 +359,18 @@ bool LookAtInput() {
     if (!atFront) continue;
     if (word == "isready" || word == "ponderhit" || word == "stop") {
       if (word == "isready") AnswerIsReady();
+      if (word == "ponderhit" && session.pondering) {
+        // The expected reply came: the clock runs from now, and the search keeps what it found.
+        session.pondering = false;
+        search::EndPondering(session.ponderShare.targetMs, session.ponderShare.budgetMs);
+      }
       DropLine(i--);
       if (word == "stop") return true;
     } else {
       atFront = false;
     }
   }
-  if (session.infiniteSearch && InputEnded()) return true;
+  if ((session.infiniteSearch || session.pondering) && InputEnded()) return true;
   return session.nodeLimit != 0 && search::counters.nodeCount >= session.nodeLimit;
 }
 
@@ -367,6 +395,7 @@ struct GoLimits {
   int64_t depth = 0;
   int64_t nodes = 0;
   bool infinite = false;
+  bool ponder = false;
 };
 
 bool IsGoKeyword(const std::string& word) {
@@ -400,7 +429,10 @@ GoLimits ReadGoLimits(const Words& words) {
       limits.infinite = true;
       continue;
     }
-    if (word == "ponder") continue;  // no pondering: searched as an ordinary go
+    if (word == "ponder") {
+      limits.ponder = true;
+      continue;
+    }
     if (word == "searchmoves") {
       PrintInfo("searchmoves is not supported: every move is searched");
       while (i + 1 < words.size() && !IsGoKeyword(words[i + 1])) ++i;
@@ -430,14 +462,9 @@ int32_t ClampBudget(int64_t ms) {
   return ms > search::DepthOnlyBudget ? search::DepthOnlyBudget : static_cast<int32_t>(ms);
 }
 
-// The budget as the xboard side computes it for the same clock: the time rule (increment plus
-// clock divided by 100 - time_adjust), a fixed time like "st", only a depth like "sd", and
-// without any limit the budget of the assumed clock; Move Overhead comes off each, and a budget
-// never exceeds the clock that is left (the increment when the clock is empty).
-int32_t GoBudget(const GoLimits& limits, uint8_t side) {
+// The clock rule's budget (Classic), as the xboard side computes it for the same clock.
+int32_t ClassicBudget(const GoLimits& limits, uint8_t side) {
   const int64_t overhead = game.moveOverhead;
-  if (limits.infinite) return search::DepthOnlyBudget;
-  if (limits.moveTime >= 0) return ClampBudget(limits.moveTime - overhead);
   if (limits.clock[side] >= 0 || limits.increment[side] > 0) {
     const int64_t clock = limits.clock[side] > 0 ? limits.clock[side] : 0;
     // An empty clock with an increment (some interfaces keep no clock and send 0): the increment
@@ -451,6 +478,26 @@ int32_t GoBudget(const GoLimits& limits, uint8_t side) {
   if (limits.depth > 0 || limits.nodes > 0) return search::DepthOnlyBudget;
   game.levelIncrement = 0;
   return ClampBudget(int64_t{TimeRuleBudget(DefaultClock)} - overhead);
+}
+
+// The budget for a go: a fixed time like "st", only a depth like "sd", without any limit the
+// budget of the assumed clock, and with a clock the time manager's target and hard limit
+// (Managed), or the xboard side's time rule for the same clock (Classic: increment plus clock
+// divided by 100 - time_adjust, never more than the clock that is left, the increment when the
+// clock is empty). Move Overhead comes off each.
+ClockShare GoShare(const GoLimits& limits, uint8_t side) {
+  const int64_t overhead = game.moveOverhead;
+  ClockShare share;
+  if (limits.infinite) {
+    share.budgetMs = search::DepthOnlyBudget;
+  } else if (limits.moveTime >= 0) {
+    share.budgetMs = ClampBudget(limits.moveTime - overhead);
+  } else if ((limits.clock[side] >= 0 || limits.increment[side] > 0) && !game.classicClock) {
+    share = ManagedShare(limits.clock[side], limits.increment[side], limits.movesToGo, overhead);
+  } else {
+    share.budgetMs = ClassicBudget(limits, side);
+  }
+  return share;
 }
 
 // "go": the engine's turn as the xboard side runs it (the same pre-search steps and request),
@@ -471,7 +518,8 @@ void CommandGo(const Words& words) {
   game.maxSearchDepth = limits.depth > 0
                             ? static_cast<int8_t>(limits.depth < MaxDepth ? limits.depth : MaxDepth)
                             : DefaultDepth;
-  game.moveTimeBudget = GoBudget(limits, game.computerSide);
+  const ClockShare share = GoShare(limits, game.computerSide);
+  game.moveTimeBudget = share.budgetMs;
   HandDownSides();
   if (eval::EndgameSwitchDue(false)) RelayOutputOf(eval::ApplyEndgameSwitch);
   eval::PreSearchEvaluation();  // its draw flags serve resignation and draw offers, which UCI has not
@@ -480,8 +528,12 @@ void CommandGo(const Words& words) {
   request.post = false;
   request.ics = false;
   request.analysis = limits.infinite;  // neither a mate nor a lost score ends it before "stop"
+  request.targetMs = share.targetMs;
+  request.ponder = limits.ponder;  // the clock starts at "ponderhit"
   request.report = ReportThinkingLine;
   session.infiniteSearch = limits.infinite;
+  session.pondering = limits.ponder;
+  session.ponderShare = share;
   session.nodeLimit = static_cast<uint64_t>(limits.nodes);
   search::state.inputWatcher = WatchUciInput;
   board::Move move;
@@ -500,18 +552,19 @@ void CommandGo(const Words& words) {
                                            game.lastScore, search::ClockMs() - session.searchStartMs,
                                            search::counters.nodeCount, &best});
   }
-  // An infinite search that reached its depth waits for "stop" before it answers.
-  if (limits.infinite && !session.searchStopped) {
-    while (!WatchUciInput()) {
-      if (inputStream == stdin) {
-        pollfd ready{0, POLLIN, 0};
-        poll(&ready, 1, 5);
-      }
+  // An infinite search that reached its depth waits for "stop" before it answers, a ponder
+  // search for "ponderhit" or "stop".
+  while ((limits.infinite || session.pondering) && !session.searchStopped) {
+    if (WatchUciInput() || (!limits.infinite && !session.pondering)) break;
+    if (inputStream == stdin) {
+      pollfd ready{0, POLLIN, 0};
+      poll(&ready, 1, 5);
     }
   }
   session.infiniteSearch = false;
+  session.pondering = false;
   session.nodeLimit = 0;
-  PrintBestMove(move);
+  PrintBestMove(move, ExpectedReply(move));
   if (session.quitAfterSearch) board::ExitEngine(0);
 }
 

@@ -184,7 +184,7 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
     CheckBetweenRootMoves();
     if (state.stopSearch) return;
     if (score == MateBase - d) {
-      if (asked.analysis) {
+      if (asked.analysis || state.pondering) {
         state.mateFound = true;
       } else {
         if (asked.post) board::Note("--> Shortest mate found, stop searching\n");
@@ -234,7 +234,56 @@ void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int stor
             : static_cast<double>(board::moveCounters.movesGenerated) / board::moveCounters.generatorCalls);
 }
 
+// What the time manager knows of the iterations so far.
+struct Steadiness {
+  int64_t lastEndMs = 0;     // when the previous iteration ended (clock milliseconds)
+  int64_t lastLengthMs = 0;  // how long it took
+  board::Move best{};        // its best move
+  int16_t score = 0;         // and score
+  int sameBest = 0;          // iterations in a row that kept the best move
+  bool any = false;
+};
+
+// After a complete iteration of a managed search: true when the next one should not start. The
+// next iteration is expected to take the last one's time times the growth seen (at least 1.5,
+// at most 5); the target grows by half when the best move changed or the score fell by a fifth
+// of a pawn or more, shrinks when the best move has held for four iterations, and never passes
+// the budget.
+bool TargetReached(Steadiness& steady, const board::Move& best, int16_t score, int rootMoves) {
+  if (state.targetMs < 0 || state.pondering) return false;
+  const int64_t now = ClockMs();
+  const int64_t start = steady.any ? steady.lastEndMs : state.clockStartMs;
+  const int64_t length = now - start > 0 ? now - start : 0;
+  double growth = 3.0;
+  if (steady.any && steady.lastLengthMs > 2) growth = static_cast<double>(length) / static_cast<double>(steady.lastLengthMs);
+  growth = growth < 1.5 ? 1.5 : (growth > 5.0 ? 5.0 : growth);
+  const int16_t pawn = static_cast<int16_t>(board::weights.pieceValue[board::White | board::Pawn]);
+  const bool changed = steady.any && !board::SameMove(best, steady.best);
+  const bool fell = steady.any && score <= steady.score - pawn / 5;
+  steady.sameBest = changed || !steady.any ? 0 : steady.sameBest + 1;
+  steady.best = best;
+  steady.score = score;
+  steady.lastEndMs = now;
+  steady.lastLengthMs = length;
+  steady.any = true;
+  if (rootMoves == 1) return true;
+  double target = state.targetMs;
+  if (changed || fell) target *= 1.5;
+  else if (steady.sameBest >= 4) target *= 0.6;
+  if (target > state.searchBudget) target = state.searchBudget;
+  const int64_t used = now - state.clockStartMs;
+  return static_cast<double>(used) + static_cast<double>(length) * growth > target;
+}
+
 }  // namespace
+
+void EndPondering(int32_t targetMs, int32_t budgetMs) {
+  state.pondering = false;
+  state.clockStartMs = ClockMs();
+  state.searchBudget = budgetMs;
+  state.targetMs = targetMs;
+  state.searchDeadline = state.clockStartMs + budgetMs;
+}
 
 Status StatusNow() {
   Status status;
@@ -271,7 +320,11 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   asked = request;
   const int8_t depth = request.depth;
   state.searchBudget = request.budgetMs;
-  state.searchDeadline = ClockMs() + request.budgetMs;
+  state.pondering = request.ponder;
+  state.targetMs = request.ponder ? -1 : request.targetMs;
+  state.clockStartMs = ClockMs();
+  state.searchDeadline = request.ponder ? NoDeadline : state.clockStartMs + request.budgetMs;
+  state.expectedReply = board::Move{};
   state.stopSearch = state.stopNextSearch;
   state.stopNextSearch = false;
   state.stopQuietly = false;
@@ -323,6 +376,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   }
 
   int d = 1;
+  Steadiness steadiness;
   board::DeferMoveTexts();
   for (; d <= limit; ++d) {
     ++counters.interiorCount;
@@ -336,17 +390,22 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
     elapsedSeconds = ClockSeconds() - searchStartSeconds;
     AddRootHistory(list[0], d);
     // Also after an iteration cut short: a lost score is announced whatever stopped the search.
-    if (!asked.analysis && score <= -MateThreshold) {
+    if (!asked.analysis && !state.pondering && score <= -MateThreshold) {
       if (asked.post) board::Note("--> Best value loses, stop searching\n");
       state.stopSearch = true;
       break;
     }
     if (DeadlinePassed()) state.stopSearch = true;
     if (state.stopSearch) break;
+    if (TargetReached(steadiness, list[0], score, count)) {
+      ++d;  // this iteration is complete
+      break;
+    }
   }
 
   board::WritePendingMoveTexts();
   move = list[0];
+  if (rootPaths[0] != nullptr && rootPaths[0]->next != nullptr) state.expectedReply = rootPaths[0]->next->move;
   board::ReleaseMoveList(list);
   for (int i = 0; i < count; ++i) {
     FreePath(rootPaths[i]);

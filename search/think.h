@@ -41,6 +41,14 @@ struct Request {
   bool ics = false;        // ... each with its whisper twin
   bool markMates = false;  // a shortest mate found in analysis carries the note (set-up positions)
   bool claimResults = false;  // a mated or stalemated root is claimed in the protocol's result form
+  // The time manager's target in milliseconds (-1: none, the budget alone ends the search): no
+  // iteration starts that is not expected to end within it, stretched up to the budget when the
+  // best move changed or the score fell, shortened when the best move stays; with one legal move
+  // the search ends after the first iteration. Only a timed search for a move sets it.
+  int32_t targetMs = -1;
+  // Pondering: no clock runs until EndPondering, and neither a mate nor a lost score ends the
+  // search before it.
+  bool ponder = false;
   // When set, every thinking line goes here instead of being printed (post and ics then
   // concern the search's own lines only).
   void (*report)(const ThinkingLine&) = nullptr;
@@ -67,6 +75,10 @@ struct State {
   bool (*inputWatcher)() = nullptr;
   uint32_t checkMask = CheckInterval - 1;  // fuzzing checks more often
   uint32_t checkCounter = 0;               // nodes counted for the checks
+  bool pondering = false;                  // the running search ponders: no clock yet
+  int32_t targetMs = -1;                   // the time manager's target (-1: none)
+  int64_t clockStartMs = 0;                // when the move's clock began: the search's start or the ponder hit
+  board::Move expectedReply{};             // the reply the last search's line expects (may be empty)
   // Where the running search stands, for a status request: the iteration, the root move being
   // searched (its index in the root list) and the size of that list.
   int iteration = 0;
@@ -75,6 +87,10 @@ struct State {
   board::Move rootMove{};
 };
 extern State state;
+
+// The ponder hit: the running search goes on as a timed search for a move, its clock starting now,
+// with the time manager's target (-1: none) and the budget as its hard limit.
+void EndPondering(int32_t targetMs, int32_t budgetMs);
 
 // A status report of the running search.
 struct Status {
