@@ -246,9 +246,9 @@ struct Steadiness {
 
 // After a complete iteration of a managed search: true when the next one should not start. The
 // next iteration is expected to take the last one's time times the growth seen (at least 1.5,
-// at most 5); the target grows by half when the best move changed or the score fell by a fifth
-// of a pawn or more, shrinks when the best move has held for four iterations, and never passes
-// the budget.
+// at most 3); the target grows by half when the best move changed or the score fell by a fifth
+// of a pawn or more, shrinks by 30 % when the best move has held for four iterations, and never
+// passes the budget.
 bool TargetReached(Steadiness& steady, const board::Move& best, int16_t score, int rootMoves) {
   if (state.targetMs < 0 || state.pondering) return false;
   const int64_t now = ClockMs();
@@ -256,7 +256,7 @@ bool TargetReached(Steadiness& steady, const board::Move& best, int16_t score, i
   const int64_t length = now - start > 0 ? now - start : 0;
   double growth = 3.0;
   if (steady.any && steady.lastLengthMs > 2) growth = static_cast<double>(length) / static_cast<double>(steady.lastLengthMs);
-  growth = growth < 1.5 ? 1.5 : (growth > 5.0 ? 5.0 : growth);
+  growth = growth < 1.5 ? 1.5 : (growth > 3.0 ? 3.0 : growth);
   const int16_t pawn = static_cast<int16_t>(board::weights.pieceValue[board::White | board::Pawn]);
   const bool changed = steady.any && !board::SameMove(best, steady.best);
   const bool fell = steady.any && score <= steady.score - pawn / 5;
@@ -269,7 +269,7 @@ bool TargetReached(Steadiness& steady, const board::Move& best, int16_t score, i
   if (rootMoves == 1) return true;
   double target = state.targetMs;
   if (changed || fell) target *= 1.5;
-  else if (steady.sameBest >= 4) target *= 0.6;
+  else if (steady.sameBest >= 4) target *= 0.7;
   if (target > state.searchBudget) target = state.searchBudget;
   const int64_t used = now - state.clockStartMs;
   return static_cast<double>(used) + static_cast<double>(length) * growth > target;

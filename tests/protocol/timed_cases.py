@@ -237,7 +237,7 @@ def uci_stop_and_isready_during_search(engine):
     sent = time.monotonic()
     engine.send("stop")
     line, when = engine.wait_for(r"bestmove ")
-    assert line is not None and re.fullmatch(r"bestmove [a-h][1-8][a-h][1-8][qrbn]?", line), "stop: %r" % line
+    assert line is not None and re.fullmatch(r"bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder [a-h][1-8][a-h][1-8][qrbn]?)?", line), "stop: %r" % line
     assert when - sent < SLACK / 2, "bestmove %.1f s after stop" % (when - sent)
     engine.send("quit")
     assert engine.exit_status() == 0, "quit did not end the process"
@@ -251,7 +251,7 @@ def uci_bestmove_after_every_go(engine):
     for go in goes:
         engine.send("position startpos moves d2d4 d7d5", go)
         line, _ = engine.wait_for(r"bestmove ", timeout=SLACK)
-        assert line is not None and re.fullmatch(r"bestmove [a-h][1-8][a-h][1-8]", line), "%s: %r" % (go, line)
+        assert line is not None and re.fullmatch(r"bestmove [a-h][1-8][a-h][1-8]( ponder [a-h][1-8][a-h][1-8])?", line), "%s: %r" % (go, line)
     started = time.monotonic()
     engine.send("position startpos", "go movetime 1000")
     line, when = engine.wait_for(r"bestmove ")
@@ -260,6 +260,96 @@ def uci_bestmove_after_every_go(engine):
     assert engine.wait_for(r"bestmove ")[0] == "bestmove 0000", "no move but bestmove 0000"
     engine.close_input()
     assert engine.exit_status() == 0, "the end of input did not end the process"
+
+
+def uci_timed_go(engine, position, go):
+    """Sends a go after a position; the bestmove line and how long it took."""
+    engine.send(position, "isready")
+    assert engine.wait_for(r"readyok$")[0] is not None, "no readyok"
+    asked = time.monotonic()
+    engine.send(go)
+    line, when = engine.wait_for(r"bestmove ", timeout=2 * SLACK)
+    assert line is not None, "%s: no bestmove" % go
+    return line, when - asked
+
+
+MIDDLEGAME = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7"
+
+
+def uci_time_manager(engine):
+    engine.send("uci", "ucinewgame")
+    # 10 s + 0.1 s: far more than the hundredth of the clock the clock rule gives, well under
+    # the hard limit (about 1.3 s).
+    _, took = uci_timed_go(engine, MIDDLEGAME, "go wtime 10000 btime 10000 winc 100 binc 100")
+    assert 0.2 <= took < 3.0, "10 s + 0.1 s: the move took %.2f s" % took
+    # 200 ms left: an answer in time.
+    _, took = uci_timed_go(engine, MIDDLEGAME, "go wtime 200 btime 200")
+    assert took < 0.3, "200 ms on the clock: the move took %.2f s" % took
+    # The last move before the control may use most of the clock.
+    _, took = uci_timed_go(engine, MIDDLEGAME, "go wtime 3000 btime 3000 movestogo 1")
+    assert 1.5 <= took < 3.0, "3 s for one move: the move took %.2f s" % took
+    # One legal move: at once, whatever the clock.
+    line, took = uci_timed_go(engine, "position fen 8/8/8/8/8/5k2/8/6K1 w - - 0 1 moves g1h1 f3g3",
+                              "go wtime 60000 btime 60000")
+    assert line.startswith("bestmove h1g1") and took < 1.0, "one legal move: %r after %.2f s" % (line, took)
+    engine.send("quit")
+
+
+def uci_ponder(engine):
+    engine.send("uci", "setoption name Ponder value true", "ucinewgame")
+    engine.send(MIDDLEGAME, "isready")
+    assert engine.wait_for(r"readyok$")[0] is not None, "no readyok"
+    engine.send("go ponder wtime 2000 btime 2000")
+    early = engine.collect(1.5)
+    assert not any(line.startswith("bestmove") for line in early), "a bestmove before ponderhit: %r" % early
+    hit = time.monotonic()
+    engine.send("ponderhit")
+    line, when = engine.wait_for(r"bestmove ")
+    assert line is not None and when - hit < 1.5, "after ponderhit (a budget of about 0.25 s): %r after %.2f s" % (
+        line, when - hit)
+    assert re.fullmatch(r"bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]", line), line
+    engine.send(MIDDLEGAME, "go ponder wtime 60000 btime 60000")
+    engine.collect(1.0)
+    stopped = time.monotonic()
+    engine.send("stop")
+    line, when = engine.wait_for(r"bestmove ")
+    assert line is not None and when - stopped < SLACK / 2, "stop while pondering: %r" % line
+    engine.send("quit")
+
+
+def coordinate_pondering(engine):
+    engine.send("xboard", "protover 2", "new", "hard", "post", "level 0 1 0", "time 6000", "otim 6000",
+                "usermove e2e4")
+    assert engine.wait_for(MOVE)[0] is not None, "no reply to e2e4"
+    line, _ = engine.wait_for(r"# pondering on ")
+    assert line is not None, "no pondering after the move"
+    guess = line.split()[-1]
+    assert engine.wait_for(THINKING)[0] is not None, "no thinking while pondering"
+    # The expected reply: the search goes on for the engine's move.
+    start = len(engine.seen)
+    engine.send("time 5900", "otim 5900", "usermove " + guess)
+    assert engine.wait_for(MOVE, timeout=2 * SLACK)[0] is not None, "no move after the expected reply"
+    restarted = [l for l in engine.seen[start:] if re.match(r" ?1 -?\d+ ", l)]
+    assert not restarted, "the search began again after the expected reply: %r" % restarted
+    # Another move: the ponder search ends and the move gets a search of its own.
+    line, _ = engine.wait_for(r"# pondering on ")
+    assert line is not None, "no pondering after the second move"
+    other = "h2h3" if line.split()[-1] == "a2a3" else "a2a3"
+    start = len(engine.seen)
+    engine.send("usermove " + other)
+    assert engine.wait_for(MOVE, timeout=2 * SLACK)[0] is not None, "no move after an unexpected reply"
+    assert any(re.match(r" ?1 -?\d+ ", l) for l in engine.seen[start:]), "no new search after another move"
+    # "?" ends the pondering; nothing is played.
+    line, _ = engine.wait_for(r"# pondering on ")
+    assert line is not None, "no pondering after the third move"
+    engine.send("?", "ping 5")
+    assert engine.wait_for(r"pong 5")[0] is not None, "no pong after ? while pondering"
+    assert not any(l.startswith(MOVE) for l in engine.collect(1.0)), "a move after ? while pondering"
+    # quit while pondering ends the process.
+    engine.send("usermove " + line.split()[-1])
+    assert engine.wait_for(r"# pondering on ", timeout=2 * SLACK)[0] is not None, "no pondering to quit"
+    engine.send("quit")
+    assert engine.exit_status() == 0, "quit while pondering did not end the process"
 
 
 def uci_quit_during_search(engine):
@@ -286,6 +376,11 @@ CASES = [
     ("UCI: bestmove after every kind of go, bestmove 0000 without a legal move", ["-uci"],
      uci_bestmove_after_every_go),
     ("UCI: quit during a search ends the process", ["-uci"], uci_quit_during_search),
+    ("UCI: the time manager spends the clock, keeps a reserve, answers a lone move at once", ["-uci"],
+     uci_time_manager),
+    ("UCI: go ponder, ponderhit within the budget from the hit, stop at once", ["-uci"], uci_ponder),
+    ("coordinate mode: pondering after hard, a hit goes on, another move searches anew", ["-coord"],
+     coordinate_pondering),
 ]
 
 
