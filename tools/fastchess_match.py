@@ -187,17 +187,39 @@ def run_fastchess(command, workdir, quiet):
     with open(os.path.join(workdir, "fastchess.out"), "w") as keep:
         process = subprocess.Popen(command, cwd=workdir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                    text=True, errors="replace", bufsize=1)
+        seen = {}
         try:
             for line in process.stdout:
                 keep.write(line)
                 lines.append(line.rstrip("\n"))
-                if not quiet or not line.startswith(("Started game", "Finished game")):
-                    print(line, end="", flush=True)
+                if quiet and line.startswith(("Started game", "Finished game")):
+                    continue
+                # A warning comes with the engine's line and the game's moves: show the first
+                # few of each kind, the report counts them all.
+                if line.startswith(WARNING_DETAIL):
+                    continue
+                if line.startswith("Warning;"):
+                    key = warning_kind(line)
+                    seen[key] = seen.get(key, 0) + 1
+                    if seen[key] > 3:
+                        continue
+                    if seen[key] == 3:
+                        line = line.rstrip("\n") + "  (further ones of this kind not shown)\n"
+                print(line, end="", flush=True)
         except KeyboardInterrupt:
             # fastchess had the interrupt too (same process group): let it close the PGN.
             print("\ninterrupted: waiting for fastchess to stop ...", flush=True)
         status = process.wait()
     return status, lines
+
+
+WARNING_DETAIL = ("Info; ", "Position; ", "Moves; ")
+
+
+def warning_kind(line):
+    """A fastchess warning without its moves, e.g. "Bestmove does not match beginning of last PV
+    - move <move> from old"."""
+    return re.sub(r"\b[a-h][1-8][a-h][1-8][qrbn]?\b", "<move>", line.strip()[len("Warning;"):].strip())
 
 
 # ---------------------------------------------------------------- reading the PGN
@@ -411,46 +433,42 @@ ENGINE_LINE = re.compile(r"^\[Engine\] \[[^\]]*\] <\s*(\S+)>\s+(.*?) (<---|--->)
 
 
 def ponder_moves(log_path, names):
-    """From fastchess's engine log: per engine, [bestmoves with a ponder move, hits, bestmoves]."""
+    """From fastchess's engine log, per engine: [bestmoves naming a ponder move that got a reply,
+    of those the ones answered by the ponder move, bestmoves]. A game runs on one thread of
+    fastchess from start to end, so the reply is in the next position sent on that thread that
+    extends the position the engine moved in."""
     tally = {name: [0, 0, 0] for name in names}
     if not os.path.isfile(log_path):
         return None
-    last_position = {}      # thread -> moves of the last position sent on it
-    waiting = {}            # thread -> [(engine, ply of the reply, ponder move)]
+    position = {}       # thread -> (start of the last position sent on it, its moves)
+    waiting = {}        # thread -> [(engine, start, moves up to its bestmove, ponder move)]
     with open(log_path, errors="replace") as log:
         for line in log:
             found = ENGINE_LINE.match(line.rstrip("\n"))
             if not found:
                 continue
             thread, name, direction, text = found.groups()
-            if direction == "<---":
-                if text.startswith("position"):
-                    words = text.split()
-                    moves = words[words.index("moves") + 1:] if "moves" in words else []
-                    last_position[thread] = moves
-                    still = []
-                    for engine, ply, ponder in waiting.get(thread, []):
-                        if len(moves) > ply:
-                            if engine in tally:
-                                tally[engine][1] += moves[ply] == ponder
-                        else:
-                            still.append((engine, ply, ponder))
-                    waiting[thread] = still
-                elif text.startswith("ucinewgame"):
-                    # a new game on this thread: the replies still awaited never came
-                    waiting[thread] = [w for w in waiting.get(thread, []) if w[0] != name]
-            elif text.startswith("bestmove") and name in tally:
+            if direction == "<---" and text.startswith("position "):
+                words = text.split()
+                cut = words.index("moves") if "moves" in words else len(words)
+                start, moves = " ".join(words[1:cut]), words[cut + 1:]
+                position[thread] = (start, moves)
+                still = []
+                for engine, base, played, ponder in waiting.get(thread, []):
+                    if base != start or moves[:len(played)] != played:
+                        continue                # another game: that move got no reply
+                    if len(moves) > len(played):
+                        tally[engine][0] += 1
+                        tally[engine][1] += moves[len(played)] == ponder
+                    else:
+                        still.append((engine, base, played, ponder))
+                waiting[thread] = still
+            elif direction == "--->" and text.startswith("bestmove") and name in tally:
                 words = text.split()
                 tally[name][2] += 1
-                if len(words) >= 4 and words[2] == "ponder":
-                    ply = len(last_position.get(thread, [])) + 1
-                    waiting.setdefault(thread, []).append((name, ply, words[3]))
-                    tally[name][0] += 1
-    # ponder moves of the last move of a game have no reply: count only those that got one
-    for thread_waiting in waiting.values():
-        for engine, _, _ in thread_waiting:
-            if engine in tally:
-                tally[engine][0] -= 1
+                if len(words) >= 4 and words[2] == "ponder" and thread in position:
+                    start, moves = position[thread]
+                    waiting.setdefault(thread, []).append((name, start, moves + [words[1]], words[3]))
     return tally
 
 
@@ -467,7 +485,13 @@ def fastchess_summary(lines):
         found = re.match(r"^\s+(Timeouts|Crashed): (\d+)$", line)
         if found and player:
             trackers[player][found.group(1)] = int(found.group(2))
-    warnings = [l for l in lines if "stalled / disconnected" in l or l.startswith(("Warning;", "Fatal;"))]
+    warnings = {}
+    for line in lines:
+        if line.startswith("Warning;"):
+            key = warning_kind(line)
+            warnings[key] = warnings.get(key, 0) + 1
+        elif "stalled / disconnected" in line or line.startswith("Fatal;"):
+            warnings[line.strip()] = warnings.get(line.strip(), 0) + 1
     return block, trackers, warnings
 
 
@@ -553,6 +577,9 @@ def report(games, new, old, log_path=None, fastchess_lines=()):
     stopped = [w for w in warnings if "stalled / disconnected" in w]
     for line in stopped:
         print("  " + line + " (this game is not in the PGN)")
+    for kind, count in sorted(warnings.items(), key=lambda kv: -kv[1]):
+        if kind not in stopped:
+            print("  fastchess warned %d times: %s" % (count, kind))
 
     # Time and clock, per engine, from the move comments.
     tc = {g.headers.get("TimeControl") or "%s / %s" % (g.headers.get("WhiteTimeControl"),
