@@ -23,7 +23,7 @@ plus 0.08 s a move), "1:30+1" (minutes:seconds), "40/20" (40 moves in 20 s, repe
 unchanged (e.g. -- -sprt elo0=0 elo1=5 alpha=0.05 beta=0.05, or -- -draw movenumber=40
 movecount=8 score=10).
 
-fastchess is --fastchess PATH, else /work/fastchess/fastchess, else a copy of
+fastchess is --fastchess PATH, else $FASTCHESS, else a copy of
 ../shared/fastchess built once into build-fastchess/ (--build-fastchess rebuilds it). It runs in
 --workdir (default build-fastchess/match-DATE-TIME/), which keeps its output, its log and, unless
 --pgn says otherwise, the games (match.pgn, overwritten, never appended to). A game that stalls
@@ -35,22 +35,26 @@ interval, computed here from the pairs of games (pentanomial: the variance of th
 which takes the correlation of the two games on one opening into account) and from the single
 games (trinomial, per-game score variance), logistic Elo of the mean score in both cases, with
 fastchess's own line next to it; how the games ended, with time losses (and by how much the clock
-was overrun), illegal moves, disconnects and stalls per engine; per engine, from the move
+was overrun), illegal moves, disconnects and stalls per engine, and fastchess's warnings counted
+by kind; per engine, from the move
 comments of the PGN: the time per move (median, 90th percentile, max, as fastchess measured it),
 the depth and nodes per move, the clock left at the end of each game (min, median, max; the
 clock fastchess keeps, increment of the last move included) and the lowest clock of each game;
-and how often the reply the engine expected (second move of its PV) was played.
+and how often the reply the engine expected (second move of its PV) was played. A move that comes
+too late is in the PGN with a negative clock; one that never comes is not: fastchess gives up
+100 ms after the flag fell and reports that as the overrun, and the clock is then taken as
+minus the overrun.
 
 Pondering: fastchess (1.8) cannot ponder: it never sends "go ponder" or "ponderhit". --ponder
 therefore only sets the UCI option Ponder=true in both engines (so their time management sees a
 GUI that may ponder) and says so; it also turns on fastchess's engine log, from which the ponder
 move of every "bestmove X ponder Y" is compared with the reply actually played, the hit rate
-pondering would have had. Without --ponder the same rate is estimated from the PVs in the PGN.
+pondering would have had; the estimate from the PVs of the PGN is printed in any case.
 
 Exit status: 0 when the match ran to its end and no game was lost on time, by an illegal move, a
 disconnect or a stall (by either engine); 1 otherwise (the score itself never fails the run);
 2 for a usage error; 77 when fastchess is missing and cannot be built.
-100 games at 8+0.08 take about 4 minutes at concurrency 4.
+8 games at 8+0.08 took 40 s at concurrency 4, so 200 games take about a quarter of an hour.
 """
 
 import argparse
@@ -60,13 +64,14 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SHARED = os.path.normpath(os.path.join(ROOT, "..", "shared"))
-DEFAULT_FASTCHESS = "/work/fastchess/fastchess"
+DEFAULT_FASTCHESS = os.environ.get("FASTCHESS", "")
 CACHE = os.path.join(ROOT, "build-fastchess")
 DEFAULT_BOOK = os.path.join(SHARED, "books", "8moves_v3.pgn")
 
@@ -128,7 +133,7 @@ def find_fastchess(args):
         if not os.access(path, os.X_OK):
             fail("--fastchess %s is not an executable" % args.fastchess, 77)
         return os.path.abspath(path)
-    if not args.build_fastchess and os.access(DEFAULT_FASTCHESS, os.X_OK):
+    if not args.build_fastchess and DEFAULT_FASTCHESS and os.access(DEFAULT_FASTCHESS, os.X_OK):
         return DEFAULT_FASTCHESS
     return built_fastchess(args.build_fastchess)
 
@@ -546,6 +551,8 @@ def report(games, new, old, log_path=None, fastchess_lines=()):
         print("pairs (0, 0.5, 1, 1.5, 2 points of 2): %s" % penta)
     if n and wins + losses == 0:
         print("(all games drawn: no spread, the interval is a single point)")
+    elif 0 < len(pairs) < 20:
+        print("(only %d pairs: the intervals are rough)" % len(pairs))
     block, trackers, warnings = fastchess_summary(fastchess_lines)
     for line in block:
         if line.startswith(("Elo:", "Ptnml")):
@@ -600,6 +607,11 @@ def report(games, new, old, log_path=None, fastchess_lines=()):
                     nodes.append(move.nodes)
                 if move.clock is not None:
                     clocks.append(move.clock)
+            kind, loser, overrun = ending(game)
+            if kind == "time loss" and loser and game.player(loser) == name and overrun is not None:
+                # A move that never came is not in the PGN: the clock ended below zero.
+                if not clocks or clocks[-1] >= 0:
+                    clocks.append(-overrun / 1000.0)
             if clocks:
                 end_clocks.append(clocks[-1])
                 low_clocks.append(min(clocks))
@@ -608,7 +620,7 @@ def report(games, new, old, log_path=None, fastchess_lines=()):
                                                      statistics.mean(times) if times else 0))
         print("  depth: %s; nodes per move: %s" % (stats_line(depths, "%d", ("median", "max")),
                                                    stats_line(nodes, "%d", ("median", "max"))))
-        print("  clock at the end of a game (s): %s" % stats_line(end_clocks, "%.3f", ("min", "median", "max")))
+        print("  clock at the end of a game (s, negative: lost on time): %s" % stats_line(end_clocks, "%.3f", ("min", "median", "max")))
         print("  lowest clock in a game (s): %s" % stats_line(low_clocks, "%.3f", ("min", "median", "max")))
 
     # The reply each engine expected.
@@ -638,6 +650,7 @@ def report(games, new, old, log_path=None, fastchess_lines=()):
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)      # quietly stop when piped into head
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0],
                                      formatter_class=argparse.RawDescriptionHelpFormatter,
                                      epilog="Arguments after -- go to fastchess unchanged.")

@@ -37,7 +37,7 @@ COORD = r"[a-h][1-8][a-h][1-8][qrbn]?"
 INFO_LINE = re.compile(r"info depth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ nps \d+"
                        r"( pv " + COORD + "( " + COORD + ")*)?")
 UCI_LINE = re.compile(r"(id (name|author) .+|option name .+|uciok|readyok|info string .*|"
-                      r"bestmove (" + COORD + "|0000))")
+                      r"bestmove (" + COORD + "( ponder " + COORD + ")?|0000))")
 
 
 class Engine:
