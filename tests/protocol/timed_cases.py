@@ -318,7 +318,7 @@ def uci_ponder(engine):
 
 
 def coordinate_pondering(engine):
-    engine.send("xboard", "protover 2", "new", "hard", "post", "level 0 1 0", "time 6000", "otim 6000",
+    engine.send("xboard", "protover 2", "new", "hard", "post", "level 0 0:20 0", "time 2000", "otim 2000",
                 "usermove e2e4")
     assert engine.wait_for(MOVE)[0] is not None, "no reply to e2e4"
     line, _ = engine.wait_for(r"# pondering on ")
@@ -327,7 +327,7 @@ def coordinate_pondering(engine):
     assert engine.wait_for(THINKING)[0] is not None, "no thinking while pondering"
     # The expected reply: the search goes on for the engine's move.
     start = len(engine.seen)
-    engine.send("time 5900", "otim 5900", "usermove " + guess)
+    engine.send("time 1900", "otim 1900", "usermove " + guess)
     assert engine.wait_for(MOVE, timeout=2 * SLACK)[0] is not None, "no move after the expected reply"
     restarted = [l for l in engine.seen[start:] if re.match(r" ?1 -?\d+ ", l)]
     assert not restarted, "the search began again after the expected reply: %r" % restarted

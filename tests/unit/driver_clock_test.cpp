@@ -15,14 +15,14 @@ TEST(Clock, ManagedShareSpendsTheClockAndKeepsAReserve) {
   };
   const int64_t overhead = 30;
   const Case cases[] = {
-      // 10 s + 0.1 s, sudden death: a twentieth of what is planned for, plus 3/4 of the increment.
-      {10000, 100, 0, 448 + 75, 4 * 448 + 100},
+      // 10 s + 0.1 s, sudden death: a fourteenth of what is planned for, plus 3/4 of the increment.
+      {10000, 100, 0, 640 + 75, 4 * 640 + 100},
       // 40 moves in 20 s: a fortieth of it.
       {20000, 0, 40, 474, 4 * 474},
       // The last move before the control: no target, four fifths of what may be planned for.
       {5000, 0, 1, -1, 4473 * 4 / 5},
       // 200 ms: a few milliseconds, far from the clock.
-      {200, 0, 0, 7, 28},
+      {200, 0, 0, 10, 40},
       // An empty clock with an increment: the increment less the overhead.
       {0, 1000, 0, 970, 970},
       {-500, 1000, 0, 970, 970},
