@@ -54,7 +54,8 @@ written when it ends); --log FILE every line sent to and read from the engines.
 (default: a quarter of the cores when either side ponders, as each game keeps two engines busy,
 else half). Exit status: 0 when every game ended on the board, 1 on any forfeit or protocol error
 (by either engine) or an interrupted match, 2 for a usage error. 8 games at 2+0.02 with both
-sides pondering take about 20 s at concurrency 4.
+sides pondering take about 15 s at concurrency 4; 6 games at 8+0.08 took a minute at
+concurrency 3, so 200 games take about half an hour.
 """
 
 import argparse
@@ -156,13 +157,16 @@ class Board:
         self.castling = "".join(c for c in "KQkq" if c in fields[2])
         self.ep = None if fields[3] == "-" else square(fields[3])
         self.halfmoves = int(fields[4]) if len(fields) > 4 and fields[4].isdigit() else 0
-        self.history = [self.key()]
+        self.fullmove = int(fields[5]) if len(fields) > 5 and fields[5].isdigit() else 1
+        self.history = []
+        self.history.append(self.key())
 
-    def copy(self):
+    def copy(self, history=True):
         other = Board.__new__(Board)
         other.squares = self.squares[:]
         other.side, other.castling, other.ep, other.halfmoves = self.side, self.castling, self.ep, self.halfmoves
-        other.history = self.history[:]
+        other.fullmove = self.fullmove
+        other.history = self.history[:] if history else []
         return other
 
     def own(self, piece, side=None):
@@ -283,12 +287,13 @@ class Board:
         self.castling = "".join(c for c in self.castling if c not in lost)
         self.ep = (start + target) // 2 if piece in "Pp" and abs(target - start) == 16 else None
         self.halfmoves = 0 if reset else self.halfmoves + 1
+        self.fullmove += 0 if white else 1
         self.side = "b" if white else "w"
 
     def legal_moves(self):
         moves = []
         for move in self.pseudo_moves():
-            after = self.copy()
+            after = self.copy(history=False)
             after._apply(move)
             if not after.attacked(after.king(self.side), after.side):
                 moves.append(move)
@@ -336,7 +341,7 @@ class Board:
                 else:
                     which = square_name(start)
             text = piece + which + ("x" if self.squares[target] != "." else "") + square_name(target)
-        after = self.copy()
+        after = self.copy(history=False)
         after._apply(move)
         if after.in_check():
             text += "+" if after.legal_moves() else "#"
@@ -478,12 +483,12 @@ class Engine:
     def __init__(self, name, command, workdir, options, log):
         self.name, self.command, self.workdir, self.options, self.log = name, command, workdir, options, log
         self.proc = None
-        self.tail = []
+        self.errors = []
 
     def start(self):
         self.proc = subprocess.Popen(self.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, cwd=self.workdir, text=True, bufsize=1,
-                                     errors="replace")
+                                     errors="replace", start_new_session=True)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, args=(self.proc, self.lines), daemon=True).start()
         self.send("uci")
@@ -493,12 +498,11 @@ class Engine:
         return self.ready()
 
     def ready(self):
+        """None when readyok comes; the error lines before it are kept in self.errors."""
         self.send("isready")
         status, lines, _ = self.wait_for("readyok", HANDSHAKE_WAIT)
-        errors = [l for l in lines if l.startswith("info string error")]
-        if status != "ok":
-            return "no readyok"
-        return "; ".join(errors) or None
+        self.errors = [l for l in lines if l.startswith("info string error")]
+        return None if status == "ok" else "no readyok (%s)" % ("it exited" if status == "exit" else "timeout")
 
     def _read(self, proc, lines):
         for line in proc.stdout:
@@ -521,7 +525,6 @@ class Engine:
 
     def _keep(self, line):
         self.log(self.name, ">", line)
-        self.tail = (self.tail + [line])[-12:]
 
     def wait_for(self, prefix, timeout):
         """("ok" | "timeout" | "exit", lines up to the first that starts with prefix, the time
@@ -692,7 +695,6 @@ def play_game(record, engines, ponders, arbiter, args, stop_event):
             record.reason = "interrupted"
             break
         colour = board.side
-        other = "b" if colour == "w" else "w"
         side = sides[colour]
         engine, stats = side.engine, side.stats
         limit = clocks[colour] / 1000.0 + SLACK
@@ -725,8 +727,8 @@ def play_game(record, engines, ponders, arbiter, args, stop_event):
                     status, lines, stamp = engine.wait_for("bestmove", limit - (now - started))
             side.expected = None
         else:
-            engine.send(opening.position(moves), go_line(clocks, inc))
             started = time.monotonic()
+            engine.send(opening.position(moves), go_line(clocks, inc))
             status, lines, stamp = engine.wait_for("bestmove", limit)
         if status != "ok":
             kind = "stall" if status == "timeout" else "crash"
@@ -738,7 +740,10 @@ def play_game(record, engines, ponders, arbiter, args, stop_event):
             engine.kill()
             forfeit(record, colour, "stalls" if kind == "stall" else "crashes", detail)
             break
-        spent = (stamp - started) * 1000
+        if stamp < started:
+            # It answered before ponderhit or stop was sent (just after the look above).
+            stats.problems.append(("protocol", "game %d: bestmove before ponderhit or stop" % record.number))
+        spent = max(stamp - started, 0) * 1000
         clocks[colour] -= spent
         (stats.hit_times if hit else stats.times).append(spent / 1000)
         if clocks[colour] < 0:
@@ -754,7 +759,7 @@ def play_game(record, engines, ponders, arbiter, args, stop_event):
         mine = board.find(text)
         refusal, over = arbiter.judge(opening.position(moves + [text])) if COORD.match(text) else ("not a move", False)
         if refusal or mine is None:
-            if (refusal is None) != (mine is None):
+            if (refusal is None) != (mine is not None):
                 record.notes.append("game %d: the arbiter (%s) and the board (%s) disagree on %s"
                                     % (record.number, refusal or "legal", "illegal" if mine is None else "legal", text))
             stats.problems.append(("illegal move", "game %d, ply %d: %s (%s)"
@@ -931,7 +936,7 @@ def report(records, names, ponders, args):
     return bad
 
 
-def pgn_text(record, names, args):
+def pgn_text(record, args):
     opening = record.opening
     board = Board(opening.fen or START_FEN)
     headers = [("Event", "ponder match"), ("Site", "?"), ("Date", datetime.date.today().strftime("%Y.%m.%d")),
@@ -945,7 +950,7 @@ def pgn_text(record, names, args):
     for ply, (move, comment) in enumerate(zip(record.moves, record.comments)):
         found = board.find(move)
         if board.side == "w" or ply == 0:
-            words.append("%d.%s" % (ply // 2 + 1, "" if board.side == "w" else ".."))
+            words.append("%d.%s" % (board.fullmove, "" if board.side == "w" else ".."))
         words.append(board.san(found))
         words.append("{%s}" % comment)
         board.push(found)
@@ -988,6 +993,7 @@ def worker(number, jobs, results, args, names, commands, options, ponders, logge
     with tempfile.TemporaryDirectory(prefix="ponder_match_") as workdir:
         engines = {name: Engine(name, commands[name], workdir, options[name], log) for name in names}
         arbiter = Arbiter(Engine("arbiter", args.arbiter_command, workdir, [], log))
+        arbiter.engine.start()      # now rather than in the middle of the first game
         try:
             while not stop_event.is_set():
                 try:
@@ -1109,6 +1115,12 @@ def main():
         print("note: left out %s" % line)
     logger = Logger(args.log)
     with tempfile.TemporaryDirectory(prefix="ponder_match_") as workdir:
+        for name in names:
+            engine = Engine(name, commands[name], workdir, options[name], logger.for_worker(0))
+            problem = engine.start()
+            engine.close()
+            if problem or engine.errors:
+                fail("engine %s (%s): %s" % (name, shlex.join(commands[name]), problem or "; ".join(engine.errors)))
         check = Arbiter(Engine("arbiter", args.arbiter_command, workdir, [], logger.for_worker(0)))
         try:
             for opening in openings:
@@ -1150,7 +1162,7 @@ def main():
                 continue
             records.append(record)
             if pgn:
-                pgn.write(pgn_text(record, names, args))
+                pgn.write(pgn_text(record, args))
                 pgn.flush()
             if not args.quiet:
                 scored = [r.score_of(names[0]) for r in records if r.score_of(names[0]) is not None]
