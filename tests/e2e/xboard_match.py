@@ -222,7 +222,8 @@ def xboard_command(xboard, opponent_cmd, engine, folder, args):
             "-autoCallFlag", "true", "-matchPause", "500",
             "-adjudicateDrawMoves", str(ADJUDICATE_MOVES),
             "-popupExitMessage", "false", "-popupMoveErrors", "false",
-            "-saveSettingsOnExit", "false", "-ponder" if args.ponder else "-xponder", "-noGUI"]
+            "-saveSettingsOnExit", "false", "-ponder" if args.ponder else "-xponder", "-noGUI"] + (
+            ["-defaultHashSize", str(args.hash)] if args.hash else [])
 
 
 def run_match(tools, args, folder):
@@ -616,6 +617,8 @@ def parse_args(argv=None):
     clock.add_argument("--inc", type=float, default=0.2, help="increment in seconds")
     clock.add_argument("--st", type=int, help="fixed time per move in seconds, instead of "
                        "--tc and --inc")
+    parser.add_argument("--hash", type=int,
+                        help="XBoard's -defaultHashSize in MB (the memory command adds 4 to it)")
     parser.add_argument("--ponder", action="store_true",
                         help="both engines think on the opponent's time (XBoard's -ponder: hard)")
     parser.add_argument("--workdir", help="keep all files of the run in this directory")
