@@ -250,7 +250,6 @@ struct Steadiness {
 // of a pawn or more, shrinks by 30 % when the best move has held for four iterations, and never
 // passes the budget.
 bool TargetReached(Steadiness& steady, const board::Move& best, int16_t score, int rootMoves) {
-  if (state.targetMs < 0 || state.pondering) return false;
   const int64_t now = ClockMs();
   const int64_t start = steady.any ? steady.lastEndMs : state.clockStartMs;
   const int64_t length = now - start > 0 ? now - start : 0;
@@ -266,6 +265,7 @@ bool TargetReached(Steadiness& steady, const board::Move& best, int16_t score, i
   steady.lastEndMs = now;
   steady.lastLengthMs = length;
   steady.any = true;
+  if (state.targetMs < 0 || state.pondering) return false;
   if (rootMoves == 1) return true;
   double target = state.targetMs;
   if (changed || fell) target *= 1.5;
@@ -278,11 +278,16 @@ bool TargetReached(Steadiness& steady, const board::Move& best, int16_t score, i
 }  // namespace
 
 void EndPondering(int32_t targetMs, int32_t budgetMs) {
+  // The hard limit counts from the hit; the target counts the pondering too (clockStartMs stays
+  // the search's start), so a search that has already pondered past its target goes on only a
+  // little, a quarter of the target, and saves the clock for later moves.
+  const int64_t now = ClockMs();
   state.pondering = false;
-  state.clockStartMs = ClockMs();
   state.searchBudget = budgetMs;
   state.targetMs = targetMs;
-  state.searchDeadline = state.clockStartMs + budgetMs;
+  int64_t allowed = budgetMs;
+  if (targetMs >= 0 && now - state.clockStartMs >= targetMs && targetMs / 4 < allowed) allowed = targetMs / 4;
+  state.searchDeadline = now + allowed;
 }
 
 Status StatusNow() {

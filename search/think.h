@@ -77,7 +77,7 @@ struct State {
   uint32_t checkCounter = 0;               // nodes counted for the checks
   bool pondering = false;                  // the running search ponders: no clock yet
   int32_t targetMs = -1;                   // the time manager's target (-1: none)
-  int64_t clockStartMs = 0;                // when the move's clock began: the search's start or the ponder hit
+  int64_t clockStartMs = 0;                // the search's start, pondering included: the target counts from it
   board::Move expectedReply{};             // the reply the last search's line expects (may be empty)
   // Where the running search stands, for a status request: the iteration, the root move being
   // searched (its index in the root list) and the size of that list.
@@ -88,8 +88,8 @@ struct State {
 };
 extern State state;
 
-// The ponder hit: the running search goes on as a timed search for a move, its clock starting now,
-// with the time manager's target (-1: none) and the budget as its hard limit.
+// The ponder hit: the running search goes on as a timed search for a move, with the budget as its
+// hard limit from now and the time manager's target (-1: none) counted from the search's start.
 void EndPondering(int32_t targetMs, int32_t budgetMs);
 
 // A status report of the running search.
