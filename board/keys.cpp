@@ -114,19 +114,22 @@ bool KeyIsUnique(const HashKey& key) {
 }
 
 void CheckHashTables() {
-  // Each key looked up in a sorted copy of all of them, instead of compared with every other one
-  // (KeyIsUnique): the check runs at every game set-up. A key is unique when it is not zero and
-  // occurs once.
+  // The keys that occur more than once, from a sorted copy of all of them, instead of each key
+  // compared with every other one (KeyIsUnique): the check runs at every game set-up. A key is
+  // unique when it is not zero and not one of them.
   constexpr int KeysInUse = 6 * 2 * 64 + 8 + 1 + 4;
   HashKey sorted[KeysInUse];
   int count = 0;
   ForEachKeyInUse([&](const HashKey& key) { sorted[count++] = key; });
   const auto before = [](const HashKey& a, const HashKey& b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; };
   std::sort(sorted, sorted + count, before);
+  HashKey repeated[KeysInUse];
+  int repeats = 0;
+  for (int i = 1; i < count; ++i)
+    if (!before(sorted[i - 1], sorted[i]) && (repeats == 0 || before(repeated[repeats - 1], sorted[i])))
+      repeated[repeats++] = sorted[i];
   const auto unique = [&](const HashKey& key) {
-    if (key.lo == 0 && key.hi == 0) return false;
-    const auto equal = std::equal_range(sorted, sorted + count, key, before);
-    return equal.second - equal.first == 1;
+    return (key.lo != 0 || key.hi != 0) && !std::binary_search(repeated, repeated + repeats, key, before);
   };
   for (int file = 1; file <= 8; ++file) {
     for (int rank = 1; rank <= 8; ++rank) {
