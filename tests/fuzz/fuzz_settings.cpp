@@ -17,6 +17,9 @@
 namespace {
 
 constexpr const char* SettingsFile = "orvanti.ini";
+// The games of an ordinary input count about 4500 nodes; extreme piece values can make a capture
+// search explode.
+constexpr uint32_t NodeBudget = 20000;
 
 // Three games: later readings meet what the earlier ones left (remembered use_resign, switches).
 // The engine plays both sides and analyses; both sides castle (castling_incentive).
@@ -33,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::FreshEngine();
+  fuzz::FreshEngine(NodeBudget);
   search::state.depthLimit = 2;
   std::FILE* file = std::fopen(SettingsFile, "wb");
   if (file == nullptr) std::abort();

@@ -15,6 +15,7 @@
 #include "board/process_exit.h"
 #include "driver/process_state.h"
 #include "hash/ttable.h"
+#include "search/think.h"
 
 namespace fuzz {
 
@@ -27,7 +28,9 @@ struct EngineExit {
 inline void ThrowExit(int status) { throw EngineExit{status}; }
 
 // Table bits of every game in a fuzz run: 2^12 entries (80 KB) instead of the default 10 MB, so that
-// a game set-up costs little and the table fills and collides early ("memory" still changes it).
+// a game set-up costs little and the table fills and collides early. They are also the cap: a size
+// chosen by "memory", the UCI Hash option or use_hashsize is read and handled as always, but the
+// table it sets up keeps these bits.
 constexpr uint8_t FuzzTableBits = 12;
 
 // A fault the sanitizers cannot see: report it and abort, so that libFuzzer keeps the input.
@@ -92,12 +95,17 @@ inline void PrepareProcess(int* argc, char*** argv) {
 }
 
 // Program-start state, keys from a fixed seed (the same input always runs the same way), the
-// small table, and the exit hook.
-inline void FreshEngine() {
+// small table, the exit hook, and the input's node budget: once its searches have counted that
+// many nodes together, every search stops at its next check, as at a time-out (the best move so
+// far is played), so that no position or command sequence can make one input run for long.
+inline void FreshEngine(uint32_t nodeBudget) {
   driver::ResetProcessState();
   board::keyTables.useFixedSeed = true;
   board::keyTables.fixedSeedValue = 12345;
   hash::RequestTableBits(FuzzTableBits);
+  hash::transposition.maxTtBits = FuzzTableBits;
+  search::state.checkCounter = 0;
+  search::state.nodeBudget = nodeBudget;
   board::exitHook = ThrowExit;
 }
 
