@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz::FreshEngine(NodeBudget);
+  const fuzz::ReleaseAtEnd release;
   search::state.depthLimit = FuzzDepthLimit;
   // The search looks at its input every 16 nodes instead of every 1024, so that lines arrive
   // during searches ("?", "quit", moves and "exit" in analysis) even within two plies; a memory

@@ -153,6 +153,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FreshEngine(NodeBudget);
+  const fuzz::ReleaseAtEnd release;
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   char error[160];

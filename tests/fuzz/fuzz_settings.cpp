@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FreshEngine(NodeBudget);
+  const fuzz::ReleaseAtEnd release;
   search::state.depthLimit = 2;
   std::FILE* file = std::fopen(SettingsFile, "wb");
   if (file == nullptr) std::abort();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "board/output.h"
 #include "board/position_check.h"
 #include "board/process_exit.h"
+#include "driver/input.h"
 #include "driver/process_state.h"
+#include "driver/uci.h"
 #include "hash/ttable.h"
 #include "search/think.h"
 
@@ -79,15 +82,20 @@ inline void MakePathArgumentsAbsolute(int* argc, char*** argv) {
 // Once per process: the engine's output to /dev/null (unless ORVANTI_FUZZ_VERBOSE is set; the
 // lines are still formatted, so the sanitizers see every argument read) and a fresh
 // empty working directory of its own, so that the engine finds no orvanti.ini unless the harness
-// writes one, and parallel jobs never share one.
+// writes one, and parallel jobs never share one. It lies in /dev/shm where there is one: the
+// settings target writes the file at every input and the engine reads it at every new game.
 inline void PrepareProcess(int* argc, char*** argv) {
   MakePathArgumentsAbsolute(argc, argv);
   if (std::getenv("ORVANTI_FUZZ_VERBOSE") == nullptr) {
     board::output.sink = std::fopen("/dev/null", "w");
     if (board::output.sink == nullptr) std::abort();
   }
-  static char directory[] = "/tmp/orvanti-fuzz-XXXXXX";
-  if (mkdtemp(directory) == nullptr || chdir(directory) != 0) std::abort();
+  static char directory[] = "/dev/shm/orvanti-fuzz-XXXXXX";
+  if (mkdtemp(directory) == nullptr) {
+    std::memcpy(directory, "/tmp/orvanti-fuzz-XXXXXX", sizeof "/tmp/orvanti-fuzz-XXXXXX");
+    if (mkdtemp(directory) == nullptr) std::abort();
+  }
+  if (chdir(directory) != 0) std::abort();
   std::atexit([] {
     std::remove((std::string(directory) + "/orvanti.ini").c_str());
     rmdir(directory);
@@ -108,6 +116,22 @@ inline void FreshEngine(uint32_t nodeBudget) {
   search::state.nodeBudget = nodeBudget;
   board::exitHook = ThrowExit;
 }
+
+// Declared after FreshEngine, it releases what the engine holds on the heap once the input's
+// checks are done (the table, the input queue, the UCI session's strings; the pools keep their
+// blocks for good): an input then allocates no more than it frees, and libFuzzer's leak check,
+// which runs an input that leaves memory behind once more and scans the heap, is left for real
+// leaks.
+struct ReleaseAtEnd {
+  ReleaseAtEnd() = default;
+  ReleaseAtEnd(const ReleaseAtEnd&) = delete;
+  ReleaseAtEnd& operator=(const ReleaseAtEnd&) = delete;
+  ~ReleaseAtEnd() {
+    hash::ResetTranspositionTable();
+    driver::ResetInput();
+    driver::ResetUciSession();
+  }
+};
 
 // Everything the engine keeps beside the cells agrees with them (what does not is written to
 // standard error).
