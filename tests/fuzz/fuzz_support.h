@@ -30,11 +30,12 @@ struct EngineExit {
 
 inline void ThrowExit(int status) { throw EngineExit{status}; }
 
-// Table bits of every game in a fuzz run: 2^12 entries (80 KB) instead of the default 10 MB, so that
-// a game set-up costs little and the table fills and collides early. They are also the cap: a size
-// chosen by "memory", the UCI Hash option or use_hashsize is read and handled as always, but the
-// table it sets up keeps these bits.
-constexpr uint8_t FuzzTableBits = 12;
+// Table bits of every game in a fuzz run: 2^8 entries (5 KB, two levels of 128) instead of the
+// default 10 MB, so that a game set-up costs little and the table fills and collides within a few
+// short searches, which the keep methods and the second level then decide. They are also the
+// cap: a size chosen by "memory", the UCI Hash option or use_hashsize is read and handled as
+// always, but the table it sets up keeps these bits.
+constexpr uint8_t FuzzTableBits = 8;
 
 // A fault the sanitizers cannot see: report it and abort, so that libFuzzer keeps the input.
 #define FUZZ_CHECK(condition)                                                                  \
