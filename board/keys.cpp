@@ -3,6 +3,7 @@
 
 #include "board/output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -113,6 +114,23 @@ bool KeyIsUnique(const HashKey& key) {
 }
 
 void CheckHashTables() {
+  // The keys that occur more than once, from a sorted copy of all of them, instead of each key
+  // compared with every other one (KeyIsUnique): the check runs at every game set-up. A key is
+  // unique when it is not zero and not one of them.
+  constexpr int KeysInUse = 6 * 2 * 64 + 8 + 1 + 4;
+  HashKey sorted[KeysInUse];
+  int count = 0;
+  ForEachKeyInUse([&](const HashKey& key) { sorted[count++] = key; });
+  const auto before = [](const HashKey& a, const HashKey& b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; };
+  std::sort(sorted, sorted + count, before);
+  HashKey repeated[KeysInUse];
+  int repeats = 0;
+  for (int i = 1; i < count; ++i)
+    if (!before(sorted[i - 1], sorted[i]) && (repeats == 0 || before(repeated[repeats - 1], sorted[i])))
+      repeated[repeats++] = sorted[i];
+  const auto unique = [&](const HashKey& key) {
+    return (key.lo != 0 || key.hi != 0) && !std::binary_search(repeated, repeated + repeats, key, before);
+  };
   for (int file = 1; file <= 8; ++file) {
     for (int rank = 1; rank <= 8; ++rank) {
       const board::Square s = board::SquareAt(file, rank);
@@ -120,17 +138,17 @@ void CheckHashTables() {
       std::snprintf(square, sizeof square, "%c%d", 'a' + file - 1, rank);
       for (int t = 0; t < 6; ++t)
         for (int colour : checkOrder)
-          if (!KeyIsUnique(pieceTables[t][colour][s]))
+          if (!unique(pieceTables[t][colour][s]))
             Note("ERROR: %s[ %s ][ %s ] not unique\n", pieceTableNames[t], colourNames[colour],
                         square);
     }
-    if (!KeyIsUnique(keyTables.enPassantHashTable[file]))
+    if (!unique(keyTables.enPassantHashTable[file]))
       Note("ERROR: enPassantHashTable[ %c ] not unique\n", 'A' + file - 1);
   }
-  if (!KeyIsUnique(keyTables.movedHash)) Note("ERROR: movedHash not unique\n");
+  if (!unique(keyTables.movedHash)) Note("ERROR: movedHash not unique\n");
   for (int i = 0; i < 2; ++i)
     for (int colour : checkOrder)
-      if (!KeyIsUnique(keyTables.castlingHashTable[colour][i]))
+      if (!unique(keyTables.castlingHashTable[colour][i]))
         Note("ERROR: castlingHashTable[ %s ][ %d ] not unique\n", colourNames[colour], i);
 }
 

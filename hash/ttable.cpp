@@ -121,6 +121,8 @@ void InitTranspositionTable() {
       transposition.ttSettings.timeStamp = 1;
   transposition.ttSettings.nrTtBits =
       transposition.requestedTtBits != 0 ? transposition.requestedTtBits : DefaultTtBits;
+  if (transposition.maxTtBits != 0 && transposition.ttSettings.nrTtBits > transposition.maxTtBits)
+    transposition.ttSettings.nrTtBits = transposition.maxTtBits;
   transposition.ttSettings.ageLimit = 720;
   ChooseKeepMethod();
   ShowTableDefaults();

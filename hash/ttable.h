@@ -46,6 +46,8 @@ struct Table {
   uint32_t tableEntries = 0;  // entries allocated (both levels)
   // Table size requested by the command line, the settings file or "memory"; 0 = default (19 bits).
   uint8_t requestedTtBits = 0;
+  // When set, no table has more index bits, whatever was requested (fuzzing keeps every table small).
+  uint8_t maxTtBits = 0;
   // The "memory" command is obeyed only while no table-size option or setting has chosen a size.
   bool memoryCommandAllowed = true;
   KeepMethodSwitches keepSwitches{};

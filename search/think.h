@@ -85,6 +85,9 @@ struct State {
   int rootMoveIndex = 0;
   int rootMoveCount = 0;
   board::Move rootMove{};
+  // When set, every search stops at its next check once checkCounter has reached it; a fuzz
+  // target zeroes the counter and sets this at each input, bounding the search work of the input.
+  uint32_t nodeBudget = 0;
 };
 extern State state;
 
@@ -103,11 +106,13 @@ struct Status {
 };
 Status StatusNow();
 
-// Counts a node and, at every interval, raises stopSearch when the deadline has passed or the
-// input watcher asks for it.
+// Counts a node and, at every interval, raises stopSearch when the node budget is spent, the
+// deadline has passed or the input watcher asks for it.
 void CheckStopConditions();
 inline void CountNodeForChecks() {
-  if ((++state.checkCounter & state.checkMask) == 0) CheckStopConditions();
+  if ((++state.checkCounter & state.checkMask) != 0) return;
+  if (state.nodeBudget != 0 && state.checkCounter >= state.nodeBudget) state.stopSearch = true;
+  CheckStopConditions();
 }
 
 // Monotonic clock in milliseconds (64-bit: no wrap-around).

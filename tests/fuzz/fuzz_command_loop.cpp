@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int8_t FuzzDepthLimit = 2;
+// An ordinary input counts a few thousand nodes in all; the budget stops set-up positions whose
+// capture search explodes and inputs made of hundreds of searches.
+constexpr uint32_t NodeBudget = 20000;
 constexpr char CoordOption[] = "-coord\n";
 constexpr size_t CoordOptionLength = sizeof CoordOption - 1;
 
@@ -33,14 +36,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  fuzz::FreshEngine();
+  fuzz::FreshEngine(NodeBudget);
+  const fuzz::ReleaseAtEnd release;
   search::state.depthLimit = FuzzDepthLimit;
   // The search looks at its input every 16 nodes instead of every 1024, so that lines arrive
   // during searches ("?", "quit", moves and "exit" in analysis) even within two plies; a memory
   // stream hands out one line per look.
   search::state.checkMask = 15;
   if (size >= CoordOptionLength && std::memcmp(data, CoordOption, CoordOptionLength) == 0) {
-    board::notation.coordinateNotation = true;
+    driver::UseCoordinateMode();  // as the -coord option does
     data += CoordOptionLength;
     size -= CoordOptionLength;
     if (size == 0) return 0;

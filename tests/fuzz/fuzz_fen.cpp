@@ -1,6 +1,6 @@
 // Fuzz target: the FEN set-up on arbitrary text. A position it accepts must be consistent, its
 // legal moves must be legal and make/unmake must restore it exactly; then a shallow search runs on
-// it unless it holds promoted pieces.
+// it, within the node budget of an input.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +25,12 @@
 namespace {
 
 using board::HashKey;
+
+// The two-ply search of an ordinary position counts a few hundred to a few thousand nodes. With
+// many captures that give check, or with promoted queens, its capture search can count millions
+// (the seed capture_search_explosion: 1.4 million nodes, 55 s); checked every 1024 nodes, the
+// budget ends every search at 4096.
+constexpr uint32_t NodeBudget = 4096;
 
 // What a make/unmake pair must give back exactly (piece-list order aside).
 struct Snapshot {
@@ -120,30 +126,8 @@ void CheckKings() {
     FUZZ_CHECK(board::position.board[board::position.kingSquare[colour]] == (colour | board::King));
 }
 
-// No more pieces of a kind than a side starts with (promoted pieces aside), and no pawn one step
-// from promoting. The capture search has no depth limit: with extra queens, rooks or bishops
-// capturing with check, or with several pawns promoting with capture on both sides, it can take
-// seconds to a minute even behind a two-ply search; such a position is only set up, checked and
-// walked, not searched.
-bool SearchableMaterial() {
-  for (int colour = 0; colour < 2; ++colour)
-    for (int i = 0; i < board::position.pieceCount[colour]; ++i) {
-      const board::PieceSlot& slot = board::position.pieceList[colour][i];
-      if ((slot.piece & board::Pawn) && board::RankOf(slot.square) == (colour == board::White ? 7 : 2)) return false;
-    }
-  constexpr board::PieceCode kinds[4] = {board::Queen, board::Rook, board::Bishop, board::Knight};
-  constexpr int startCount[4] = {1, 2, 2, 2};
-  for (int colour = 0; colour < 2; ++colour) {
-    int count[4] = {0, 0, 0, 0};
-    for (int i = 0; i < board::position.pieceCount[colour]; ++i)
-      for (int k = 0; k < 4; ++k) count[k] += (board::position.pieceList[colour][i].piece & kinds[k]) != 0;
-    for (int k = 0; k < 4; ++k)
-      if (count[k] > startCount[k]) return false;
-  }
-  return true;
-}
-
-// The engine plays the side to move at depth 2; its move must be one of the legal moves.
+// The engine plays the side to move at depth 2 (or as far as the node budget goes); its move must
+// be one of the legal moves.
 void Search(const std::vector<board::Move>& moves) {
   hash::InitTranspositionTable();
   board::notation.textSides = {board::position.sideToMove, false};
@@ -168,7 +152,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::FreshEngine();
+  fuzz::FreshEngine(NodeBudget);
+  const fuzz::ReleaseAtEnd release;
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   char error[160];
@@ -183,7 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Walk(2);
   FUZZ_CHECK(Same(start, Take()));
   FUZZ_CHECK(board::moveCounters.allocatedMoveLists == 0);
-  if (!SearchableMaterial()) return 0;
   try {
     Search(Generate());
   } catch (const fuzz::EngineExit&) {

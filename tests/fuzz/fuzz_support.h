@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,11 @@
 #include "board/output.h"
 #include "board/position_check.h"
 #include "board/process_exit.h"
+#include "driver/input.h"
 #include "driver/process_state.h"
+#include "driver/uci.h"
 #include "hash/ttable.h"
+#include "search/think.h"
 
 namespace fuzz {
 
@@ -26,9 +30,12 @@ struct EngineExit {
 
 inline void ThrowExit(int status) { throw EngineExit{status}; }
 
-// Table bits of every game in a fuzz run: 2^12 entries (80 KB) instead of the default 10 MB, so that
-// a game set-up costs little and the table fills and collides early ("memory" still changes it).
-constexpr uint8_t FuzzTableBits = 12;
+// Table bits of every game in a fuzz run: 2^8 entries (5 KB, two levels of 128) instead of the
+// default 10 MB, so that a game set-up costs little and the table fills and collides within a few
+// short searches, which the keep methods and the second level then decide. They are also the
+// cap: a size chosen by "memory", the UCI Hash option or use_hashsize is read and handled as
+// always, but the table it sets up keeps these bits.
+constexpr uint8_t FuzzTableBits = 8;
 
 // A fault the sanitizers cannot see: report it and abort, so that libFuzzer keeps the input.
 #define FUZZ_CHECK(condition)                                                                  \
@@ -76,15 +83,20 @@ inline void MakePathArgumentsAbsolute(int* argc, char*** argv) {
 // Once per process: the engine's output to /dev/null (unless ORVANTI_FUZZ_VERBOSE is set; the
 // lines are still formatted, so the sanitizers see every argument read) and a fresh
 // empty working directory of its own, so that the engine finds no orvanti.ini unless the harness
-// writes one, and parallel jobs never share one.
+// writes one, and parallel jobs never share one. It lies in /dev/shm where there is one: the
+// settings target writes the file at every input and the engine reads it at every new game.
 inline void PrepareProcess(int* argc, char*** argv) {
   MakePathArgumentsAbsolute(argc, argv);
   if (std::getenv("ORVANTI_FUZZ_VERBOSE") == nullptr) {
     board::output.sink = std::fopen("/dev/null", "w");
     if (board::output.sink == nullptr) std::abort();
   }
-  static char directory[] = "/tmp/orvanti-fuzz-XXXXXX";
-  if (mkdtemp(directory) == nullptr || chdir(directory) != 0) std::abort();
+  static char directory[] = "/dev/shm/orvanti-fuzz-XXXXXX";
+  if (mkdtemp(directory) == nullptr) {
+    std::memcpy(directory, "/tmp/orvanti-fuzz-XXXXXX", sizeof "/tmp/orvanti-fuzz-XXXXXX");
+    if (mkdtemp(directory) == nullptr) std::abort();
+  }
+  if (chdir(directory) != 0) std::abort();
   std::atexit([] {
     std::remove((std::string(directory) + "/orvanti.ini").c_str());
     rmdir(directory);
@@ -92,14 +104,35 @@ inline void PrepareProcess(int* argc, char*** argv) {
 }
 
 // Program-start state, keys from a fixed seed (the same input always runs the same way), the
-// small table, and the exit hook.
-inline void FreshEngine() {
+// small table, the exit hook, and the input's node budget: once its searches have counted that
+// many nodes together, every search stops at its next check, as at a time-out (the best move so
+// far is played), so that no position or command sequence can make one input run for long.
+inline void FreshEngine(uint32_t nodeBudget) {
   driver::ResetProcessState();
   board::keyTables.useFixedSeed = true;
   board::keyTables.fixedSeedValue = 12345;
   hash::RequestTableBits(FuzzTableBits);
+  hash::transposition.maxTtBits = FuzzTableBits;
+  search::state.checkCounter = 0;
+  search::state.nodeBudget = nodeBudget;
   board::exitHook = ThrowExit;
 }
+
+// Declared after FreshEngine, it releases what the engine holds on the heap once the input's
+// checks are done (the table, the input queue, the UCI session's strings; the pools keep their
+// blocks for good): an input then allocates no more than it frees, and libFuzzer's leak check,
+// which runs an input that leaves memory behind once more and scans the heap, is left for real
+// leaks.
+struct ReleaseAtEnd {
+  ReleaseAtEnd() = default;
+  ReleaseAtEnd(const ReleaseAtEnd&) = delete;
+  ReleaseAtEnd& operator=(const ReleaseAtEnd&) = delete;
+  ~ReleaseAtEnd() {
+    hash::ResetTranspositionTable();
+    driver::ResetInput();
+    driver::ResetUciSession();
+  }
+};
 
 // Everything the engine keeps beside the cells agrees with them (what does not is written to
 // standard error).

@@ -235,6 +235,14 @@ TEST_F(HashKeysTest, CheckReportsEveryHolderOfADuplicate) {
        [] { board::keyTables.castlingHashTable[0][1] = board::keyTables.castlingHashTable[1][1]; },
        "ERROR: castlingHashTable[ White ][ 1 ] not unique\n"
        "ERROR: castlingHashTable[ Black ][ 1 ] not unique\n"},
+      {"two copies of queen b2",
+       [] {
+         board::keyTables.queenHashTable[1][SquareAt(7, 7)] = board::keyTables.queenHashTable[0][SquareAt(2, 2)];
+         board::keyTables.movedHash = board::keyTables.queenHashTable[0][SquareAt(2, 2)];
+       },
+       "ERROR: queenHashTable[ Black ][ b2 ] not unique\n"
+       "ERROR: queenHashTable[ White ][ g7 ] not unique\n"
+       "ERROR: movedHash not unique\n"},
       {"zero key", [] { board::keyTables.knightHashTable[0][SquareAt(2, 3)] = HashKey{}; },
        "ERROR: knightHashTable[ Black ][ b3 ] not unique\n"},
       {"one word shared",

@@ -43,6 +43,21 @@ TEST(InitTranspositionTable, ReportsSwitchesAndKeepMethodInOrder) {
             "Initializing transposition table (65536 entries * 20) --> 1310720 bytes\n");
 }
 
+TEST(InitTranspositionTable, MaxTtBitsCapsEveryRequestButKeepsSmallerOnes) {
+  testing_support::ResetEngine();
+  hash::transposition.maxTtBits = 12;
+  InitTable();
+  EXPECT_EQ(hash::transposition.tableEntries, 4096u);  // the default of 19 bits capped
+  EXPECT_EQ(hash::transposition.ttSettings.nrTtBits, 11);
+  hash::RequestTableBits(23);
+  InitTable();
+  EXPECT_EQ(hash::transposition.tableEntries, 4096u);
+  hash::RequestTableBits(10);
+  InitTable();
+  EXPECT_EQ(hash::transposition.tableEntries, 1024u);
+  hash::ResetTranspositionTable();
+}
+
 TEST(InitTranspositionTable, AllSwitchesOffKeepThePreviousMethod) {
   testing_support::ResetEngine();
   hash::transposition.keepSwitches.useOld = 1;

@@ -454,6 +454,26 @@ TEST_F(ThinkTest, NodeLineReportsTheRealNodeCount) {
   EXPECT_NE(r.out.find("\n" + expected), std::string::npos) << r.out;
 }
 
+TEST_F(ThinkTest, ASpentNodeBudgetStopsTheSearchAtItsNextCheck) {
+  SetUpFen(board::StartFen);
+  search::state.checkMask = 15;
+  search::state.checkCounter = 0;
+  search::state.nodeBudget = 200;
+  const Outcome first = Run(4);
+  // The stop comes at the check of node 208 and unwinds along the line being searched.
+  const uint32_t afterFirst = search::state.checkCounter;
+  EXPECT_GE(afterFirst, 208u);
+  EXPECT_LT(afterFirst, 224u);
+  EXPECT_NE(first.move.from, 0);
+  // Spent: the next search stops at its first check, in its first iteration.
+  const Outcome second = Run(4);
+  EXPECT_LT(search::state.checkCounter - afterFirst, 32u);
+  const std::vector<ThinkingLine> lines = ThinkingLines(second.out);
+  ASSERT_EQ(lines.size(), 1u) << second.out;
+  EXPECT_EQ(lines[0].depth, 1);
+  EXPECT_NE(second.move.from, 0);
+}
+
 // Principal-variation printer.
 class PrintPathTest : public ::testing::Test {
  protected:
