@@ -22,21 +22,27 @@ ClockShare ManagedShare(int64_t clockMs, int64_t incrementMs, int64_t movesToGo,
     share.targetMs = share.budgetMs;
     return share;
   }
-  const int64_t available = clockMs - overheadMs;
-  const int64_t reserve = available / 10 < 1000 ? available / 10 : 1000;
-  const int64_t usable = available - reserve > 0 ? available - reserve : 0;
+  const int64_t reserve = clockMs / 10 < 1000 ? clockMs / 10 : 1000;
   const int64_t moves = movesToGo > 0 ? (movesToGo < 50 ? movesToGo : 50) : SuddenDeathMoves;
-  // A move's target is its share of the clock plus most of the increment, its hard limit four
-  // shares; the last move before a control may use most of what is left.
+  // What the clock can give at most, and what may be planned for: Move Overhead is lost on every
+  // move still to come, not once.
+  const int64_t physical = clockMs - overheadMs - reserve > 0 ? clockMs - overheadMs - reserve : 0;
+  const int64_t planned = clockMs - overheadMs * (moves + 1) - reserve > 0 ? clockMs - overheadMs * (moves + 1) - reserve : 0;
+  // A move's target is its share of that plus most of the increment, its hard limit four shares;
+  // the last move before a control may use most of what is left.
   const bool last = moves == 1;
-  const int64_t slice = usable / moves;
+  const int64_t slice = planned / moves;
   int64_t target = slice + increment * 3 / 4;
   int64_t hard = 4 * slice + increment;
-  const int64_t targetCap = usable * 2 / 5;
-  const int64_t hardCap = last ? usable * 4 / 5 : usable * 3 / 4;
+  const int64_t targetCap = physical * 2 / 5;
+  const int64_t hardCap = last ? physical * 4 / 5 : physical * 3 / 4;
   if (target > targetCap) target = targetCap;
   if (hard > hardCap) hard = hardCap;
-  share.budgetMs = Clamp(hard, hardCap > 1 ? hardCap : 1);
+  // Even a nearly empty clock gets a search of its first iterations.
+  const int64_t least = clockMs / 4 < MinimumMs ? clockMs / 4 : MinimumMs;
+  if (hard < least) hard = least;
+  if (target > hard) target = hard;
+  share.budgetMs = Clamp(hard, hard);
   // Before a control nothing is gained by saving time: the search runs to its limit.
   share.targetMs = last ? -1 : Clamp(target, share.budgetMs);
   return share;

@@ -13,8 +13,10 @@ struct ClockShare {
 };
 
 // Under sudden death (movesToGo 0) the game is taken to last SuddenDeathMoves more moves. A tenth
-// of the clock, at most a second, is never planned for, and Move Overhead comes off first.
+// of the clock, at most a second, is never planned for, and Move Overhead comes off for every
+// move to come; a move gets at least MinimumMs (a quarter of a smaller clock).
 constexpr int64_t SuddenDeathMoves = 14;
+constexpr int64_t MinimumMs = 10;
 ClockShare ManagedShare(int64_t clockMs, int64_t incrementMs, int64_t movesToGo, int64_t overheadMs);
 
 // The moves to the next control of "level MOVES ..." for a side that has made `made` moves

@@ -15,14 +15,15 @@ TEST(Clock, ManagedShareSpendsTheClockAndKeepsAReserve) {
   };
   const int64_t overhead = 30;
   const Case cases[] = {
-      // 10 s + 0.1 s, sudden death: a fourteenth of what is planned for, plus 3/4 of the increment.
-      {10000, 100, 0, 640 + 75, 4 * 640 + 100},
+      // 10 s + 0.1 s, sudden death: a fourteenth of what may be planned for (the clock less the
+      // reserve and Move Overhead for each move to come), plus 3/4 of the increment.
+      {10000, 100, 0, 610 + 75, 4 * 610 + 100},
       // 40 moves in 20 s: a fortieth of it.
-      {20000, 0, 40, 474, 4 * 474},
-      // The last move before the control: no target, four fifths of what may be planned for.
-      {5000, 0, 1, -1, 4473 * 4 / 5},
-      // 200 ms: a few milliseconds, far from the clock.
-      {200, 0, 0, 10, 40},
+      {20000, 0, 40, 444, 4 * 444},
+      // The last move before the control: no target, four fifths of what the clock can give.
+      {5000, 0, 1, -1, 4470 * 4 / 5},
+      // 200 ms: nothing to plan for, the least a move gets.
+      {200, 0, 0, 1, 10},
       // An empty clock with an increment: the increment less the overhead.
       {0, 1000, 0, 970, 970},
       {-500, 1000, 0, 970, 970},
