@@ -80,17 +80,27 @@ inline void MakePathArgumentsAbsolute(int* argc, char*** argv) {
   *argv = pointers.data();
 }
 
+// True for the process that -jobs=N (N > 0) makes start the jobs: it runs no input, and the jobs'
+// logs (fuzz-N.log) go to its working directory.
+inline bool StartsJobs(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "-jobs=", 6) == 0 && std::atoi(argv[i] + 6) > 0) return true;
+  return false;
+}
+
 // Once per process: the engine's output to /dev/null (unless ORVANTI_FUZZ_VERBOSE is set; the
 // lines are still formatted, so the sanitizers see every argument read) and a fresh
 // empty working directory of its own, so that the engine finds no orvanti.ini unless the harness
 // writes one, and parallel jobs never share one. It lies in /dev/shm where there is one: the
 // settings target writes the file at every input and the engine reads it at every new game.
+// The process that starts the jobs stays where it was started, so the logs land there.
 inline void PrepareProcess(int* argc, char*** argv) {
   MakePathArgumentsAbsolute(argc, argv);
   if (std::getenv("ORVANTI_FUZZ_VERBOSE") == nullptr) {
     board::output.sink = std::fopen("/dev/null", "w");
     if (board::output.sink == nullptr) std::abort();
   }
+  if (StartsJobs(*argc, *argv)) return;
   static char directory[] = "/dev/shm/orvanti-fuzz-XXXXXX";
   if (mkdtemp(directory) == nullptr) {
     std::memcpy(directory, "/tmp/orvanti-fuzz-XXXXXX", sizeof "/tmp/orvanti-fuzz-XXXXXX");

@@ -41,10 +41,11 @@ for target in "${targets[@]}"; do
   cp -n "$root/tests/fuzz/corpus/$target/"* "$work/corpus/" 2>/dev/null || true
   log="$work/fuzz.log"
   echo "== fuzz_$target: ${seconds}s, corpus $work/corpus"
+  # Run from the work directory, where -jobs leaves the jobs' logs (fuzz-N.log).
   # shellcheck disable=SC2086  # FUZZ_FLAGS holds several flags
-  if "$build/fuzz_$target" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+  if (cd "$work" && "$build/fuzz_$target" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
        -dict="$root/tests/fuzz/$target.dict" -artifact_prefix="$work/artifacts/" ${FUZZ_FLAGS:-} \
-       "$work/corpus" >"$log" 2>&1; then
+       "$work/corpus") >"$log" 2>&1; then
     grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec)' "$log" || tail -n 3 "$log"
   else
     failed=$((failed + 1))
