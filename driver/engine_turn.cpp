@@ -188,6 +188,8 @@ bool EndTurn(const board::Move& move) {
   return ended;
 }
 
+}  // namespace
+
 bool HasLegalMove() {
   board::Move* list = nullptr;
   int count = 0;
@@ -195,8 +197,6 @@ bool HasLegalMove() {
   if (count > 0) board::ReleaseMoveList(list);
   return count > 0;
 }
-
-}  // namespace
 
 bool EngineTurn() {
   game.ponderMove = board::Move{};

@@ -25,6 +25,9 @@ void StartClockOnPonderHit();
 // for a searchable position (edit mode accepts positions that no game can reach).
 bool RefuseUnfitPosition();
 
+// The side to move has a legal move on the board as it stands.
+bool HasLegalMove();
+
 // The reply the last search's line expects after move, when it is legal there; else no move.
 board::Move ExpectedReply(const board::Move& move);
 

@@ -379,14 +379,6 @@ bool WatchUciInput() {
   return session.searchStopped;
 }
 
-bool HasLegalMove() {
-  board::Move* list = nullptr;
-  int count = 0;
-  board::GenerateMoves(list, count);
-  if (count > 0) board::ReleaseMoveList(list);
-  return count > 0;
-}
-
 struct GoLimits {
   int64_t clock[2] = {-1, -1};  // milliseconds, by colour (board::White, board::Black); -1: not given
   int64_t increment[2] = {0, 0};

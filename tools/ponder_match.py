@@ -814,32 +814,9 @@ def play_game(record, engines, ponders, arbiter, args, stop_event):
 
 # ---------------------------------------------------------------- figures
 
-def logistic_elo(score):
-    if score <= 0:
-        return -math.inf
-    if score >= 1:
-        return math.inf
-    return -400 * math.log10(1 / score - 1)
-
-
-def elo_interval(samples):
-    """Elo of the mean of per-unit scores (in 0..1) and its 95 % interval from their variance."""
-    n = len(samples)
-    if n == 0:
-        return None
-    mean = sum(samples) / n
-    variance = sum((s - mean) ** 2 for s in samples) / n
-    margin = 1.959964 * math.sqrt(variance / n)
-    return logistic_elo(mean), logistic_elo(mean - margin), logistic_elo(mean + margin)
-
-
-def fmt_elo(value):
-    return ("%+.1f" % (value + 0.0)) if math.isfinite(value) else ("+inf" if value > 0 else "-inf")
-
-
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[max(0, math.ceil(fraction * len(ordered)) - 1)]
+# The Elo figures are computed as in the fastchess match tool, so that both report alike.
+sys.dont_write_bytecode = True  # no __pycache__ beside the tools
+from fastchess_match import elo_interval, fmt_elo, logistic_elo, percentile  # noqa: E402,F401
 
 
 def stats_line(values, form, order=("median", "p90", "max")):
