@@ -9,7 +9,7 @@
 
 namespace board {
 
-CheckAnalysis checks;
+thread_local constinit CheckAnalysis checks;
 
 namespace {
 
@@ -21,7 +21,7 @@ struct AnalysedPosition {
   HashKey key;
   uint8_t side = 0;
 };
-AnalysedPosition analysed;
+thread_local constinit AnalysedPosition analysed;
 
 // The king KingHasDiagonalOrCastle looks at is off its cell. With several kings (an edited
 // position) the caller lifts the one of the list it examines, which kingSquare need not name.

@@ -37,7 +37,7 @@ struct CheckAnalysis {
   // The opponent's pieces, gathered for attack tests on the same position.
   AttackerSet enemyAttackers{};
 };
-extern CheckAnalysis checks;
+extern thread_local constinit CheckAnalysis checks;
 
 constexpr PieceCode BishopOrQueen = Bishop | Queen;
 constexpr PieceCode RookOrQueen = Rook | Queen;

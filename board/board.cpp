@@ -14,7 +14,7 @@
 
 namespace board {
 
-Position position;
+thread_local constinit Position position;
 StepTables tables;
 
 void ClearBoard() {

@@ -33,7 +33,7 @@ struct Position {
   SquareMap pieceMap[King + White + 1]{};
   SquareMap colourMap[2]{};
 };
-extern Position position;
+extern thread_local constinit Position position;
 
 // Step directions, in the order that fixes the order of generated moves.
 constexpr int16_t knightOffsets[8] = {33, 31, -31, -33, 18, -14, 14, -18};

@@ -3,6 +3,6 @@
 
 namespace board {
 
-History history;
+thread_local constinit History history;
 
 }  // namespace board

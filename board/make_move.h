@@ -40,7 +40,7 @@ struct History {
   // Ply of the running search's root (the search driver sets it; mate distances count from it).
   uint16_t startPly = 0;
 };
-extern History history;
+extern thread_local constinit History history;
 
 // Both check the position they leave in builds with assertions (IsPositionConsistent); a move
 // refused at the end of the history, or a take-back at ply 0, leaves it untouched and unchecked.

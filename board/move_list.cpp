@@ -14,7 +14,7 @@
 
 namespace board {
 
-MoveCounters moveCounters;
+thread_local constinit MoveCounters moveCounters;
 
 namespace {
 
@@ -32,9 +32,9 @@ struct MoveChunk {
   MoveBlock blocks[BlocksPerChunk];
 };
 
-MoveChunk* chunks = nullptr;
-MoveBlock* freeBlocks = nullptr;
-size_t blocksCreated = 0;
+thread_local constinit MoveChunk* chunks = nullptr;
+thread_local constinit MoveBlock* freeBlocks = nullptr;
+thread_local constinit size_t blocksCreated = 0;
 
 MoveBlock* BlockOf(Move* list) { return reinterpret_cast<MoveBlock*>(list); }
 

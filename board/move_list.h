@@ -15,7 +15,7 @@ struct MoveCounters {
   uint32_t generatorCalls = 0;
   uint32_t movesGenerated = 0;
 };
-extern MoveCounters moveCounters;
+extern thread_local constinit MoveCounters moveCounters;
 
 // Every block holds this many moves.
 constexpr int MoveBlockCapacity = MoveBufferSize;

@@ -12,7 +12,7 @@
 namespace board {
 
 #ifndef NDEBUG
-SumAccount sumAccount;
+thread_local constinit SumAccount sumAccount;
 #endif
 
 namespace {

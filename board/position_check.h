@@ -49,7 +49,7 @@ struct SumAccount {
   uint32_t material[2];
   uint16_t positional[2];
 };
-extern SumAccount sumAccount;
+extern thread_local constinit SumAccount sumAccount;
 #endif
 
 // The bookings; nothing without assertions. ClearBoard starts both accounts afresh, a recompute

@@ -11,7 +11,7 @@
 
 namespace eval {
 
-CensusFlags censusFlags;
+thread_local constinit CensusFlags censusFlags;
 
 namespace {
 

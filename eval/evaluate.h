@@ -11,7 +11,7 @@ struct CensusFlags {
   bool bareKing[2]{};          // the colour had only its king at some census
   bool kingAndPawnsOnly[2]{};  // the colour had pawns and no other piece at some census
 };
-extern CensusFlags censusFlags;
+extern thread_local constinit CensusFlags censusFlags;
 
 // Both material totals at most 5000, the switch not yet made and no analysis running.
 bool EndgameSwitchDue(bool analysing);

@@ -18,6 +18,7 @@
 namespace hash {
 
 Table transposition;
+thread_local constinit TtCounters ttCounters;
 
 namespace {
 constexpr uint8_t DefaultTtBits = 19;
@@ -44,7 +45,7 @@ inline int DepthOf(uint32_t checkWord) { return static_cast<int>((checkWord >> 2
 
 // The index bits need no check: the slot was chosen by them.
 inline bool Matches(const TtEntry& entry, const board::HashKey& key, uint8_t bits) {
-  return FlagOf(entry.checkWord) != flagEmpty && entry.keyHi == key.hi && (entry.checkWord >> bits) == (key.lo >> bits);
+  return FlagOf(entry.checkWord) != flagEmpty && KeyHiOf(entry) == key.hi && (entry.checkWord >> bits) == (key.lo >> bits);
 }
 
 // Plies from the search's root to the current position.
@@ -164,24 +165,24 @@ TtAnswer ProbeTable() {
   const board::HashKey& key = board::history.hashKeys[board::history.gamePly];
   const uint8_t bits = transposition.ttSettings.nrTtBits;
   const uint32_t index = SlotIndex(key.lo);
-  const TtEntry& first = transposition.table[index];
-  ++transposition.ttSettings.ttReads;
+  const TtEntry first = LoadEntry(transposition.table[index]);
+  ++ttCounters.ttReads;
   if (FlagOf(first.checkWord) == flagEmpty) return Miss();
   if (Matches(first, key, bits)) {
-    ++transposition.ttSettings.ttHits;
+    ++ttCounters.ttHits;
     return Answer(first);
   }
   if (!transposition.ttSettings.twoLevelTable) return Miss();
-  const TtEntry& second = transposition.table[index + (1U << bits)];
-  ++transposition.ttSettings.ttReads;
+  const TtEntry second = LoadEntry(transposition.table[index + (1U << bits)]);
+  ++ttCounters.ttReads;
   if (!Matches(second, key, bits)) return Miss();
-  ++transposition.ttSettings.ttHits;
+  ++ttCounters.ttHits;
   return Answer(second);
 }
 
 void StoreEntry(const board::Move& best, int16_t value, int depth, uint8_t flag, uint32_t nodes) {
   if (!transposition.ttSettings.transpo) return;
-  ++transposition.ttSettings.ttWrites;
+  ++ttCounters.ttWrites;
   // Mate scores are kept as distance from this position, so they hold wherever it is met again.
   int stored = value;
   if (stored >= board::MateThreshold) stored += RootDistance();
@@ -191,38 +192,40 @@ void StoreEntry(const board::Move& best, int16_t value, int depth, uint8_t flag,
   const uint8_t bits = transposition.ttSettings.nrTtBits;
   const uint32_t indexMask = (1U << bits) - 1;
   const int keptDepth = depth < 0 ? 0 : depth > MaxStoredDepth ? MaxStoredDepth : depth;
-  const TtEntry entry{(key.lo & ~indexMask) | (static_cast<uint32_t>(keptDepth) << 2) | (flag & 3U), key.hi,
-                      PackMove(best) | (static_cast<uint32_t>(stored + ValueOffset) & 0x7FFF), nodes,
-                      static_cast<uint32_t>(board::history.startPly & 0xFF)};
+  TtEntry entry{(key.lo & ~indexMask) | (static_cast<uint32_t>(keptDepth) << 2) | (flag & 3U), 0,
+                PackMove(best) | (static_cast<uint32_t>(stored + ValueOffset) & 0x7FFF), nodes,
+                static_cast<uint32_t>(board::history.startPly & 0xFF)};
+  entry.keyLock = key.hi ^ FoldedWords(entry);
 
   const uint32_t index = key.lo & indexMask;
-  TtEntry& first = transposition.table[index];
+  TtEntry& firstSlot = transposition.table[index];
+  const TtEntry first = LoadEntry(firstSlot);
   if (FlagOf(first.checkWord) == flagEmpty || Matches(first, key, bits)) {
-    first = entry;
+    SaveEntry(firstSlot, entry);
     return;
   }
   const bool stale = transposition.ttSettings.timeStamp && IsStale(first, board::history.startPly);
   if (transposition.ttSettings.twoLevelTable) {
     // The second level holds whichever of the two loses; its previous content is dropped.
-    TtEntry& second = transposition.table[index + (1U << bits)];
-    if (!stale) ++transposition.ttSettings.ttCollisions;
+    TtEntry& secondSlot = transposition.table[index + (1U << bits)];
+    if (!stale) ++ttCounters.ttCollisions;
     if (stale || NewcomerWins(first, depth, nodes)) {
-      second = first;
-      first = entry;
+      SaveEntry(secondSlot, first);  // the words as read: a mixed entry stays one
+      SaveEntry(firstSlot, entry);
     } else {
-      second = entry;
+      SaveEntry(secondSlot, entry);
     }
     return;
   }
   if (stale) {
-    first = entry;
+    SaveEntry(firstSlot, entry);
     return;
   }
-  ++transposition.ttSettings.ttCollisions;
+  ++ttCounters.ttCollisions;
   const bool exactOverBound =
       transposition.ttSettings.useFlag && flag == flagExact && FlagOf(first.checkWord) != flagExact;
   if (exactOverBound || transposition.ttSettings.keepMethod == New || NewcomerWins(first, depth, nodes))
-    first = entry;
+    SaveEntry(firstSlot, entry);
 }
 
 bool StoredMoveIsPlausible(const board::Move& m) {
@@ -242,20 +245,24 @@ void ReportImplausibleMove(const board::Move& m, bool atRoot) {
   // refusing the move it last sent.
   board::Print("# Illegal move: %s\n", text);
   if (!atRoot) board::Print("# Error (Illegal move): %s\n", text);
-  ++transposition.ttSettings.ttIllegalMoves;
+  ++ttCounters.ttIllegalMoves;
 }
 
 void AgeTable() {
   if (transposition.ttSettings.timeStamp) return;  // entries are then aged as they are replaced
   const int reference = board::history.gamePly;
-  for (uint32_t i = 0; i < transposition.tableEntries; ++i)
-    if (FlagOf(transposition.table[i].checkWord) != flagEmpty && IsStale(transposition.table[i], reference))
-      transposition.table[i].checkWord = 0;
+  for (uint32_t i = 0; i < transposition.tableEntries; ++i) {
+    TtEntry entry = LoadEntry(transposition.table[i]);
+    if (FlagOf(entry.checkWord) == flagEmpty || !IsStale(entry, reference)) continue;
+    entry.checkWord = 0;
+    SaveEntry(transposition.table[i], entry);
+  }
 }
 
 void ResetTranspositionTable() {
   std::free(transposition.table);
   transposition = Table{};
+  ttCounters = TtCounters{};
 }
 
 }  // namespace hash

@@ -1,19 +1,45 @@
 // The transposition table: entries, settings, set-up, and the move-packing maps.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "board/types.h"
 
 namespace hash {
 
+// Search threads probe and store the one table at once, without locks: each word is read and
+// written on its own (relaxed atomics, plain loads and stores on the machine), and the key word hi
+// is stored folded with the other four words, so an entry whose words come from two different
+// stores fails its key check instead of yielding another position's move or score.
 struct TtEntry {
   uint32_t checkWord;  // bits 0-1 flag, 2-6 depth, nrTtBits.. the same bits of the key word lo
-  uint32_t keyHi;
+  uint32_t keyLock;    // the key word hi folded with the other four words (KeyHiOf)
   uint32_t moveValue;  // from 26-31, to 20-25, promotion 18-19, kind 15-17, value + 16000 in 0-14
   uint32_t nodes;
   uint32_t stamp;      // low byte of startPly of the storing search
 };
 static_assert(sizeof(TtEntry) == 20, "a table entry is five 32-bit words");
+
+constexpr uint32_t FoldedWords(const TtEntry& e) { return e.checkWord ^ e.moveValue ^ e.nodes ^ e.stamp; }
+// The key word hi of the position the entry's words were stored for, when they all come from one store.
+constexpr uint32_t KeyHiOf(const TtEntry& e) { return e.keyLock ^ FoldedWords(e); }
+// An entry of the table, its words read one by one.
+inline TtEntry LoadEntry(const TtEntry& slot) {
+  TtEntry& s = const_cast<TtEntry&>(slot);
+  const auto load = [](uint32_t& word) { return std::atomic_ref<uint32_t>(word).load(std::memory_order_relaxed); };
+  return TtEntry{load(s.checkWord), load(s.keyLock), load(s.moveValue), load(s.nodes), load(s.stamp)};
+}
+// Writes the words of an entry into a slot of the table, one by one.
+inline void SaveEntry(TtEntry& slot, const TtEntry& e) {
+  const auto save = [](uint32_t& word, uint32_t value) {
+    std::atomic_ref<uint32_t>(word).store(value, std::memory_order_relaxed);
+  };
+  save(slot.checkWord, e.checkWord);
+  save(slot.keyLock, e.keyLock);
+  save(slot.moveValue, e.moveValue);
+  save(slot.nodes, e.nodes);
+  save(slot.stamp, e.stamp);
+}
 
 constexpr uint8_t flagEmpty = 0, flagExact = 1, flagUpper = 2, flagLower = 3;
 
@@ -30,9 +56,15 @@ struct TtSettings {
   uint8_t useFlag = 0;
   uint8_t keepMethod = New;
   uint16_t ageLimit = 0;
-  uint32_t ttReads = 0, ttHits = 0, ttWrites = 0, ttCollisions = 0, ttIllegalMoves = 0;
-  uint32_t creditedNodes = 0;
 };
+
+// What one search thread counts of its table use: every thread has its own, the engine reports
+// the sums.
+struct TtCounters {
+  uint32_t ttReads = 0, ttHits = 0, ttWrites = 0, ttCollisions = 0, ttIllegalMoves = 0;
+  uint32_t creditedNodes = 0;  // nodes of subtrees a table hit stood in for
+};
+extern thread_local constinit TtCounters ttCounters;
 
 // Keep-method switches of the settings file, in priority order New, Big1, BigAll, Deep, Old.
 struct KeepMethodSwitches {
@@ -63,7 +95,8 @@ void InitTranspositionTable();
 void AllocateTable();
 // Empties every entry of the table; its size stays.
 void ClearTable();
-// Releases the table and puts the record back to its program-start values (tests, fuzzing).
+// Releases the table and puts the record and this thread's counters back to their program-start
+// values (tests, fuzzing).
 void ResetTranspositionTable();
 
 // Move packing: board square <-> 0..63 index (a1 = 0, a2 = 1, ..., h8 = 63), promotion type <->

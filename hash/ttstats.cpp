@@ -1,5 +1,6 @@
 #include "hash/ttstats.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -46,7 +47,8 @@ void ShowTableSettings() {
 uint32_t FilledEntries() {
   uint32_t filled = 0;
   for (uint32_t i = 0; i < transposition.tableEntries; ++i)
-    if ((transposition.table[i].checkWord & 3) != 0) ++filled;
+    if ((std::atomic_ref<uint32_t>(transposition.table[i].checkWord).load(std::memory_order_relaxed) & 3) != 0)
+      ++filled;
   return filled;
 }
 

@@ -13,7 +13,7 @@
 
 namespace search {
 
-Counters counters;
+thread_local constinit Counters counters;
 
 namespace {
 
@@ -175,7 +175,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   if (hash::transposition.ttSettings.ttValue && answer.found && depth <= answer.depth) {
     if (hash::transposition.ttSettings.keepMethod == hash::BigAll) {
       counters.nodeCount += answer.nodes;
-      hash::transposition.ttSettings.creditedNodes += answer.nodes;
+      hash::ttCounters.creditedNodes += answer.nodes;
     }
     bool cutOff = answer.flag == hash::flagExact;
     if (answer.flag == hash::flagLower && answer.value > alpha) alpha = answer.value;

@@ -18,7 +18,7 @@ struct Counters {
   uint32_t leafCount = 0;      // nodes that returned without searching moves
   uint32_t quiesCount = 0;     // interior nodes of the capture search
 };
-extern Counters counters;
+extern thread_local constinit Counters counters;
 
 // Searches the position (below the root) to the remaining depth; the slot holds the line this
 // position had in the previous iteration and receives its principal variation.

@@ -54,7 +54,7 @@ int16_t EvaluateLeaf(const LeafTableAnswer& handedIn) {
   if (hash::transposition.ttSettings.ttValue && answer.depth != -1) {
     if (hash::transposition.ttSettings.keepMethod == hash::BigAll) {
       counters.nodeCount += answer.nodes;
-      hash::transposition.ttSettings.creditedNodes += answer.nodes;
+      hash::ttCounters.creditedNodes += answer.nodes;
     }
     if (answer.flag == hash::flagUpper && answer.value < e) e = answer.value;
     else if (answer.flag == hash::flagLower && answer.value > e) e = answer.value;

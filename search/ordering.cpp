@@ -5,7 +5,7 @@
 
 namespace search {
 
-Ordering ordering;
+thread_local constinit Ordering ordering;
 
 void ClearHistory() { std::memset(ordering.historyTable, 0, sizeof ordering.historyTable); }
 
@@ -29,7 +29,7 @@ inline void SiftDownToLast(board::Move* list, int start, int end) {
 namespace {
 
 // One row of entries per ply: a node's selection stays live only while deeper nodes run.
-uint64_t selectionRows[board::HistoryPlies][board::MoveBufferSize];
+thread_local constinit uint64_t selectionRows[board::HistoryPlies][board::MoveBufferSize];
 
 // The keys CompareMoves reads from the move and the board, as one number that ranks the same:
 // recapture in bit 24, else promotion and captured codes in bits 16..23 and 8..15; the mover's

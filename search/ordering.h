@@ -14,7 +14,7 @@ struct Ordering {
   // [colour][from][to], grown by the searchers when a move leads a node; additions wrap.
   uint16_t historyTable[2][board::SquareLimit][board::SquareLimit]{};
 };
-extern Ordering ordering;
+extern thread_local constinit Ordering ordering;
 
 void ClearHistory();
 

@@ -15,7 +15,7 @@
 
 namespace search {
 
-Pools pools;
+thread_local constinit Pools pools;
 
 namespace {
 
@@ -26,9 +26,9 @@ struct PathChunk {
   PathMove nodes[NodesPerChunk];
 };
 
-PathChunk* chunks = nullptr;
-PathMove* freeNodes = nullptr;  // linked through PathMove::next
-size_t nodesCreated = 0;
+thread_local constinit PathChunk* chunks = nullptr;
+thread_local constinit PathMove* freeNodes = nullptr;  // linked through PathMove::next
+thread_local constinit size_t nodesCreated = 0;
 
 constexpr size_t NodeBody = offsetof(PathMove, next);
 

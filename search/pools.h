@@ -25,7 +25,7 @@ struct PathMove {
 struct Pools {
   uint16_t allocatedPathMoves = 0;  // nodes allocated and not yet freed
 };
-extern Pools pools;
+extern thread_local constinit Pools pools;
 
 // A new node with an empty text and link; the caller fills text and move.
 PathMove* NewPathMove();

@@ -23,18 +23,18 @@
 
 namespace search {
 
-State state;
+thread_local constinit State state;
 
 namespace {
 
 constexpr int MaxStartPly = 455;
 
-Request asked;  // the running search's request
+thread_local constinit Request asked;  // the running search's request
 
-double searchStartSeconds = 0;
-double elapsedSeconds = 0;  // measured at the end of every iteration
+thread_local constinit double searchStartSeconds = 0;
+thread_local constinit double elapsedSeconds = 0;  // measured at the end of every iteration
 // One line per root move: a head node for the move itself, then the reply line found for it.
-PathMove* rootPaths[board::MoveBufferSize];
+thread_local constinit PathMove* rootPaths[board::MoveBufferSize];
 
 double ClockSeconds() { return static_cast<double>(ClockMs()) / 1000.0; }
 
@@ -85,10 +85,7 @@ void ResetSearchCounters() {
   board::moveCounters.generatorCalls = 0;
   state.mateFound = false;
   counters = Counters{};
-  hash::transposition.ttSettings.creditedNodes = 0;
-  hash::transposition.ttSettings.ttWrites = hash::transposition.ttSettings.ttReads =
-      hash::transposition.ttSettings.ttHits = 0;
-  hash::transposition.ttSettings.ttCollisions = hash::transposition.ttSettings.ttIllegalMoves = 0;
+  hash::ttCounters = hash::TtCounters{};
 }
 
 void ApplyDepthCap() {
@@ -210,8 +207,8 @@ void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int stor
         "%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", static_cast<unsigned long>(counters.nodeCount),
         static_cast<unsigned long>(counters.interiorCount), static_cast<unsigned long>(counters.leafCount),
         static_cast<unsigned long>(counters.quiesCount), nps);
-  hash::TtSettings& tt = hash::transposition.ttSettings;
-  if (tt.transpo) {
+  hash::TtCounters& tt = hash::ttCounters;
+  if (hash::transposition.ttSettings.transpo) {
     ++tt.ttWrites;
     hash::StoreEntry(move, score, storedDepth, hash::flagExact, tt.creditedNodes + counters.nodeCount);
     if (hash::transposition.showHashStats) {
@@ -416,7 +413,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
     FreePath(rootPaths[i]);
     rootPaths[i] = nullptr;
   }
-  counters.nodeCount -= hash::transposition.ttSettings.creditedNodes;
+  counters.nodeCount -= hash::ttCounters.creditedNodes;
   PrintEndOfSearchStatistics(move, score, d - 1);
   return false;
 }

@@ -89,7 +89,7 @@ struct State {
   // target zeroes the counter and sets this at each input, bounding the search work of the input.
   uint32_t nodeBudget = 0;
 };
-extern State state;
+extern thread_local constinit State state;
 
 // The ponder hit: the running search goes on as a timed search for a move, with the budget as its
 // hard limit from now and the time manager's target (-1: none) counted from the search's start.

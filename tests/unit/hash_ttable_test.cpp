@@ -55,8 +55,8 @@ TEST(TranspositionTable, DefaultSizeSplitsIntoTwoLevelsOfEighteenIndexBits) {
   const uint32_t lo = 0xABC00000u | 0x2F0F1u;  // index 0x2F0F1 (18 bits)
   StoreAt(lo, 1, 3);
   StoreAt(lo, 2, 3);
-  EXPECT_EQ(hash::transposition.table[0x2F0F1].keyHi, 1u);
-  EXPECT_EQ(hash::transposition.table[0x2F0F1 + 262144].keyHi, 2u);
+  EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[0x2F0F1]), 1u);
+  EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[0x2F0F1 + 262144]), 2u);
   EXPECT_EQ(hash::transposition.table[0x2F0F1].checkWord >> 18, lo >> 18);
   EXPECT_EQ(hash::ExpectedCollisions(524288), 192874u);
   EXPECT_EQ(hash::ExpectedCollisions(1024), 0u);
@@ -101,15 +101,15 @@ TEST(TranspositionTable, TwoLevelNewKeepsTheFirstComerAndRotatesTheSecondLevel) 
   FreshTable(10, hash::New);
   StoreAt(loA, 1, 4);
   StoreAt(loB, 2, 9);
-  EXPECT_EQ(hash::transposition.table[idx].keyHi, 1u);
-  EXPECT_EQ(hash::transposition.table[idx + half].keyHi, 2u);
+  EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[idx]), 1u);
+  EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[idx + half]), 2u);
   StoreAt(loC, 3, 9);
-  EXPECT_EQ(hash::transposition.table[idx].keyHi, 1u);
-  EXPECT_EQ(hash::transposition.table[idx + half].keyHi, 3u);
+  EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[idx]), 1u);
+  EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[idx + half]), 3u);
   EXPECT_TRUE(ProbeAt(loA, 1).found);
   EXPECT_FALSE(ProbeAt(loB, 2).found);
   EXPECT_TRUE(ProbeAt(loC, 3).found);
-  EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 2u);
+  EXPECT_EQ(hash::ttCounters.ttCollisions, 2u);
 }
 
 TEST(TranspositionTable, TwoLevelKeepMethodsDecideWhoStaysInTheFirstLevel) {
@@ -133,11 +133,11 @@ TEST(TranspositionTable, TwoLevelKeepMethodsDecideWhoStaysInTheFirstLevel) {
     StoreAt(loA, 1, c.oldDepth, c.oldNodes);
     StoreAt(loC, 3, 1);  // second-level content is replaced whatever happens
     StoreAt(loB, 2, c.newDepth, c.newNodes);
-    EXPECT_EQ(hash::transposition.table[idx].keyHi, c.newcomerFirst ? 2u : 1u)
+    EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[idx]), c.newcomerFirst ? 2u : 1u)
         << int{c.method} << " case " << (&c - cases);
-    EXPECT_EQ(hash::transposition.table[idx + half].keyHi, c.newcomerFirst ? 1u : 2u)
+    EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[idx + half]), c.newcomerFirst ? 1u : 2u)
         << int{c.method} << " case " << (&c - cases);
-    EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 2u);
+    EXPECT_EQ(hash::ttCounters.ttCollisions, 2u);
   }
 }
 
@@ -173,9 +173,9 @@ TEST(TranspositionTable, OneLevelReplacementByUseFlagAndKeepMethod) {
     hash::transposition.ttSettings.useFlag = c.useFlag;
     StoreAt(loA, 1, c.oldDepth, c.oldNodes, c.oldFlag);
     StoreAt(loB, 2, c.newDepth, c.newNodes, c.newFlag);
-    EXPECT_EQ(hash::transposition.table[idx].keyHi, c.replaced ? 2u : 1u) << "case " << (&c - cases);
+    EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[idx]), c.replaced ? 2u : 1u) << "case " << (&c - cases);
     EXPECT_EQ(hash::transposition.table[idx + half].checkWord, 0u) << "case " << (&c - cases);
-    EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 1u);
+    EXPECT_EQ(hash::ttCounters.ttCollisions, 1u);
   }
 }
 
@@ -188,15 +188,15 @@ TEST(TranspositionTable, StaleEntriesGiveWayAtStoreTimeWithoutACollision) {
     StoreAt(loA, 1, 9, 900, hash::flagExact);
     board::history.startPly = 15;  // 5 + 10 is not below 15: still fresh
     StoreAt(loB, 2, 1, 1, hash::flagUpper);
-    EXPECT_EQ(hash::transposition.table[idx].keyHi, 1u);
-    EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 1u);
+    EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[idx]), 1u);
+    EXPECT_EQ(hash::ttCounters.ttCollisions, 1u);
     board::history.startPly = 16;
     StoreAt(loC, 3, 1, 1, hash::flagUpper);
-    EXPECT_EQ(hash::transposition.table[idx].keyHi, 3u);
+    EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[idx]), 3u);
     if (twoLevels) {
-      EXPECT_EQ(hash::transposition.table[idx + half].keyHi, 1u);
+      EXPECT_EQ(hash::KeyHiOf(hash::transposition.table[idx + half]), 1u);
     }
-    EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 1u);
+    EXPECT_EQ(hash::ttCounters.ttCollisions, 1u);
   }
 }
 
@@ -205,31 +205,31 @@ TEST(TranspositionTable, ProbeCountsReadsAndHitsAndSkipsTheSecondLevelBehindAnEm
   EXPECT_FALSE(ProbeAt(loA, 1).found);  // empty slot: one read
   StoreAt(loA, 1, 3);
   StoreAt(loB, 2, 3);
-  EXPECT_EQ(hash::transposition.ttSettings.ttWrites, 2u);
-  EXPECT_EQ(hash::transposition.ttSettings.ttCollisions, 1u);
+  EXPECT_EQ(hash::ttCounters.ttWrites, 2u);
+  EXPECT_EQ(hash::ttCounters.ttCollisions, 1u);
   EXPECT_TRUE(ProbeAt(loA, 1).found);   // first level: one read, one hit
   EXPECT_TRUE(ProbeAt(loB, 2).found);   // second level: two reads, one hit
   EXPECT_FALSE(ProbeAt(loC, 3).found);  // neither: two reads
   EXPECT_FALSE(ProbeAt(loA, 2).found);  // hi differs
   EXPECT_FALSE(ProbeAt(loA ^ 0x80000000u, 1).found);  // high lo bits differ
-  EXPECT_EQ(hash::transposition.ttSettings.ttReads, 1u + 1 + 2 + 2 + 2 + 2);
-  EXPECT_EQ(hash::transposition.ttSettings.ttHits, 2u);
+  EXPECT_EQ(hash::ttCounters.ttReads, 1u + 1 + 2 + 2 + 2 + 2);
+  EXPECT_EQ(hash::ttCounters.ttHits, 2u);
 
   hash::transposition.table[idx].checkWord = 0;
-  const uint32_t readsBefore = hash::transposition.ttSettings.ttReads;
+  const uint32_t readsBefore = hash::ttCounters.ttReads;
   const hash::TtAnswer miss = ProbeAt(loB, 2);
   EXPECT_FALSE(miss.found);
   EXPECT_EQ(miss.depth, -1);
   EXPECT_EQ(miss.flag, 0);
   EXPECT_EQ(miss.value, 0);
   EXPECT_EQ(miss.nodes, 0u);
-  EXPECT_EQ(hash::transposition.ttSettings.ttReads, readsBefore + 1);
+  EXPECT_EQ(hash::ttCounters.ttReads, readsBefore + 1);
 
   hash::transposition.ttSettings.transpo = 0;
   StoreAt(loC, 3, 3);
   EXPECT_FALSE(ProbeAt(loB, 2).found);
-  EXPECT_EQ(hash::transposition.ttSettings.ttReads, readsBefore + 1);
-  EXPECT_EQ(hash::transposition.ttSettings.ttWrites, 2u);
+  EXPECT_EQ(hash::ttCounters.ttReads, readsBefore + 1);
+  EXPECT_EQ(hash::ttCounters.ttWrites, 2u);
 }
 
 TEST(TranspositionTable, ProbeReturnsFlagDepthNodesOfTheStoredEntry) {
@@ -348,11 +348,11 @@ TEST(TranspositionTable, ImplausibleMoveIsReportedOnceWithTheErrorLineOnlyAtANod
   hash::ReportImplausibleMove(m, false);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "# Illegal move: " + moveText + "\n# Error (Illegal move): " + moveText + "\n");
-  EXPECT_EQ(hash::transposition.ttSettings.ttIllegalMoves, 1u);
+  EXPECT_EQ(hash::ttCounters.ttIllegalMoves, 1u);
   ::testing::internal::CaptureStdout();
   hash::ReportImplausibleMove(m, true);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "# Illegal move: " + moveText + "\n");
-  EXPECT_EQ(hash::transposition.ttSettings.ttIllegalMoves, 2u);
+  EXPECT_EQ(hash::ttCounters.ttIllegalMoves, 2u);
 }
 
 TEST(TranspositionTable, EveryFilledSlotOfBothLevelsCountsTowardsTheFill) {

@@ -63,8 +63,8 @@ void Play(const std::string& text) { board::MakeMove(Find(text)); }
 void ResetCounters() {
   search::counters.nodeCount = search::counters.interiorCount = search::counters.leafCount =
       search::counters.quiesCount = 0;
-  hash::transposition.ttSettings.creditedNodes = hash::transposition.ttSettings.ttReads =
-      hash::transposition.ttSettings.ttHits = hash::transposition.ttSettings.ttWrites = 0;
+  hash::ttCounters.creditedNodes = hash::ttCounters.ttReads =
+      hash::ttCounters.ttHits = hash::ttCounters.ttWrites = 0;
 }
 
 // The position of the FEN is the root; moves played afterwards lead below it.
@@ -125,7 +125,7 @@ int LineLength(const PathMove* p) {
 
 bool CountersAddUp() {
   return search::counters.nodeCount == search::counters.interiorCount + search::counters.leafCount +
-                                           hash::transposition.ttSettings.creditedNodes;
+                                           hash::ttCounters.creditedNodes;
 }
 
 class AlphaBetaTest : public ::testing::Test {
@@ -211,11 +211,11 @@ TEST_F(AlphaBetaTest, RepetitionScoresZeroAsALeafWithoutProbingOrTouchingTheSlot
       EXPECT_EQ(v, 0);
       EXPECT_EQ(slot, before);
       EXPECT_EQ(LineLength(slot), 1);
-      EXPECT_EQ(hash::transposition.ttSettings.ttReads, 0u);
+      EXPECT_EQ(hash::ttCounters.ttReads, 0u);
       EXPECT_EQ(search::counters.leafCount, 1u);
       EXPECT_EQ(search::counters.nodeCount, 1u);
     } else {
-      EXPECT_GT(hash::transposition.ttSettings.ttReads, 0u);
+      EXPECT_GT(hash::ttCounters.ttReads, 0u);
       EXPECT_GT(search::counters.interiorCount, 0u);
     }
     search::FreePath(slot);
@@ -335,7 +335,7 @@ TEST_F(AlphaBetaTest, BigAllCreditsTheEntryNodesWhetherOrNotItCutsOff) {
     hash::StoreEntry(Find("d8c7"), 10, 1, c.flag, 1000);
     ResetCounters();
     Search(1, -100, 100);
-    EXPECT_EQ(hash::transposition.ttSettings.creditedNodes, c.credited);
+    EXPECT_EQ(hash::ttCounters.creditedNodes, c.credited);
     EXPECT_GE(search::counters.nodeCount, c.credited + 1);
     EXPECT_TRUE(CountersAddUp());
   }
@@ -485,10 +485,10 @@ TEST_F(AlphaBetaTest, CountersAddUpAndListsComeBackAlsoWhenStopped) {
         EXPECT_GE(LineLength(slot), 1);
       }
       // Deeper than anything stored, so no table entry ends the node before a child returns.
-      const uint32_t writes = hash::transposition.ttSettings.ttWrites;
+      const uint32_t writes = hash::ttCounters.ttWrites;
       search::state.stopSearch = true;
       EXPECT_EQ(AlphaBeta(4, -Inf, Inf, &slot), -Inf);
-      EXPECT_EQ(hash::transposition.ttSettings.ttWrites, writes);
+      EXPECT_EQ(hash::ttCounters.ttWrites, writes);
       EXPECT_TRUE(CountersAddUp());
       search::FreePath(slot);
       slot = nullptr;

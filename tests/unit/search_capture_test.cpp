@@ -53,8 +53,8 @@ void Play(const char* text) { board::MakeMove(Find(text)); }
 void ResetCounters() {
   search::counters.nodeCount = search::counters.interiorCount = search::counters.leafCount =
       search::counters.quiesCount = 0;
-  hash::transposition.ttSettings.creditedNodes = hash::transposition.ttSettings.ttReads =
-      hash::transposition.ttSettings.ttHits = 0;
+  hash::ttCounters.creditedNodes = hash::ttCounters.ttReads =
+      hash::ttCounters.ttHits = 0;
   board::moveCounters.generatorCalls = 0;
 }
 
@@ -226,7 +226,7 @@ TEST_F(CaptureSearchTest, TableEntryBoundsTheLeafEvaluationWhateverItsDepth) {
       hash::transposition.ttSettings.ttValue = c.ttValue;
       EXPECT_EQ(Search(-Inf, Inf, answer), e + c.expected) << (probed ? "probed" : "handed in");
       if (probed) {
-        EXPECT_EQ(hash::transposition.ttSettings.ttReads, 1u);
+        EXPECT_EQ(hash::ttCounters.ttReads, 1u);
       }
     }
   }
@@ -257,7 +257,7 @@ TEST_F(CaptureSearchTest, BigAllCreditsAnEntryEachTimeTheLeafUsesIt) {
       CaptureSearch(-Inf, Inf, &slot, LeafTableAnswer{});
     }
     search::FreePath(slot);
-    EXPECT_EQ(hash::transposition.ttSettings.creditedNodes, c.credited);
+    EXPECT_EQ(hash::ttCounters.creditedNodes, c.credited);
     EXPECT_EQ(search::counters.nodeCount, 1u + c.credited);
   }
 }

@@ -417,7 +417,7 @@ TEST_F(ThinkTest, EndOfSearchReportComesInItsOrder) {
       else
         EXPECT_EQ(got[i], want);
     }
-    EXPECT_EQ(hash::transposition.ttSettings.ttIllegalMoves, c.implausibleRootMove ? 1u : 0u);
+    EXPECT_EQ(hash::ttCounters.ttIllegalMoves, c.implausibleRootMove ? 1u : 0u);
     EXPECT_NE(r.move.from, 0);
   }
 }
