@@ -28,7 +28,7 @@ static_assert(std::is_standard_layout_v<MoveBlock> && offsetof(MoveBlock, moves)
 constexpr int BlocksPerChunk = 32;
 
 struct MoveChunk {
-  MoveChunk* next;  // every chunk stays linked from chunks for the life of the process
+  MoveChunk* next;  // every chunk stays linked from chunks for the life of the thread
   MoveBlock blocks[BlocksPerChunk];
 };
 
@@ -99,5 +99,16 @@ Move* CommitMoveBlock(Move* block, int count) {
 }
 
 size_t MoveBlocksCreated() { return blocksCreated; }
+
+void ReleaseMoveBlocks() {
+  assert(moveCounters.allocatedMoveLists == 0);
+  while (chunks != nullptr) {
+    MoveChunk* next = chunks->next;
+    delete chunks;
+    chunks = next;
+  }
+  freeBlocks = nullptr;
+  blocksCreated = 0;
+}
 
 }  // namespace board

@@ -37,5 +37,7 @@ Move* CommitMoveBlock(Move* block, int count);
 
 // Blocks made so far (pool size; for tests and statistics).
 size_t MoveBlocksCreated();
+// Gives this thread's pool back to the heap (a thread that ends); no list may be held.
+void ReleaseMoveBlocks();
 
 }  // namespace board

@@ -6,6 +6,7 @@
 namespace board {
 
 Output output;
+thread_local constinit bool quietThread = false;
 
 namespace {
 
@@ -25,7 +26,7 @@ void WriteAsComments(const char* text) {
 }  // namespace
 
 void Print(const char* format, ...) {
-  if (output.sink == nullptr) return;
+  if (output.sink == nullptr || quietThread) return;
   // A message never continues a comment line.
   if (output.noteLineOpen) {
     std::fputc('\n', output.sink);
@@ -38,7 +39,7 @@ void Print(const char* format, ...) {
 }
 
 void Note(const char* format, ...) {
-  if (output.sink == nullptr) return;
+  if (output.sink == nullptr || quietThread) return;
   va_list args;
   va_start(args, format);
   if (!output.commentNotes) {

@@ -17,6 +17,8 @@ struct Output {
   bool noteLineOpen = false;  // a note's comment line is begun and not yet ended
 };
 extern Output output;
+// Set on a helper search thread: whatever it would print is dropped (the main thread alone speaks).
+extern thread_local constinit bool quietThread;
 
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))

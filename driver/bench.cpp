@@ -57,7 +57,7 @@ uint64_t BenchResult::NodesPerSecond() const {
                           : 0;
 }
 
-int RunBench(int depth, BenchResult& result) {
+int RunBench(int depth, BenchResult& result, int threads) {
   board::keyTables.useFixedSeed = true;  // the same keys on every run
   std::FILE* const shown = board::output.sink;
   board::output.sink = nullptr;    // the table set-up reports itself
@@ -70,6 +70,7 @@ int RunBench(int depth, BenchResult& result) {
   for (const char* fen : BenchPositions) {
     ++number;
     if (!PrepareBenchSearch(fen)) return ExitUsage;
+    search::state.threads = threads;
     board::Move move{};
     int16_t score = 0;
     const auto start = std::chrono::steady_clock::now();

@@ -54,7 +54,8 @@ struct BenchResult {
 
 // Searches every bench position to depth from program-start state, printing a table line for
 // each. Returns 0, or after a line saying why, 1 when a position has no move or leaks memory and
-// 2 for a position that cannot be set up. The table-set-up report goes nowhere.
-int RunBench(int depth, BenchResult& result);
+// 2 for a position that cannot be set up. The table-set-up report goes nowhere. With more than
+// one thread the node counts are the sums over the threads (and vary from run to run).
+int RunBench(int depth, BenchResult& result, int threads = 1);
 
 }  // namespace driver

@@ -26,6 +26,7 @@
 #include "hash/table_size.h"
 #include "hash/ttable.h"
 #include "search/think.h"
+#include "search/threads.h"
 
 namespace driver {
 
@@ -218,6 +219,7 @@ void CommandProtover() {
   board::Print("feature analyze=1\n");
   if (coord) {
     board::Print("feature usermove=1\n");
+    board::Print("feature smp=1\n");
     board::Print("feature option=\"Time Management -combo %sManaged /// %sClassic\"\n", game.classicClock ? "" : "*",
                  game.classicClock ? "*" : "");
   }
@@ -236,6 +238,19 @@ void CommandMemory(const char* line) {
   if (!ReadNumberArgument(line, megabytes)) return;
   const uint8_t bits = hash::TableBitsForMemory(megabytes);
   if (bits != 0) hash::RequestTableBits(bits);
+}
+
+// "cores N": the search threads of the next search, the main one included; more than the engine
+// has are its most.
+void CommandCores(const char* line) {
+  int32_t cores;
+  if (!ReadNumberArgument(line, cores) || cores < 1) {
+    char argument[LineBufferSize];
+    if (!ReadWordArgument(line, argument)) argument[0] = '\0';
+    board::Print("Error (bad value): cores %s\n", argument);
+    return;
+  }
+  search::state.threads = cores < search::MaxThreads ? cores : search::MaxThreads;
 }
 
 void CommandTold(const char* line) {
@@ -480,6 +495,7 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (is("protover")) CommandProtover();
   else if (is("variant")) CommandVariant(line);
   else if (is("memory")) CommandMemory(line);
+  else if (is("cores")) CommandCores(line);
   else if (is("ics")) game.icsMode = !(std::strlen(line) > 4 && line[4] == '-');
   else if (is("told")) CommandTold(line);
   else if (IsOneOf(w, {"whispered", "heardkibitz", "heardshout", "heardsshout", "rating"})) {}

@@ -22,6 +22,7 @@
 #include "search/ordering.h"
 #include "search/pools.h"
 #include "search/think.h"
+#include "search/threads.h"
 
 namespace driver {
 
@@ -37,6 +38,7 @@ void ResetSearchInputs() {
 // Every record back to its program-start value; the transposition table's memory is released and
 // the random generator returns to its start state.
 void ResetProcessState() {
+  search::StopHelpers();  // a search left by an exception (a test harness's exit)
   ResetSearchInputs();
   inputStream = stdin;
   ResetInput();

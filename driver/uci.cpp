@@ -32,6 +32,7 @@
 #include "search/alpha_beta.h"
 #include "search/pools.h"
 #include "search/think.h"
+#include "search/threads.h"
 
 namespace driver {
 
@@ -177,6 +178,7 @@ void PrintHandshake() {
                OverheadMaxMs);
   board::Print("option name Ponder type check default false\n");
   board::Print("option name Time Management type combo default Managed var Managed var Classic\n");
+  board::Print("option name Threads type spin default 1 min 1 max %d\n", search::MaxThreads);
   board::Print("uciok\n");
 }
 
@@ -280,6 +282,12 @@ void CommandSetOption(const Words& words) {
                  std::to_string(OverheadMaxMs) + ", not '" + value + "'");
     else
       game.moveOverhead = static_cast<int32_t>(number);
+  } else if (key == "threads") {
+    if (!ReadNumber(value, 1, search::MaxThreads, number))
+      PrintError("Threads takes a whole number from 1 to " + std::to_string(search::MaxThreads) + ", not '" +
+                 value + "'");
+    else
+      search::state.threads = static_cast<int>(number);
   } else if (key == "ponder") {
     const std::string flag = Lower(value);
     if (flag != "true" && flag != "false")
@@ -371,7 +379,7 @@ bool LookAtInput() {
     }
   }
   if ((session.infiniteSearch || session.pondering) && InputEnded()) return true;
-  return session.nodeLimit != 0 && search::counters.nodeCount >= session.nodeLimit;
+  return session.nodeLimit != 0 && search::NodesSearched() >= session.nodeLimit;
 }
 
 bool WatchUciInput() {

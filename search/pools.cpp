@@ -22,7 +22,7 @@ namespace {
 constexpr int NodesPerChunk = 256;
 
 struct PathChunk {
-  PathChunk* next;  // every chunk stays linked from chunks for the life of the process
+  PathChunk* next;  // every chunk stays linked from chunks for the life of the thread
   PathMove nodes[NodesPerChunk];
 };
 
@@ -103,5 +103,16 @@ void ResetListCounters() {
 }
 
 size_t PathNodesCreated() { return nodesCreated; }
+
+void ReleasePathNodes() {
+  assert(pools.allocatedPathMoves == 0);
+  while (chunks != nullptr) {
+    PathChunk* next = chunks->next;
+    delete chunks;
+    chunks = next;
+  }
+  freeNodes = nullptr;
+  nodesCreated = 0;
+}
 
 }  // namespace search

@@ -50,5 +50,7 @@ void ResetListCounters();
 
 // Nodes made so far (pool size; for tests and statistics).
 size_t PathNodesCreated();
+// Gives this thread's pool back to the heap (a thread that ends); no node may be held.
+void ReleasePathNodes();
 
 }  // namespace search

@@ -20,6 +20,7 @@
 #include "search/ordering.h"
 #include "search/pools.h"
 #include "search/pv_print.h"
+#include "search/threads.h"
 
 namespace search {
 
@@ -42,8 +43,12 @@ int CentisecondsSinceStart() { return static_cast<int>(100.0 * (ClockSeconds() -
 
 bool DeadlinePassed() { return ClockMs() >= state.searchDeadline; }
 
-// The checks between root moves: the deadline, then the input.
+// The checks between root moves: the deadline, then the input (a helper: the main search's end).
 void CheckBetweenRootMoves() {
+  if (state.threadIndex != 0) {
+    if (HelperMustStop(state.threadIndex, counters.nodeCount)) state.stopSearch = true;
+    return;
+  }
   if (DeadlinePassed()) state.stopSearch = true;
   if (!state.stopSearch && state.inputWatcher != nullptr && state.inputWatcher()) state.stopSearch = true;
 }
@@ -56,14 +61,14 @@ int ShownDepth(int d) {
 void PrintThinkingLine(int d, int16_t value) {
   if (asked.report != nullptr) {
     const int64_t ms = static_cast<int64_t>(1000.0 * (ClockSeconds() - searchStartSeconds));
-    asked.report(ThinkingLine{d, value, ms, static_cast<uint64_t>(counters.nodeCount), rootPaths[0]});
+    asked.report(ThinkingLine{d, value, ms, NodesSearched(), rootPaths[0]});
     return;
   }
   if (!asked.post) return;
   board::Print("%2d ", ShownDepth(d));
   board::Print("%d ", value);
   board::Print("%d ", CentisecondsSinceStart());
-  board::Print("%lu ", static_cast<unsigned long>(counters.nodeCount));
+  board::Print("%lu ", static_cast<unsigned long>(NodesSearched()));
   PrintPath(rootPaths[0]);
   // With notes as comments the mark goes on a comment line of its own: the line's moves stay moves.
   const bool mark = asked.markMates && state.mateFound;
@@ -74,7 +79,7 @@ void PrintThinkingLine(int d, int16_t value) {
   board::Print("tellics whisper kibitz %2d ", ShownDepth(d));
   board::Print("tellics whisper kibitz %d ", value);
   board::Print("tellics whisper kibitz %d ", CentisecondsSinceStart());
-  board::Print("tellics whisper kibitz %lu ", static_cast<unsigned long>(counters.nodeCount));
+  board::Print("tellics whisper kibitz %lu ", static_cast<unsigned long>(NodesSearched()));
   PrintPath(rootPaths[0]);
   board::Print("\n");
   state.lastShownDepth = 0;
@@ -272,7 +277,77 @@ bool TargetReached(Steadiness& steady, const board::Move& best, int16_t score, i
   return static_cast<double>(used) + static_cast<double>(length) * growth > target;
 }
 
+// Wakes the helpers on the root as it stands (the table aged, the evaluation's tables built).
+void LaunchHelpers(int8_t limit, int16_t score) {
+  static HelperStart start;  // main thread only; StartHelpers copies it
+  start.position = board::position;
+  start.history = board::history;
+  start.census = eval::censusFlags;
+  start.depthLimit = limit;
+  start.score = score;
+  start.analysis = asked.analysis || asked.ponder;
+  start.checkMask = state.checkMask;
+  start.nodeBudget = state.nodeBudget;
+  StartHelpers(state.threads, start);
+}
+
+// The root list and its lines of a search: made from the position, given back at the end.
+void MakeRootLines(board::Move* list, int count) {
+  for (int i = 0; i < count; ++i) {
+    rootPaths[i] = NewPathMove();
+    board::WriteMoveText(list[i], rootPaths[i]->text);
+    rootPaths[i]->move = list[i];
+  }
+}
+
+void ReleaseRootLines(board::Move* list, int count) {
+  board::ReleaseMoveList(list);
+  for (int i = 0; i < count; ++i) {
+    FreePath(rootPaths[i]);
+    rootPaths[i] = nullptr;
+  }
+}
+
 }  // namespace
+
+void HelperSearch(int index, const HelperStart& start, HelperTotals& totals) {
+  board::position = start.position;
+  board::history = start.history;
+  eval::censusFlags = start.census;
+  state = State{};
+  state.threadIndex = index;
+  state.checkMask = start.checkMask;
+  state.nodeBudget = start.nodeBudget;
+  asked = Request{};
+  asked.analysis = start.analysis;
+  ResetSearchCounters();
+  searchStartSeconds = ClockSeconds();
+  ClearHistory();
+  board::Move* list = nullptr;
+  int count = 0;
+  board::GenerateMoves(list, count);
+  if (count > 0) {
+    SortMoveList(list, count);
+    BringTableMoveToFront(list, count);
+    MakeRootLines(list, count);
+    board::DeferMoveTexts();
+    int16_t score = start.score;
+    // Every other helper runs one iteration ahead, so the threads spread over two depths.
+    for (int d = 1 + index % 2; d <= start.depthLimit; ++d) {
+      ++counters.interiorCount;
+      ++counters.nodeCount;
+      SearchIteration(d, list, count, score);
+      if (state.stopSearch) break;
+      AddRootHistory(list[0], d);
+      if (!asked.analysis && score <= -MateThreshold) break;
+    }
+    board::WritePendingMoveTexts();
+    ReleaseRootLines(list, count);
+  }
+  totals = HelperTotals{counters, hash::ttCounters, board::moveCounters.generatorCalls,
+                        board::moveCounters.movesGenerated, board::moveCounters.allocatedMoveLists,
+                        pools.allocatedPathMoves};
+}
 
 void EndPondering(int32_t targetMs, int32_t budgetMs) {
   // The hard limit counts from the hit; the target counts the pondering too (clockStartMs stays
@@ -287,10 +362,12 @@ void EndPondering(int32_t targetMs, int32_t budgetMs) {
   state.searchDeadline = now + allowed;
 }
 
+uint64_t NodesSearched() { return static_cast<uint64_t>(counters.nodeCount) + HelperNodes(); }
+
 Status StatusNow() {
   Status status;
   status.centiseconds = CentisecondsSinceStart();
-  status.nodes = static_cast<uint64_t>(counters.nodeCount);
+  status.nodes = NodesSearched();
   status.depth = state.iteration;
   status.movesTotal = state.rootMoveCount;
   status.movesLeft = state.rootMoveCount - state.rootMoveIndex - 1;
@@ -307,6 +384,10 @@ void ClaimDraw(const char* reason) { board::Print("1/2-1/2 {%s}\n", reason); }
 
 void CheckStopConditions() {
   if (state.stopSearch) return;
+  if (state.threadIndex != 0) {
+    if (HelperMustStop(state.threadIndex, counters.nodeCount)) state.stopSearch = true;
+    return;
+  }
   if (ClockMs() >= state.searchDeadline || (state.inputWatcher != nullptr && state.inputWatcher()))
     state.stopSearch = true;
 }
@@ -371,12 +452,9 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   }
   SortMoveList(list, count);
   BringTableMoveToFront(list, count);
-  for (int i = 0; i < count; ++i) {
-    rootPaths[i] = NewPathMove();
-    board::WriteMoveText(list[i], rootPaths[i]->text);
-    rootPaths[i]->move = list[i];
-  }
+  MakeRootLines(list, count);
 
+  if (state.threads > 1 && !state.stopSearch) LaunchHelpers(limit, score);
   int d = 1;
   Steadiness steadiness;
   board::DeferMoveTexts();
@@ -405,14 +483,11 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
     }
   }
 
+  StopHelpers();
   board::WritePendingMoveTexts();
   move = list[0];
   if (rootPaths[0] != nullptr && rootPaths[0]->next != nullptr) state.expectedReply = rootPaths[0]->next->move;
-  board::ReleaseMoveList(list);
-  for (int i = 0; i < count; ++i) {
-    FreePath(rootPaths[i]);
-    rootPaths[i] = nullptr;
-  }
+  ReleaseRootLines(list, count);
   counters.nodeCount -= hash::ttCounters.creditedNodes;
   PrintEndOfSearchStatistics(move, score, d - 1);
   return false;

@@ -61,7 +61,7 @@ constexpr int64_t NoDeadline = INT64_MAX;
 // it stops it.
 constexpr uint32_t CheckInterval = 1024;
 
-// The search driver's state between and during searches.
+// The search driver's state between and during searches; every search thread has its own.
 struct State {
   bool stopSearch = false;      // raised to end the running search
   bool stopNextSearch = false;  // "?" outside a search: the next search stops at once
@@ -88,6 +88,10 @@ struct State {
   // When set, every search stops at its next check once checkCounter has reached it; a fuzz
   // target zeroes the counter and sets this at each input, bounding the search work of the input.
   uint32_t nodeBudget = 0;
+  // Search threads the next search uses, this one included (1 to MaxThreads of search/threads.h).
+  int threads = 1;
+  // 0 on the main search thread, which reads the input and prints; 1 and up on the helpers.
+  int threadIndex = 0;
 };
 extern thread_local constinit State state;
 
@@ -105,6 +109,8 @@ struct Status {
   board::Move move{};   // the root move being searched
 };
 Status StatusNow();
+// Every node of the running (or last) search so far, the helper threads' included.
+uint64_t NodesSearched();
 
 // Counts a node and, at every interval, raises stopSearch when the node budget is spent, the
 // deadline has passed or the input watcher asks for it.

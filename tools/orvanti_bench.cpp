@@ -19,6 +19,7 @@
 #include "board/notation.h"
 #include "config/new_game.h"
 #include "driver/bench.h"
+#include "search/threads.h"
 #include "eval/evaluate.h"
 #include "eval/values.h"
 #include "hash/ttable.h"
@@ -38,11 +39,11 @@ void PrintUsage() {
                "usage: orvanti-bench perft DEPTH [FEN] [--no-bulk]\n"
                "       orvanti-bench divide DEPTH [FEN] [--no-bulk]\n"
                "       orvanti-bench perft-suite FILE [MAXDEPTH] [--no-bulk]\n"
-               "       orvanti-bench bench [DEPTH]\n"
+               "       orvanti-bench bench [DEPTH] [--threads N]\n"
                "  FEN defaults to the start position and may span several words;\n"
                "  --no-bulk makes and unmakes every leaf instead of counting the last ply's list;\n"
                "  bench searches a fixed set of positions to DEPTH (default %d) and prints the total\n"
-               "  node count as its signature.\n",
+               "  node count as its signature (with --threads, N search threads share the table).\n",
                driver::DefaultBenchDepth);
 }
 
@@ -115,6 +116,7 @@ bool SetUp(const std::string& fen) {
 struct Arguments {
   std::vector<std::string> words;
   bool bulk = true;
+  std::string threads;  // --threads N (bench)
 };
 
 Arguments CollectArguments(int argc, char** argv) {
@@ -122,6 +124,8 @@ Arguments CollectArguments(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-bulk") == 0)
       args.bulk = false;
+    else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+      args.threads = argv[++i];
     else
       args.words.emplace_back(argv[i]);
   }
@@ -281,8 +285,13 @@ int RunBench(const Arguments& args) {
                  driver::MaxBenchDepth);
     return ExitUsage;
   }
+  long threads = 1;
+  if (!args.threads.empty() && !ParseInt(args.threads.c_str(), 1, search::MaxThreads, threads)) {
+    std::fprintf(stderr, "orvanti-bench bench: --threads takes a whole number from 1 to %d\n", search::MaxThreads);
+    return ExitUsage;
+  }
   driver::BenchResult result;
-  const int status = driver::RunBench(static_cast<int>(depth), result);
+  const int status = driver::RunBench(static_cast<int>(depth), result, static_cast<int>(threads));
   if (status != 0) return status;
   std::printf("Bench signature: %llu\n", static_cast<unsigned long long>(result.nodes));
   std::printf("Time: %lld ms, %llu nodes/s\n", static_cast<long long>(result.microseconds / 1000),
