@@ -46,8 +46,8 @@ bool IsPositionConsistent();
 // capture terms that moves add, and the entries of the pieces placed since the sums were last
 // recomputed (PlacePiece adds none).
 struct SumAccount {
-  uint32_t material[2];
-  uint16_t positional[2];
+  uint32_t material[2]{};
+  uint16_t positional[2]{};
 };
 extern thread_local constinit SumAccount sumAccount;
 #endif

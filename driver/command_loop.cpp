@@ -246,8 +246,10 @@ void CommandCores(const char* line) {
   int32_t cores;
   if (!ReadNumberArgument(line, cores) || cores < 1) {
     char argument[LineBufferSize];
-    if (!ReadWordArgument(line, argument)) argument[0] = '\0';
-    board::Print("Error (bad value): cores %s\n", argument);
+    if (ReadWordArgument(line, argument))
+      board::Print("Error (bad value): cores %s\n", argument);
+    else
+      board::Print("Error (bad value): cores\n");
     return;
   }
   search::state.threads = cores < search::MaxThreads ? cores : search::MaxThreads;

@@ -283,6 +283,9 @@ void LaunchHelpers(int8_t limit, int16_t score) {
   start.position = board::position;
   start.history = board::history;
   start.census = eval::censusFlags;
+#ifndef NDEBUG
+  start.sums = board::sumAccount;
+#endif
   start.depthLimit = limit;
   start.score = score;
   start.analysis = asked.analysis || asked.ponder;
@@ -314,6 +317,9 @@ void HelperSearch(int index, const HelperStart& start, HelperTotals& totals) {
   board::position = start.position;
   board::history = start.history;
   eval::censusFlags = start.census;
+#ifndef NDEBUG
+  board::sumAccount = start.sums;
+#endif
   state = State{};
   state.threadIndex = index;
   state.checkMask = start.checkMask;

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/position_check.h"
 #include "eval/evaluate.h"
 #include "hash/ttable.h"
 #include "search/alpha_beta.h"
@@ -20,6 +21,9 @@ struct HelperStart {
   board::Position position{};
   board::History history{};
   eval::CensusFlags census{};
+#ifndef NDEBUG
+  board::SumAccount sums{};  // the self-check's account of the sums
+#endif
   int8_t depthLimit = 0;
   int16_t score = 0;        // the score the main search starts from
   bool analysis = false;    // neither a shortest mate nor a lost score ends the helper's search

@@ -3,7 +3,8 @@
 // analysis included; the search's depth limit keeps every search within milliseconds.
 // An input whose first line is "-coord" runs as with that command-line option (coordinate
 // notation, setboard, usermove); the line itself is not fed to the loop. An input whose first line
-// is "uci" runs the UCI front end, as the engine does.
+// is "uci" runs the UCI front end, as the engine does. Inputs of odd length search with two
+// threads (and "cores" or the Threads option may ask for more).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // during searches ("?", "quit", moves and "exit" in analysis) even within two plies; a memory
   // stream hands out one line per look.
   search::state.checkMask = 15;
+  if (size % 2 == 1) search::state.threads = 2;
   if (size >= CoordOptionLength && std::memcmp(data, CoordOption, CoordOptionLength) == 0) {
     driver::UseCoordinateMode();  // as the -coord option does
     data += CoordOptionLength;

@@ -19,6 +19,7 @@
 #include "driver/uci.h"
 #include "hash/ttable.h"
 #include "search/think.h"
+#include "search/threads.h"
 
 namespace fuzz {
 
@@ -28,7 +29,12 @@ struct EngineExit {
   int status;
 };
 
-inline void ThrowExit(int status) { throw EngineExit{status}; }
+// The helper threads of a search that "quit" leaves stop first: the harness goes on to reset and
+// free what they read.
+inline void ThrowExit(int status) {
+  search::StopHelpers();
+  throw EngineExit{status};
+}
 
 // Table bits of every game in a fuzz run: 2^8 entries (5 KB, two levels of 128) instead of the
 // default 10 MB, so that a game set-up costs little and the table fills and collides within a few

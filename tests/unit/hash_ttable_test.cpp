@@ -391,3 +391,46 @@ TEST(TranspositionTable, AgingWithoutTimeStampEmptiesEntriesByTheirStamp) {
 }
 
 }  // namespace
+
+// Threads store without locks, so a probe may meet an entry whose words come from two stores
+// into its slot. Whatever words are mixed, the probe finds no position in it: neither of the
+// two (with the other's move or score) nor, for two stores of one position, a score with the
+// wrong depth or bound.
+TEST(TranspositionTable, AnEntryMixedFromTwoStoresIsNoHit) {
+  struct Store {
+    uint32_t lo, hi;
+    int depth;
+    uint8_t flag;
+    int16_t value;
+    uint32_t nodes;
+    uint16_t startPly;
+    Move move;
+  };
+  const Move e2e4{SquareAt(2, 5), SquareAt(4, 5), 0, 0, 0};
+  const Move g1f3{SquareAt(1, 7), SquareAt(3, 6), 0, 0, 0};
+  const Store pairs[][2] = {
+      {{loA, 1, 3, hash::flagExact, 40, 100, 10, e2e4}, {loB, 2, 9, hash::flagLower, -300, 9000, 12, g1f3}},
+      {{loA, 1, 3, hash::flagExact, 40, 100, 10, e2e4}, {loA, 1, 8, hash::flagUpper, -120, 7000, 14, g1f3}},
+  };
+  for (const auto& pair : pairs) {
+    hash::TtEntry written[2];
+    for (int s = 0; s < 2; ++s) {
+      FreshTable(10, hash::New);
+      hash::transposition.ttSettings.twoLevelTable = 0;
+      board::history.startPly = pair[s].startPly;
+      SetKey(pair[s].lo, pair[s].hi);
+      hash::StoreEntry(pair[s].move, pair[s].value, pair[s].depth, pair[s].flag, pair[s].nodes);
+      written[s] = hash::transposition.table[idx];
+      ASSERT_TRUE(ProbeAt(pair[s].lo, pair[s].hi).found);
+    }
+    // Every choice of words from the first store and the rest from the second, all-of-one left out.
+    for (int mask = 1; mask < 31; ++mask) {
+      const uint32_t* a = &written[0].checkWord;
+      const uint32_t* b = &written[1].checkWord;
+      uint32_t* slot = &hash::transposition.table[idx].checkWord;
+      for (int w = 0; w < 5; ++w) slot[w] = (mask >> w) & 1 ? a[w] : b[w];
+      for (const Store& store : pair)
+        EXPECT_FALSE(ProbeAt(store.lo, store.hi).found) << "words " << mask << " of the first store";
+    }
+  }
+}

@@ -175,6 +175,33 @@ TEST_F(ThinkTest, ShortestMateEndsThePlaySearchInTheIterationOfItsLength) {
   }
 }
 
+// Helpers search beside the main thread and print nothing: the main search still finds the mate
+// and prints its lines, everything the helpers took is back when the search returns, and a later
+// search on one thread with a cleared table is exactly the one-thread search again.
+TEST_F(ThinkTest, HelperThreadsPrintNothingHoldNothingAndLeaveOneThreadExact) {
+  SetUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  const Outcome alone = Run(4);
+  for (const int threads : {4, 8, 2, 3}) {
+    SCOPED_TRACE(threads);
+    SetUp();
+    SetUpFen(MateInTwo);
+    search::state.threads = threads;
+    const Outcome r = Run(10);
+    EXPECT_EQ(r.score, 9997);
+    EXPECT_TRUE(board::SameMove(r.move, FindMove("c6", "c7")));
+    const std::vector<ThinkingLine> lines = ThinkingLines(r.out);
+    ASSERT_FALSE(lines.empty()) << r.out;  // the main thread's lines alone, up to iteration 3
+    for (const ThinkingLine& line : lines) EXPECT_LE(line.depth, 3) << r.out;
+    EXPECT_EQ(lines.back().depth, 3);
+  }
+  SetUp();
+  SetUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  search::state.threads = 1;
+  const Outcome again = Run(4);
+  EXPECT_EQ(again.out, alone.out);
+  EXPECT_TRUE(board::SameMove(again.move, alone.move));
+}
+
 TEST_F(ThinkTest, AnalysisGoesOnAfterAShortestMateAndNotesItOnlyForEditedPositions) {
   for (const bool edited : {false, true}) {
     SCOPED_TRACE(edited ? "edited" : "not edited");
