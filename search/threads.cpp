@@ -32,6 +32,8 @@ struct Crew {
   int keep = 0;                  // helpers above keep end their thread
   int searching = 0;             // helpers not yet done with the current search
   pthread_t threads[MaxThreads]{};
+  uint64_t bornIn[MaxThreads]{};   // the generation when the helper was made: it waits for the next
+
   HelperStart start{};           // written only while no helper searches
   HelperTotals totals[MaxThreads]{};
 };
@@ -44,8 +46,8 @@ bool helpersSearching = false;  // main thread only: StartHelpers woke helpers t
 void* HelperMain(void* argument) {
   const int index = static_cast<int>(reinterpret_cast<intptr_t>(argument));
   board::quietThread = true;
-  uint64_t seen = 0;
   std::unique_lock<std::mutex> lock(crew->mutex);
+  uint64_t seen = crew->bornIn[index];
   for (;;) {
     crew->wake.wait(lock, [&] { return index > crew->keep || crew->generation != seen; });
     if (index > crew->keep) break;
@@ -97,6 +99,7 @@ void Muster(int count) {
   crew->keep = count;
   while (crew->alive < count) {
     const int index = crew->alive + 1;
+    crew->bornIn[index] = crew->generation;
     if (pthread_create(&crew->threads[index], &attributes, HelperMain,
                        reinterpret_cast<void*>(static_cast<intptr_t>(index))) != 0) {
       crew->keep = crew->alive;  // the system refused a thread: search with those there are

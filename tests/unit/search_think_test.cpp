@@ -198,7 +198,12 @@ TEST_F(ThinkTest, HelperThreadsPrintNothingHoldNothingAndLeaveOneThreadExact) {
   SetUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   search::state.threads = 1;
   const Outcome again = Run(4);
-  EXPECT_EQ(again.out, alone.out);
+  // The lines without their time column: depth, score, nodes and line alike.
+  const auto untimed = [](const std::string& out) {
+    return std::regex_replace(out, std::regex(R"((^|\n)( ?\d+ -?\d+) \d+ )"), "$1$2 ");
+  };
+  EXPECT_EQ(untimed(again.out), untimed(alone.out));
+  EXPECT_NE(untimed(alone.out).find(" 4 293 26303 "), std::string::npos) << untimed(alone.out);
   EXPECT_TRUE(board::SameMove(again.move, alone.move));
 }
 
