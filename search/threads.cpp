@@ -18,9 +18,10 @@ namespace search {
 
 namespace {
 
-// Helper threads get a stack of their own size: the per-thread records take a few megabytes of
-// it (the selection rows), and the system's default for a thread may be as small as 2 MB.
-constexpr size_t HelperStackBytes = size_t{64} << 20;
+// Helper threads get a stack of their own size: the per-thread records take about 2 MB of it (the
+// selection rows), and the system's default for a thread may be as small as 2 MB. What is left is
+// more than the main thread's usual 8 MB.
+constexpr size_t HelperStackBytes = size_t{16} << 20;
 
 // Made once and never destroyed: a helper may still wait on it while the process ends.
 struct Crew {
