@@ -23,8 +23,9 @@ void InitGameTables() {
   search::ResetListCounters();
 }
 
-void NewGameSetup() {
+void NewGameSetup(void (*afterReading)()) {
   ReadSettings("orvanti.ini");
+  if (afterReading != nullptr) afterReading();
   InitGameTables();
   board::SetupInitialPosition();
   // The move-packing maps of the table are constant (hash/ttable.h), so nothing to build here.

@@ -20,6 +20,7 @@
 #include "driver/edit_mode.h"
 #include "driver/engine_turn.h"
 #include "driver/move_text.h"
+#include "driver/options.h"
 #include "driver/state.h"
 #include "driver/uci.h"
 #include "eval/values.h"
@@ -100,7 +101,7 @@ void PrintTellics(const char* text) {
 // The new-game set-up and the values a new game starts with.
 // The new-game set-up with the start values of the game itself (its counters and position).
 void SetUpGame() {
-  config::NewGameSetup();
+  config::NewGameSetup(ReapplyInterfaceValues);
   game.suppressEmptyMoveError = true;
   game.moveCount = 0;
   game.boardReady = true;
@@ -220,8 +221,7 @@ void CommandProtover() {
   if (coord) {
     board::Print("feature usermove=1\n");
     board::Print("feature smp=1\n");
-    board::Print("feature option=\"Time Management -combo %sManaged /// %sClassic\"\n", game.classicClock ? "" : "*",
-                 game.classicClock ? "*" : "");
+    PrintXboardOptions();
   }
   board::Print("feature done=1\n");
 }
@@ -459,7 +459,8 @@ void CommandSetboard(const char* line) {
   game.analysisDue = game.analyzeMode;
 }
 
-// "option NAME=VALUE" (-coord): the options announced with "feature option".
+// "option NAME=VALUE" (-coord; a button without "=VALUE"): the options announced with "feature
+// option". An unknown name is a bad option, a value that does not fit a bad value.
 void CommandOption(const char* line) {
   const char* p = AfterFirstWord(line);
   while (*p != '\0' && IsBlank(*p)) ++p;
@@ -468,11 +469,18 @@ void CommandOption(const char* line) {
   std::string value(equals != nullptr ? equals + 1 : "");
   while (!name.empty() && IsBlank(name.back())) name.pop_back();
   while (!value.empty() && IsBlank(value.back())) value.pop_back();
-  if (name == "Time Management" && (value == "Managed" || value == "Classic")) {
-    game.classicClock = value == "Classic";
+  const Option* option = FindOption(name);
+  if (option == nullptr || option->xboardCommand || name != option->name) {
+    board::Print("Error (bad option): %s\n", std::string(name + "=" + value).c_str());
     return;
   }
-  board::Print("Error (bad option): %s\n", std::string(name + "=" + value).c_str());
+  int32_t number = 0;
+  std::string refusal;
+  if (!ReadOptionValue(*option, value, number, refusal)) {
+    board::Print("Error (bad value): %s\n", refusal.c_str());
+    return;
+  }
+  if (const char* error = SetOption(*option, number)) board::Print("Error (bad value): %s\n", error);
 }
 
 // The answer to "." during an analysis: "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL MOVE", the

@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "driver/command_loop.h"
 #include "driver/input.h"
+#include "driver/options.h"
 #include "driver/state.h"
 #include "driver/uci.h"
 #include "eval/evaluate.h"
@@ -43,6 +44,7 @@ void ResetProcessState() {
   inputStream = stdin;
   ResetInput();
   ResetUciSession();
+  ForgetInterfaceValues();
   config::settings = config::Settings{};
   board::keyTables = board::KeyTables{};
   board::SeedRandom(0);  // the generator's start state

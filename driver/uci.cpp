@@ -25,6 +25,7 @@
 #include "driver/engine_turn.h"
 #include "driver/input.h"
 #include "driver/move_text.h"
+#include "driver/options.h"
 #include "driver/state.h"
 #include "eval/evaluate.h"
 #include "hash/table_size.h"
@@ -43,10 +44,6 @@ using Words = std::vector<std::string>;
 constexpr size_t MaxLineLength = 65536;  // a longer line is read to its end and refused
 constexpr int8_t DefaultDepth = 80;      // the depth limit of "new"
 constexpr int8_t MaxDepth = 96;
-constexpr int HashDefaultMb = 10;  // the default table: 2^19 entries of 20 bytes
-constexpr int HashMinMb = 1;
-constexpr int HashMaxMb = 1024;
-constexpr int OverheadMaxMs = 5000;
 
 // What the front end keeps between lines: the last position set up without fault (a bad
 // "position" goes back to it) and the running search's own limits and last thinking line.
@@ -108,11 +105,6 @@ std::string Join(const Words& words, size_t first, size_t last) {
   return joined;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // A whole decimal number within [low, high], nothing else in the word.
 bool ReadNumber(const std::string& word, int64_t low, int64_t high, int64_t& out) {
   if (word.empty() || word.size() > 18) return false;
@@ -172,13 +164,7 @@ void RelayOutputOf(Action action) {
 void PrintHandshake() {
   board::Print("id name orvanti %s\n", versionText);
   board::Print("id author %s\n", authorText);
-  board::Print("option name Hash type spin default %d min %d max %d\n", HashDefaultMb, HashMinMb, HashMaxMb);
-  board::Print("option name Clear Hash type button\n");
-  board::Print("option name Move Overhead type spin default %d min 0 max %d\n", Game{}.moveOverhead,
-               OverheadMaxMs);
-  board::Print("option name Ponder type check default false\n");
-  board::Print("option name Time Management type combo default Managed var Managed var Classic\n");
-  board::Print("option name Threads type spin default 1 min 1 max %d\n", search::MaxThreads);
+  PrintUciOptions();
   board::Print("uciok\n");
 }
 
@@ -262,47 +248,18 @@ void CommandSetOption(const Words& words) {
   }
   const std::string name = Join(words, 2, valueAt);
   const std::string value = Join(words, valueAt + 1, words.size());
-  const std::string key = Lower(name);
-  int64_t number = 0;
-  if (key == "hash") {
-    if (!ReadNumber(value, HashMinMb, HashMaxMb, number)) {
-      PrintError("Hash takes a whole number of megabytes from " + std::to_string(HashMinMb) + " to " +
-                 std::to_string(HashMaxMb) + ", not '" + value + "'");
-    } else if (!hash::transposition.memoryCommandAllowed) {
-      PrintError("Hash is not changed: a table-size option or use_hashsize has chosen the size");
-    } else {
-      hash::RequestTableBits(hash::TableBitsFitting(number));
-      game.tableResizeDue = game.boardReady;
-    }
-  } else if (key == "clear hash") {
-    hash::ClearTable();
-  } else if (key == "move overhead") {
-    if (!ReadNumber(value, 0, OverheadMaxMs, number))
-      PrintError("Move Overhead takes a whole number of milliseconds from 0 to " +
-                 std::to_string(OverheadMaxMs) + ", not '" + value + "'");
-    else
-      game.moveOverhead = static_cast<int32_t>(number);
-  } else if (key == "threads") {
-    if (!ReadNumber(value, 1, search::MaxThreads, number))
-      PrintError("Threads takes a whole number from 1 to " + std::to_string(search::MaxThreads) + ", not '" +
-                 value + "'");
-    else
-      search::state.threads = static_cast<int>(number);
-  } else if (key == "ponder") {
-    const std::string flag = Lower(value);
-    if (flag != "true" && flag != "false")
-      PrintError("Ponder takes true or false, not '" + value + "'");
-    else
-      game.ponder = flag == "true";
-  } else if (key == "time management") {
-    const std::string choice = Lower(value);
-    if (choice != "managed" && choice != "classic")
-      PrintError("Time Management takes Managed or Classic, not '" + value + "'");
-    else
-      game.classicClock = choice == "classic";
-  } else {
+  const Option* option = FindOption(name);
+  if (option == nullptr) {
     PrintError("unknown option '" + name + "'");
+    return;
   }
+  int32_t number = 0;
+  std::string refusal;
+  if (!ReadOptionValue(*option, value, number, refusal)) {
+    PrintError(refusal);
+    return;
+  }
+  if (const char* error = SetOption(*option, number)) PrintError(error);
 }
 
 // Mate scores as moves to mate (negative: the engine is mated), other scores in centipawns.
