@@ -11,6 +11,8 @@
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/make_move.h"
+#include "board/move_list.h"
+#include "board/movegen.h"
 #include "board/notation.h"
 #include "board/output.h"
 #include "board/position_check.h"
@@ -117,6 +119,7 @@ void UseCoordinateMode() {
 
 void NewGame() {
   SetUpGame();
+  game.excludedCount = 0;
   game.forceMode = false;
   game.maxSearchDepth = 80;
   game.moveTimeBudget = 0;
@@ -221,6 +224,7 @@ void CommandProtover() {
   if (coord) {
     board::Print("feature usermove=1\n");
     board::Print("feature smp=1\n");
+    board::Print("feature exclude=1\n");
     PrintXboardOptions();
   }
   board::Print("feature done=1\n");
@@ -447,6 +451,7 @@ bool FenBoardIsEmpty(const char* fen) {
 // the next new, edit or setboard.
 void CommandSetboard(const char* line) {
   game.positionEdited = true;
+  game.excludedCount = 0;
   config::InitGameTables();
   game.boardReady = true;
   char reason[128];
@@ -493,6 +498,56 @@ void PrintStatus() {
                status.depth, status.movesLeft, status.movesTotal, status.move.from == 0 ? "" : move);
 }
 
+// The root moves a search may play (exclusions left out); scratch for SearchRequest.
+board::Move searchedMoves[board::MoveBufferSize];
+
+bool ExclusionsApply() {
+  const board::HashKey& key = board::history.hashKeys[board::history.gamePly];
+  return game.excludedCount > 0 && game.excludedAt.lo == key.lo && game.excludedAt.hi == key.hi;
+}
+
+bool IsExcluded(const board::Move& m) {
+  for (int i = 0; i < game.excludedCount; ++i)
+    if (board::SameMove(game.excludedMoves[i], m)) return true;
+  return false;
+}
+
+// "exclude MOVE|all", "include MOVE|all" (-coord): the root moves of the position on the board
+// that searches leave out; a new position has them all again. An analysis starts anew.
+void CommandExclude(const char* line, bool exclude) {
+  const board::HashKey key = board::history.hashKeys[board::history.gamePly];
+  if (!ExclusionsApply()) game.excludedCount = 0;
+  game.excludedAt = key;
+  char word[LineBufferSize];
+  if (!ReadWordArgument(line, word)) word[0] = '\0';
+  if (std::strcmp(word, "all") == 0) {
+    game.excludedCount = 0;
+    if (exclude) {
+      board::Move* list = nullptr;
+      int count = 0;
+      board::GenerateMoves(list, count);
+      for (int i = 0; i < count; ++i) game.excludedMoves[i] = list[i];
+      game.excludedCount = count;
+      board::ReleaseMoveList(list);
+    }
+  } else {
+    board::Move move;
+    if (!FindCoordinateMove(word, move)) {
+      board::Print("Error (illegal move): %s %s\n", exclude ? "exclude" : "include", word);
+      return;
+    }
+    if (exclude && !IsExcluded(move) && game.excludedCount < board::MoveBufferSize) {
+      game.excludedMoves[game.excludedCount++] = move;
+    } else if (!exclude) {
+      int kept = 0;
+      for (int i = 0; i < game.excludedCount; ++i)
+        if (!board::SameMove(game.excludedMoves[i], move)) game.excludedMoves[kept++] = game.excludedMoves[i];
+      game.excludedCount = kept;
+    }
+  }
+  game.analysisDue = game.analyzeMode;
+}
+
 // Runs the command the word names; false when the word is no command (here and now).
 bool ExecuteCommand(const char* w, const char* line) {
   auto is = [w](const char* name) { return std::strcmp(w, name) == 0; };
@@ -511,6 +566,7 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (IsOneOf(w, {"whispered", "heardkibitz", "heardshout", "heardsshout", "rating"})) {}
   else if (is("edit")) {
     EditMode();
+    game.excludedCount = 0;
     game.setUpWaits = true;
     game.analysisDue = game.analyzeMode;
   }
@@ -541,6 +597,7 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (is("hard") && board::notation.coordinateNotation) game.ponder = true;
   else if (is("easy") && board::notation.coordinateNotation) game.ponder = false;
   else if (is("option") && board::notation.coordinateNotation) CommandOption(line);
+  else if (IsOneOf(w, {"exclude", "include"}) && board::notation.coordinateNotation) CommandExclude(line, is("exclude"));
   else if (IsOneOf(w, {"easy", "hard", "accepted"})) {}
   else if (is("?")) {
     search::state.stopNextSearch = true;
@@ -579,7 +636,7 @@ bool IsMoveLine(const char* w, const char* line) {
 }
 
 bool EndsAnalysis(const char* w, const char* line) {
-  if (board::notation.coordinateNotation && IsOneOf(w, {"usermove", "setboard"})) return true;
+  if (board::notation.coordinateNotation && IsOneOf(w, {"usermove", "setboard", "exclude", "include"})) return true;
   return IsOneOf(w, {"exit", "undo", "remove", "new", "edit"}) || IsMoveLine(w, line);
 }
 
@@ -689,6 +746,20 @@ void HandDownSides() {
 
 search::Request SearchRequest(int8_t depth) {
   search::Request request;
+  // Exclusions that leave no move are put off until a move is included again.
+  if (board::notation.coordinateNotation && ExclusionsApply()) {
+    board::Move* list = nullptr;
+    int count = 0;
+    board::GenerateMoves(list, count);
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+      if (!IsExcluded(list[i])) searchedMoves[kept++] = list[i];
+    board::ReleaseMoveList(list);
+    if (kept > 0 && kept < count) {
+      request.onlyMoves = searchedMoves;
+      request.onlyMoveCount = kept;
+    }
+  }
   request.depth = depth;
   request.budgetMs = game.moveTimeBudget;
   request.analysis = game.analyzeMode;

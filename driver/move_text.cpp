@@ -133,6 +133,7 @@ void ParseAndPlayMove(char* word) {
 }
 
 void TakeBack(const char* text) {
+  game.excludedCount = 0;  // a position reached again has all its moves again
   if (board::history.gamePly == 0) {
     board::Note("ERROR: no moves to take back\n");
     return;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "board/movegen.h"
 #include "board/types.h"
 
 namespace driver {
@@ -46,6 +47,11 @@ struct Game {
   board::Move ponderMove{};            // the reply to ponder on after the engine's move (none: no pondering)
   PonderState ponderState = PonderState::None;
   bool budgetFromClock = false;        // the budget comes from "time" or "level", not from "st" or "sd"
+  // Root moves left out by "exclude" (-coord), for the position of key excludedAt only: any other
+  // position has every move again.
+  board::Move excludedMoves[board::MoveBufferSize]{};
+  int excludedCount = 0;
+  board::HashKey excludedAt{};
 };
 
 struct Policy {

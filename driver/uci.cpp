@@ -353,11 +353,13 @@ struct GoLimits {
   int64_t nodes = 0;
   bool infinite = false;
   bool ponder = false;
+  int64_t mate = 0;   // moves to mate: the search ends once such a mate is proved
+  Words searchMoves;  // the root moves to search (none: all)
 };
 
 bool IsGoKeyword(const std::string& word) {
   for (const char* keyword : {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth", "nodes",
-                              "infinite", "ponder", "searchmoves"})
+                              "infinite", "ponder", "searchmoves", "mate"})
     if (word == keyword) return true;
   return false;
 }
@@ -379,6 +381,7 @@ GoLimits ReadGoLimits(const Words& words) {
       {"movetime", &limits.moveTime, 0},
       {"depth", &limits.depth, 1},
       {"nodes", &limits.nodes, 1},
+      {"mate", &limits.mate, 1},
   };
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -391,8 +394,7 @@ GoLimits ReadGoLimits(const Words& words) {
       continue;
     }
     if (word == "searchmoves") {
-      PrintInfo("searchmoves is not supported: every move is searched");
-      while (i + 1 < words.size() && !IsGoKeyword(words[i + 1])) ++i;
+      while (i + 1 < words.size() && !IsGoKeyword(words[i + 1])) limits.searchMoves.push_back(words[++i]);
       continue;
     }
     const Field* field = nullptr;
@@ -432,7 +434,7 @@ int32_t ClassicBudget(const GoLimits& limits, uint8_t side) {
     const int64_t budget = int64_t{TimeRuleBudget(clock / 10)} - overhead;
     return ClampBudget(budget < clock - overhead ? budget : clock - overhead);
   }
-  if (limits.depth > 0 || limits.nodes > 0) return search::DepthOnlyBudget;
+  if (limits.depth > 0 || limits.nodes > 0 || limits.mate > 0) return search::DepthOnlyBudget;
   game.levelIncrement = 0;
   return ClampBudget(int64_t{TimeRuleBudget(DefaultClock)} - overhead);
 }
@@ -470,11 +472,21 @@ void CommandGo(const Words& words) {
     PrintBestMove(board::Move{});
     return;
   }
+  std::vector<board::Move> onlyMoves;
+  for (const std::string& word : limits.searchMoves) {
+    board::Move move;
+    if (FindCoordinateMove(word.c_str(), move))
+      onlyMoves.push_back(move);
+    else
+      PrintError("go: searchmoves: '" + word + "' is not a legal move here");
+  }
   game.computerSide = board::position.sideToMove;  // the engine plays the side to move
   game.forceMode = false;
-  game.maxSearchDepth = limits.depth > 0
-                            ? static_cast<int8_t>(limits.depth < MaxDepth ? limits.depth : MaxDepth)
-                            : DefaultDepth;
+  // A mate in N moves takes 2N - 1 plies: an iteration that deep proves it, and a shortest mate
+  // found ends the search.
+  int64_t depth = limits.depth;
+  if (limits.mate > 0 && (depth == 0 || 2 * limits.mate - 1 < depth)) depth = 2 * limits.mate - 1;
+  game.maxSearchDepth = depth > 0 ? static_cast<int8_t>(depth < MaxDepth ? depth : MaxDepth) : DefaultDepth;
   const ClockShare share = GoShare(limits, game.computerSide);
   game.moveTimeBudget = share.budgetMs;
   HandDownSides();
@@ -488,6 +500,10 @@ void CommandGo(const Words& words) {
   request.targetMs = share.targetMs;
   request.ponder = limits.ponder;  // the clock starts at "ponderhit"
   request.report = ReportThinkingLine;
+  if (!onlyMoves.empty()) {
+    request.onlyMoves = onlyMoves.data();
+    request.onlyMoveCount = static_cast<int>(onlyMoves.size());
+  }
   session.infiniteSearch = limits.infinite;
   session.pondering = limits.ponder;
   session.ponderShare = share;

@@ -291,6 +291,8 @@ void LaunchHelpers(int8_t limit, int16_t score) {
   start.analysis = asked.analysis || asked.ponder;
   start.checkMask = state.checkMask;
   start.nodeBudget = state.nodeBudget;
+  start.onlyMoveCount = asked.onlyMoves != nullptr ? asked.onlyMoveCount : 0;
+  for (int i = 0; i < start.onlyMoveCount && i < board::MoveBufferSize; ++i) start.onlyMoves[i] = asked.onlyMoves[i];
   StartHelpers(state.threads, start);
 }
 
@@ -332,6 +334,7 @@ void HelperSearch(int index, const HelperStart& start, HelperTotals& totals) {
   board::Move* list = nullptr;
   int count = 0;
   board::GenerateMoves(list, count);
+  if (start.onlyMoveCount > 0) count = KeepOnly(list, count, start.onlyMoves, start.onlyMoveCount);
   if (count > 0) {
     SortMoveList(list, count);
     BringTableMoveToFront(list, count);
@@ -373,6 +376,21 @@ void EndPondering(int32_t targetMs, int32_t budgetMs) {
   int64_t allowed = budgetMs;
   if (targetMs >= 0 && now - state.clockStartMs >= targetMs && targetMs / 4 < allowed) allowed = targetMs / 4;
   state.searchDeadline = now + allowed;
+}
+
+int KeepOnly(board::Move* list, int count, const board::Move* only, int onlyCount) {
+  const auto wanted = [&](const board::Move& m) {
+    for (int j = 0; j < onlyCount; ++j)
+      if (only[j].from == m.from && only[j].to == m.to && only[j].promotion == m.promotion) return true;
+    return false;
+  };
+  int kept = 0;
+  for (int i = 0; i < count; ++i) kept += wanted(list[i]);
+  if (kept == 0) return count;
+  kept = 0;
+  for (int i = 0; i < count; ++i)
+    if (wanted(list[i])) list[kept++] = list[i];
+  return kept;
 }
 
 uint64_t NodesSearched() { return static_cast<uint64_t>(counters.nodeCount) + HelperNodes(); }
@@ -463,6 +481,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
     AnnounceGameOver();
     return true;
   }
+  if (request.onlyMoves != nullptr) count = KeepOnly(list, count, request.onlyMoves, request.onlyMoveCount);
   SortMoveList(list, count);
   BringTableMoveToFront(list, count);
   MakeRootLines(list, count);

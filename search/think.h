@@ -52,7 +52,15 @@ struct Request {
   // When set, every thinking line goes here instead of being printed (post and ics then
   // concern the search's own lines only).
   void (*report)(const ThinkingLine&) = nullptr;
+  // When set, only these root moves are searched (UCI searchmoves, the xboard protocol's
+  // exclude and include); when none of them is legal, every move is.
+  const board::Move* onlyMoves = nullptr;
+  int onlyMoveCount = 0;
 };
+
+// Keeps the moves of list that are among only[0..onlyCount) (from, to and promotion alike), in
+// their order, and gives their number; when none is, the list stays whole.
+int KeepOnly(board::Move* list, int count, const board::Move* only, int onlyCount);
 
 constexpr int64_t NoDeadline = INT64_MAX;
 // Looked at every CheckInterval nodes of the tree and between root moves: the deadline, and the

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/movegen.h"
 #include "board/position_check.h"
 #include "eval/evaluate.h"
 #include "hash/ttable.h"
@@ -29,6 +30,8 @@ struct HelperStart {
   bool analysis = false;    // neither a shortest mate nor a lost score ends the helper's search
   uint32_t checkMask = 0;
   uint32_t nodeBudget = 0;
+  board::Move onlyMoves[board::MoveBufferSize]{};  // the root moves to search (count 0: all)
+  int onlyMoveCount = 0;
 };
 
 // What a helper's search counted, handed back when it ends.
