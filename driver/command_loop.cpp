@@ -767,6 +767,7 @@ search::Request SearchRequest(int8_t depth) {
   request.ics = game.icsMode;
   request.markMates = game.positionEdited;
   request.claimResults = board::notation.coordinateNotation && !game.analyzeMode;
+  request.lines = game.lines;
   return request;
 }
 

@@ -98,6 +98,12 @@ constexpr Option options[] = {
        search::state.threads = v;
        return nullptr;
      }},
+    {.name = "MultiPV", .kind = OptionKind::Spin, .defaultValue = 1, .low = 1, .high = search::MaxLines,
+     .apply = [](int32_t v) -> const char* {
+       game.lines = v;
+       return nullptr;
+     },
+     .current = [] { return game.lines; }},
     {.name = "use_bookthinker", .kind = OptionKind::Check, .fileKey = true,
      .apply = [](int32_t v) -> const char* {
        config::settings.useBookthinker = v != 0;

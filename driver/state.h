@@ -51,6 +51,7 @@ struct Game {
   // position has every move again.
   board::Move excludedMoves[board::MoveBufferSize]{};
   int excludedCount = 0;
+  int lines = 1;                       // MultiPV: root moves shown with their lines, best first
   board::HashKey excludedAt{};
 };
 

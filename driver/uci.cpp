@@ -270,8 +270,10 @@ std::string ScoreText(int16_t score) {
 }
 
 void PrintThinkingLine(const search::ThinkingLine& line) {
-  session.reportedMove = line.pv != nullptr ? line.pv->move : board::Move{};
-  session.reportedDepth = line.depth;
+  if (line.rank <= 1) {
+    session.reportedMove = line.pv != nullptr ? line.pv->move : board::Move{};
+    session.reportedDepth = line.depth;
+  }
   const uint64_t ms = line.milliseconds > 0 ? static_cast<uint64_t>(line.milliseconds) : 0;
   const uint64_t nps = line.nodes * 1000 / (ms > 0 ? ms : 1);
   std::string pv;
@@ -281,7 +283,8 @@ void PrintThinkingLine(const search::ThinkingLine& line) {
     pv += pv.empty() ? " pv " : " ";
     pv += text;
   }
-  board::Print("info depth %d score %s time %llu nodes %llu nps %llu%s\n", line.depth,
+  const std::string rank = line.rank > 0 ? " multipv " + std::to_string(line.rank) : "";
+  board::Print("info depth %d%s score %s time %llu nodes %llu nps %llu%s\n", line.depth, rank.c_str(),
                ScoreText(line.score).c_str(), static_cast<unsigned long long>(ms),
                static_cast<unsigned long long>(line.nodes), static_cast<unsigned long long>(nps), pv.c_str());
 }
@@ -500,6 +503,7 @@ void CommandGo(const Words& words) {
   request.targetMs = share.targetMs;
   request.ponder = limits.ponder;  // the clock starts at "ponderhit"
   request.report = ReportThinkingLine;
+  request.lines = game.lines;
   if (!onlyMoves.empty()) {
     request.onlyMoves = onlyMoves.data();
     request.onlyMoveCount = static_cast<int>(onlyMoves.size());

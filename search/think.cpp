@@ -58,10 +58,10 @@ int ShownDepth(int d) {
   return state.lastShownDepth;
 }
 
-void PrintThinkingLine(int d, int16_t value) {
+void PrintThinkingLine(int d, int16_t value, int line = 0, int rank = 0) {
   if (asked.report != nullptr) {
     const int64_t ms = static_cast<int64_t>(1000.0 * (ClockSeconds() - searchStartSeconds));
-    asked.report(ThinkingLine{d, value, ms, NodesSearched(), rootPaths[0]});
+    asked.report(ThinkingLine{d, value, ms, NodesSearched(), rootPaths[line], rank});
     return;
   }
   if (!asked.post) return;
@@ -69,7 +69,7 @@ void PrintThinkingLine(int d, int16_t value) {
   board::Print("%d ", value);
   board::Print("%d ", CentisecondsSinceStart());
   board::Print("%lu ", static_cast<unsigned long>(NodesSearched()));
-  PrintPath(rootPaths[0]);
+  PrintPath(rootPaths[line]);
   // With notes as comments the mark goes on a comment line of its own: the line's moves stay moves.
   const bool mark = asked.markMates && state.mateFound;
   if (mark && !board::output.commentNotes) board::Print(" (%s)", ShortestMateMark);
@@ -80,7 +80,7 @@ void PrintThinkingLine(int d, int16_t value) {
   board::Print("tellics whisper kibitz %d ", value);
   board::Print("tellics whisper kibitz %d ", CentisecondsSinceStart());
   board::Print("tellics whisper kibitz %lu ", static_cast<unsigned long>(NodesSearched()));
-  PrintPath(rootPaths[0]);
+  PrintPath(rootPaths[line]);
   board::Print("\n");
   state.lastShownDepth = 0;
 }
@@ -194,6 +194,66 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
         return;
       }
     }
+  }
+}
+
+// One iteration that ranks the best `lines` root moves: every move is searched with the window
+// above the score of the last of the best so far (all of them fully until there are that many),
+// so each of the best gets its exact score; at the end they go to the front in order, best
+// first, and their lines are shown with their ranks. Cut short by a stop, the iteration leaves
+// the order as it was.
+void SearchIterationLines(int d, board::Move* list, int count, int lines, int16_t& score) {
+  const int8_t childDepth = static_cast<int8_t>(d - 1);
+  state.iteration = d;
+  state.rootMoveCount = count;
+  if (lines > count) lines = count;
+  int16_t value[board::MoveBufferSize];
+  int best[MaxLines];  // root indices of the best so far, best first
+  int ranked = 0;
+  for (int i = 0; i < count; ++i) {
+    state.rootMoveIndex = i;
+    state.rootMove = list[i];
+    board::MakeMove(list[i]);
+    const int16_t floor = ranked < lines ? -ScoreInfinity : value[best[lines - 1]];
+    value[i] = SearchRoot(childDepth, floor, ScoreInfinity, i);
+    board::UnmakeMove();
+    CheckBetweenRootMoves();
+    if (state.stopSearch) return;
+    if (ranked == lines && value[i] <= floor) continue;
+    int at = ranked < lines ? ranked++ : lines - 1;
+    while (at > 0 && value[best[at - 1]] < value[i]) {
+      best[at] = best[at - 1];
+      --at;
+    }
+    best[at] = i;
+  }
+  // The best to the front in rank order, their lines with them; the others keep their order.
+  board::Move moves[MaxLines];
+  PathMove* paths[MaxLines];
+  int16_t scores[MaxLines] = {};
+  bool taken[board::MoveBufferSize] = {};
+  for (int r = 0; r < ranked; ++r) {
+    moves[r] = list[best[r]];
+    paths[r] = rootPaths[best[r]];
+    scores[r] = value[best[r]];
+    taken[best[r]] = true;
+  }
+  int back = count;
+  for (int i = count - 1; i >= 0; --i) {
+    if (taken[i]) continue;
+    --back;
+    list[back] = list[i];
+    rootPaths[back] = rootPaths[i];
+  }
+  for (int r = 0; r < ranked; ++r) {
+    list[r] = moves[r];
+    rootPaths[r] = paths[r];
+  }
+  score = scores[0];
+  for (int r = 0; r < ranked; ++r) PrintThinkingLine(d, scores[r], r, r + 1);
+  if (score == MateBase - d && !asked.analysis && !state.pondering) {
+    if (asked.post) board::Note("--> Shortest mate found, stop searching\n");
+    state.stopSearch = true;
   }
 }
 
@@ -499,7 +559,10 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
       if (d == 1) score = 0;
       break;
     }
-    SearchIteration(d, list, count, score);
+    if (asked.lines > 1)
+      SearchIterationLines(d, list, count, asked.lines > MaxLines ? MaxLines : asked.lines, score);
+    else
+      SearchIteration(d, list, count, score);
     elapsedSeconds = ClockSeconds() - searchStartSeconds;
     AddRootHistory(list[0], d);
     // Also after an iteration cut short: a lost score is announced whatever stopped the search.

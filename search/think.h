@@ -30,7 +30,11 @@ struct ThinkingLine {
   int64_t milliseconds = 0;  // since the search started
   uint64_t nodes = 0;
   const PathMove* pv = nullptr;  // the principal variation; a node with move.from == 0 ends it
+  int rank = 0;  // with several lines: 1 for the best, 2 for the next ...; 0 with one line
 };
+
+// Lines a search may show at once (MultiPV).
+constexpr int MaxLines = 64;
 
 // What the driver asks of a search.
 struct Request {
@@ -56,6 +60,9 @@ struct Request {
   // exclude and include); when none of them is legal, every move is.
   const board::Move* onlyMoves = nullptr;
   int onlyMoveCount = 0;
+  // The best this many root moves, each with its own line and exact score, ranked at the end of
+  // every iteration (1 to MaxLines; 1: the one line of the search as ever).
+  int lines = 1;
 };
 
 // Keeps the moves of list that are among only[0..onlyCount) (from, to and promotion alike), in
