@@ -30,6 +30,7 @@
 #include "eval/evaluate.h"
 #include "hash/table_size.h"
 #include "hash/ttable.h"
+#include "hash/ttstats.h"
 #include "search/alpha_beta.h"
 #include "search/pools.h"
 #include "search/think.h"
@@ -284,9 +285,21 @@ void PrintThinkingLine(const search::ThinkingLine& line) {
     pv += text;
   }
   const std::string rank = line.rank > 0 ? " multipv " + std::to_string(line.rank) : "";
-  board::Print("info depth %d%s score %s time %llu nodes %llu nps %llu%s\n", line.depth, rank.c_str(),
-               ScoreText(line.score).c_str(), static_cast<unsigned long long>(ms),
+  const char* bound = line.bound > 0 ? " lowerbound" : line.bound < 0 ? " upperbound" : "";
+  board::Print("info depth %d%s score %s%s time %llu nodes %llu nps %llu%s\n", line.depth, rank.c_str(),
+               ScoreText(line.score).c_str(), bound, static_cast<unsigned long long>(ms),
                static_cast<unsigned long long>(line.nodes), static_cast<unsigned long long>(nps), pv.c_str());
+}
+
+// About once a second: the root move being searched, its number, the table's fill and the count.
+void ReportRootMove(const search::RootMoveReport& report) {
+  board::MoveText text;
+  board::WriteCoordinateText(report.move, text);
+  const uint64_t ms = report.milliseconds > 0 ? static_cast<uint64_t>(report.milliseconds) : 0;
+  board::Print("info depth %d currmove %s currmovenumber %d hashfull %d time %llu nodes %llu nps %llu\n",
+               report.depth, text, report.number, hash::FilledPermille(), static_cast<unsigned long long>(ms),
+               static_cast<unsigned long long>(report.nodes),
+               static_cast<unsigned long long>(report.nodes * 1000 / (ms > 0 ? ms : 1)));
 }
 
 // The search's thinking lines. The line of an iteration that a stop cut short repeats the last
@@ -504,6 +517,7 @@ void CommandGo(const Words& words) {
   request.ponder = limits.ponder;  // the clock starts at "ponderhit"
   request.report = ReportThinkingLine;
   request.lines = game.lines;
+  request.rootMoveReport = ReportRootMove;
   if (!onlyMoves.empty()) {
     request.onlyMoves = onlyMoves.data();
     request.onlyMoveCount = static_cast<int>(onlyMoves.size());

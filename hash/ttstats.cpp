@@ -52,6 +52,16 @@ uint32_t FilledEntries() {
   return filled;
 }
 
+int FilledPermille() {
+  const uint32_t sample = transposition.tableEntries < 1000 ? transposition.tableEntries : 1000;
+  if (sample == 0) return 0;
+  uint32_t filled = 0;
+  for (uint32_t i = 0; i < sample; ++i)
+    if ((std::atomic_ref<uint32_t>(transposition.table[i].checkWord).load(std::memory_order_relaxed) & 3) != 0)
+      ++filled;
+  return static_cast<int>(filled * 1000 / sample);
+}
+
 double FillPercentage() {
   if (transposition.tableEntries == 0) return 0.0;
   return FilledEntries() * 100.0 / transposition.tableEntries;

@@ -33,6 +33,7 @@ constexpr int MaxStartPly = 455;
 thread_local constinit Request asked;  // the running search's request
 
 thread_local constinit double searchStartSeconds = 0;
+int64_t lastRootReportMs = 0;  // the last root-move report (the search's start before the first)
 thread_local constinit double elapsedSeconds = 0;  // measured at the end of every iteration
 // One line per root move: a head node for the move itself, then the reply line found for it.
 thread_local constinit PathMove* rootPaths[board::MoveBufferSize];
@@ -53,15 +54,23 @@ void CheckBetweenRootMoves() {
   if (!state.stopSearch && state.inputWatcher != nullptr && state.inputWatcher()) state.stopSearch = true;
 }
 
+void ReportRootMove(int d, const board::Move& move, int i) {
+  if (asked.rootMoveReport == nullptr) return;
+  const int64_t now = ClockMs();
+  if (now - lastRootReportMs < 1000) return;
+  lastRootReportMs = now;
+  asked.rootMoveReport(RootMoveReport{d, move, i + 1, NodesSearched(), now - state.clockStartMs});
+}
+
 int ShownDepth(int d) {
   if (d >= 1 && d <= 31) state.lastShownDepth = d;
   return state.lastShownDepth;
 }
 
-void PrintThinkingLine(int d, int16_t value, int line = 0, int rank = 0) {
+void PrintThinkingLine(int d, int16_t value, int line = 0, int rank = 0, int bound = 0) {
   if (asked.report != nullptr) {
     const int64_t ms = static_cast<int64_t>(1000.0 * (ClockSeconds() - searchStartSeconds));
-    asked.report(ThinkingLine{d, value, ms, NodesSearched(), rootPaths[line], rank});
+    asked.report(ThinkingLine{d, value, ms, NodesSearched(), rootPaths[line], rank, bound});
     return;
   }
   if (!asked.post) return;
@@ -154,6 +163,7 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
   for (int i = 0; i < count; ++i) {
     state.rootMoveIndex = i;
     state.rootMove = list[i];
+    ReportRootMove(d, list[i], i);
     board::MakeMove(list[i]);
     if (i == 0) {
       const int16_t alpha = d == 1 ? -ScoreInfinity : static_cast<int16_t>(score - pawn);
@@ -165,7 +175,7 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
         if (d == 1) score = 0;
         if (!state.stopQuietly) PrintThinkingLine(d, score);
       } else if (v >= beta || v <= alpha) {
-        PrintThinkingLine(d, v);
+        PrintThinkingLine(d, v, 0, 0, v >= beta ? 1 : -1);
         const int16_t again = v >= beta ? SearchRoot(childDepth, v, ScoreInfinity, 0)
                                         : SearchRoot(childDepth, -ScoreInfinity, v, 0);
         // A re-search cut short by a stop keeps the bound the first search gave.
@@ -213,6 +223,7 @@ void SearchIterationLines(int d, board::Move* list, int count, int lines, int16_
   for (int i = 0; i < count; ++i) {
     state.rootMoveIndex = i;
     state.rootMove = list[i];
+    ReportRootMove(d, list[i], i);
     board::MakeMove(list[i]);
     const int16_t floor = ranked < lines ? -ScoreInfinity : value[best[lines - 1]];
     value[i] = SearchRoot(childDepth, floor, ScoreInfinity, i);
@@ -497,6 +508,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   state.pondering = request.ponder;
   state.targetMs = request.ponder ? -1 : request.targetMs;
   state.clockStartMs = ClockMs();
+  lastRootReportMs = state.clockStartMs;
   state.searchDeadline = request.ponder ? NoDeadline : state.clockStartMs + request.budgetMs;
   state.expectedReply = board::Move{};
   state.stopSearch = state.stopNextSearch;

@@ -31,6 +31,16 @@ struct ThinkingLine {
   uint64_t nodes = 0;
   const PathMove* pv = nullptr;  // the principal variation; a node with move.from == 0 ends it
   int rank = 0;  // with several lines: 1 for the best, 2 for the next ...; 0 with one line
+  int bound = 0;  // 1: the score is a lower bound (the search failed high), -1: an upper bound
+};
+
+// Where an iteration stands, for a front end that shows it about once a second.
+struct RootMoveReport {
+  int depth = 0;
+  board::Move move{};  // the root move about to be searched
+  int number = 0;      // its place in the root list, from 1
+  uint64_t nodes = 0;
+  int64_t milliseconds = 0;  // since the search started
 };
 
 // Lines a search may show at once (MultiPV).
@@ -60,6 +70,9 @@ struct Request {
   // exclude and include); when none of them is legal, every move is.
   const board::Move* onlyMoves = nullptr;
   int onlyMoveCount = 0;
+  // When set, called before a root move is searched once a second has passed since the search
+  // began or since the last call.
+  void (*rootMoveReport)(const RootMoveReport&) = nullptr;
   // The best this many root moves, each with its own line and exact score, ranked at the end of
   // every iteration (1 to MaxLines; 1: the one line of the search as ever).
   int lines = 1;

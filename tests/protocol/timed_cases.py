@@ -352,6 +352,22 @@ def coordinate_pondering(engine):
     assert engine.exit_status() == 0, "quit while pondering did not end the process"
 
 
+def uci_current_move_lines(engine):
+    engine.send("uci", "position startpos moves e2e4 e7e5", "go infinite")
+    time.sleep(3.0)
+    engine.send("stop")
+    assert engine.wait_for(r"bestmove ")[0] is not None, "no bestmove after stop"
+    current = [l for l in engine.seen if " currmove " in l]
+    assert current, "no currmove line in a 3-second search"
+    for line in current:
+        m = re.fullmatch(r"info depth (\d+) currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber (\d+) "
+                         r"hashfull (\d+) time (\d+) nodes \d+ nps \d+", line)
+        assert m is not None, "malformed: %r" % line
+        assert int(m.group(2)) >= 1 and 0 <= int(m.group(3)) <= 1000 and int(m.group(4)) >= 1000, line
+    engine.send("quit")
+    assert engine.exit_status() == 0
+
+
 def uci_quit_during_search(engine):
     engine.send("position startpos", "go infinite")
     assert engine.wait_for(r"info depth ")[0] is not None, "no thinking line"
@@ -376,6 +392,7 @@ CASES = [
     ("UCI: bestmove after every kind of go, bestmove 0000 without a legal move", ["-uci"],
      uci_bestmove_after_every_go),
     ("UCI: quit during a search ends the process", ["-uci"], uci_quit_during_search),
+    ("UCI: root move, its number and the table's fill about once a second", ["-uci"], uci_current_move_lines),
     ("UCI: the time manager spends the clock, keeps a reserve, answers a lone move at once", ["-uci"],
      uci_time_manager),
     ("UCI: go ponder, ponderhit within the budget from the hit, stop at once", ["-uci"], uci_ponder),
