@@ -412,17 +412,13 @@ void HelperSearch(int index, const HelperStart& start, HelperTotals& totals) {
     MakeRootLines(list, count);
     board::DeferMoveTexts();
     int16_t score = start.score;
-    for (int d = 1; d <= start.depthLimit; ++d) {
-      if (d > 1 && d < start.depthLimit && !HelperSearchesDepth(index, d)) continue;
+    // Every other helper runs one iteration ahead, so the threads spread over two depths.
+    for (int d = 1 + index % 2; d <= start.depthLimit; ++d) {
       ++counters.interiorCount;
       ++counters.nodeCount;
       SearchIteration(d, list, count, score);
       if (state.stopSearch) break;
       AddRootHistory(list[0], d);
-      totals.completedDepth = d;
-      totals.move = list[0];
-      totals.score = score;
-      totals.reply = rootPaths[0] != nullptr && rootPaths[0]->next != nullptr ? rootPaths[0]->next->move : board::Move{};
       if (!asked.analysis && score <= -MateThreshold) break;
     }
     board::WritePendingMoveTexts();
@@ -558,8 +554,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   BringTableMoveToFront(list, count);
   MakeRootLines(list, count);
 
-  const bool helped = state.threads > 1 && !state.stopSearch;
-  if (helped) LaunchHelpers(limit, score);
+  if (state.threads > 1 && !state.stopSearch) LaunchHelpers(limit, score);
   int d = 1;
   Steadiness steadiness;
   board::DeferMoveTexts();
@@ -595,15 +590,6 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   board::WritePendingMoveTexts();
   move = list[0];
   if (rootPaths[0] != nullptr && rootPaths[0]->next != nullptr) state.expectedReply = rootPaths[0]->next->move;
-  // A helper that completed a deeper iteration than this thread decides the move to play.
-  if (helped && !asked.analysis) {
-    const HelperBest helper = DeepestHelper();
-    if (helper.completedDepth > d - 1) {
-      move = helper.move;
-      score = helper.score;
-      state.expectedReply = helper.reply;
-    }
-  }
   ReleaseRootLines(list, count);
   counters.nodeCount -= hash::ttCounters.creditedNodes;
   PrintEndOfSearchStatistics(move, score, d - 1);

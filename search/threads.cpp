@@ -42,8 +42,7 @@ Crew* crew = nullptr;
 
 std::atomic<bool> helpersStop{false};
 std::atomic<uint64_t> reportedNodes[MaxThreads]{};
-bool helpersSearching = false;
-HelperBest deepest;  // main thread only: what StopHelpers found  // main thread only: StartHelpers woke helpers that StopHelpers has not waited for
+bool helpersSearching = false;  // main thread only: StartHelpers woke helpers that StopHelpers has not waited for
 
 void* HelperMain(void* argument) {
   const int index = static_cast<int>(reinterpret_cast<intptr_t>(argument));
@@ -116,7 +115,6 @@ void Muster(int count) {
 
 void StartHelpers(int threads, const HelperStart& start) {
   StopHelpers();
-  deepest = HelperBest{};
   const int count = (threads > MaxThreads ? MaxThreads : threads) - 1;
   if (count <= 0 && crew == nullptr) return;
   Muster(count < 0 ? 0 : count);
@@ -142,12 +140,8 @@ void StopHelpers() {
   helpersStop.store(true, std::memory_order_relaxed);
   std::unique_lock<std::mutex> lock(crew->mutex);
   crew->idle.wait(lock, [] { return crew->searching == 0; });
-  deepest = HelperBest{};
   for (int i = 1; i <= crew->alive; ++i) {
     const HelperTotals& t = crew->totals[i];
-    if (t.completedDepth > deepest.completedDepth ||
-        (t.completedDepth == deepest.completedDepth && t.completedDepth > 0 && t.score > deepest.score))
-      deepest = HelperBest{t.completedDepth, t.move, t.score, t.reply};
     counters.nodeCount += t.counters.nodeCount;
     counters.interiorCount += t.counters.interiorCount;
     counters.leafCount += t.counters.leafCount;
@@ -164,16 +158,6 @@ void StopHelpers() {
     pools.allocatedPathMoves = static_cast<uint16_t>(pools.allocatedPathMoves + t.allocatedPathMoves);
     reportedNodes[i].store(0, std::memory_order_relaxed);
   }
-}
-
-HelperBest DeepestHelper() { return deepest; }
-
-bool HelperSearchesDepth(int index, int depth) {
-  // Runs of 1, 2, 3 or 4 depths; each length in as many phases as twice its length.
-  constexpr int runLength[20] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
-  constexpr int runPhase[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
-  const int row = (index - 1) % 20;
-  return ((depth + runPhase[row]) / runLength[row]) % 2 == 0;
 }
 
 uint64_t HelperNodes() {

@@ -42,28 +42,7 @@ struct HelperTotals {
   uint32_t movesGenerated = 0;
   uint16_t allocatedMoveLists = 0;  // still held when its search ended: 0 unless lists leak
   uint16_t allocatedPathMoves = 0;
-  // Its deepest complete iteration (0: none), with the best move, its score and the reply its
-  // line expects.
-  int completedDepth = 0;
-  board::Move move{};
-  int16_t score = 0;
-  board::Move reply{};
 };
-
-// The helpers' deepest complete iteration, as StopHelpers found it (completedDepth 0: none).
-struct HelperBest {
-  int completedDepth = 0;
-  board::Move move{};
-  int16_t score = 0;
-  board::Move reply{};
-};
-HelperBest DeepestHelper();
-
-// Whether helper index searches iteration depth: the helpers spread over the depths, each
-// skipping every other run of depths of its own length and phase, so that at any moment some
-// of them search ahead of the main thread and the deepest complete iteration comes sooner. The
-// last depth of a search is never skipped.
-bool HelperSearchesDepth(int index, int depth);
 
 // Wakes threads - 1 helpers (started or ended as the count requires) on the root in start.
 void StartHelpers(int threads, const HelperStart& start);
