@@ -11,7 +11,9 @@ ends, so the set is free again for the next engine. Nothing stays running in bet
 engine's threads, all started after the exec, inherit the binding.
 
 Meant for matches of multi-threaded engines, where a match runner would otherwise let the engines
-of concurrent games share cores, e.g. 4 threads against 1 at concurrency 2 on 15 CPUs:
+of concurrent games share cores (fastchess 1.8's -use-affinity is no help there: as soon as an
+engine has Threads above 1 it binds each game, both engines and all their threads, to a single
+CPU), e.g. 4 threads against 1 at concurrency 2 on 15 CPUs:
   tools/fastchess_match.py --concurrency 2 \\
       --new "tools/pin_cores.py --sets 0-3/5-8/10-13 -- build/orvanti" --new-option Threads=4 \\
       --old "tools/pin_cores.py --sets 4/9/14 -- build/orvanti" ...
