@@ -5,7 +5,7 @@ Usage:
   tools/smp_report.py [--bench build/orvanti-bench] [--engine build/orvanti]
                       [--only rate,depth,uci,xboard,quit] [--threads-list 1,2,4,8] [--rounds 5]
                       [--depth 6] [--stop-threads 8] [--stops 100] [--quits 20]
-                      [--wait-ms 50-300] [--seed 1] [--timeout 30] [--json FILE]
+                      [--wait-ms 50-300] [--seed 1] [--timeout 30] [--json FILE] [--log FILE]
 
 Measurements (--only picks a comma-separated subset, "stop" standing for uci,xboard,quit;
 default all):
@@ -27,6 +27,10 @@ default all):
 Each stop kind reports max, median and 90th percentile (nearest rank) in milliseconds. The engine
 answers only once every helper thread has ended, so the answer time bounds the last thread's end.
 The number of threads the engine process had while searching is read from /proc and reported.
+An answer that comes before its stop (the search ended by itself) is not timed but counted and
+shown; the engine is then started anew, since in the xboard protocol a "?" that finds no search
+stops the next one at once. --log FILE keeps a transcript of every engine's input and output,
+each line with its time stamp.
 8 threads (--stop-threads) with 100 stops of each kind take about a minute.
 
 The goals the parallel search is held to are printed beside the figures: node rate 4 threads
@@ -59,12 +63,14 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 KINDS = ("rate", "depth", "uci", "xboard", "quit")
 STOP_KINDS = ("uci", "xboard", "quit")
 
-# Positions the stop measurements turn over: the start, two middle games, an ending.
+# Positions the stop measurements turn over: the start and three middle games, none of which the
+# engine finishes by itself within the waits (the small ending 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8,
+# for one, it does: its search stops after depth 10, some 300 ms in with 8 threads).
 FENS = [
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
 ]
 
 SIGNATURE = re.compile(r"^Bench signature: (\d+)$", re.MULTILINE)
@@ -169,9 +175,10 @@ def bench_report(args, runs, kinds):
 class Engine:
     """A running orvanti, its output read by a thread that stamps every line as it arrives."""
 
-    def __init__(self, command, timeout):
+    def __init__(self, command, timeout, log=None):
         self.command = command
         self.timeout = timeout
+        self.log = log                      # the transcript: a file, or None
         self.lines = queue.Queue()
         self.exited_at = None
         try:
@@ -186,12 +193,18 @@ class Engine:
 
     def _read(self):
         for line in self.proc.stdout:
-            self.lines.put((time.perf_counter(), line.rstrip("\n")))
+            stamp = time.perf_counter()
+            self.lines.put((stamp, line.rstrip("\n")))
+            self.note(stamp, "<", line.rstrip("\n"))
         self.lines.put((time.perf_counter(), None))
 
     def _wait(self):
         self.proc.wait()                    # a blocking wait: the exit is seen at once
         self.exited_at = time.perf_counter()
+
+    def note(self, stamp, direction, text):
+        if self.log:
+            self.log.write("%.6f %d %s %s\n" % (stamp, self.proc.pid, direction, text))
 
     def send(self, text):
         try:
@@ -199,7 +212,9 @@ class Engine:
             self.proc.stdin.flush()
         except (BrokenPipeError, OSError):
             raise Failure("%s: the engine ended before %r" % (" ".join(self.command), text))
-        return time.perf_counter()
+        stamp = time.perf_counter()
+        self.note(stamp, ">", text)
+        return stamp
 
     def wait_for(self, accept, what):
         """(time, line) of the first line accepted, the lines before it passed over."""
@@ -252,7 +267,7 @@ class Uci:
     stop_word = "stop"
 
     def __init__(self, args):
-        self.engine = Engine([args.engine, "-uci"], args.timeout)
+        self.engine = Engine([args.engine, "-uci"], args.timeout, args.log_file)
         self.engine.send("uci")
         self.engine.wait_for(lambda line: line == "uciok", "uciok")
         self.engine.send("setoption name Threads value %d" % args.stop_threads)
@@ -274,7 +289,7 @@ class Xboard:
     stop_word = "?"
 
     def __init__(self, args):
-        self.engine = Engine([args.engine, "-coord"], args.timeout)
+        self.engine = Engine([args.engine, "-coord"], args.timeout, args.log_file)
         self.pings = 0
         self.engine.send("xboard")
         self.engine.send("protover 2")
@@ -296,21 +311,28 @@ class Xboard:
 
 
 def measure_stops(args, protocol, count, rng):
-    """Stop latencies in ms, with the highest thread count seen and the stops that came too late."""
+    """Stop latencies in ms, with the highest thread count seen and the answers that came before
+    their stop (stop number, position, ms from go to the answer, ms waited)."""
     side = protocol(args)
-    latencies, threads, early = [], 0, 0
+    latencies, threads, early = [], 0, []
     try:
         for number in range(count):
-            started = side.start(FENS[number % len(FENS)])
+            fen = FENS[number % len(FENS)]
+            started = side.start(fen)
             wait = rng.uniform(args.wait_low, args.wait_high) / 1000.0
             time.sleep(max(0.0, started + wait - time.perf_counter()))
             threads = max(threads, side.engine.threads())
             sent = side.engine.send(side.stop_word)
             stamp, _ = side.engine.wait_for(lambda line: line.startswith(side.answer), repr(side.answer.strip()))
-            if stamp < sent:
-                early += 1                  # the search had ended by itself: no stop to time
-            else:
+            if stamp >= sent:
                 latencies.append((stamp - sent) * 1000.0)
+                continue
+            # The search ended before the stop: there is nothing to time, and the stop, come
+            # after the answer, might act on the next search; a new engine starts afresh.
+            early.append({"stop": number, "fen": fen, "answer_ms": (stamp - started) * 1000.0,
+                          "wait_ms": wait * 1000.0})
+            side.engine.close()
+            side = protocol(args)
     finally:
         side.engine.close()
     return latencies, threads, early
@@ -378,6 +400,7 @@ def parse_args():
     parser.add_argument("--timeout", type=int, default=30, help="seconds an engine may take to answer")
     parser.add_argument("--bench-timeout", type=int, default=600, help="seconds one bench run may take")
     parser.add_argument("--json", metavar="FILE", help="also write the figures as JSON (- for stdout)")
+    parser.add_argument("--log", metavar="FILE", help="transcript of every engine's input and output")
     args = parser.parse_args()
     kinds = []
     for kind in (k.strip() for k in args.only.split(",") if k.strip()):
@@ -417,6 +440,7 @@ def main():
             print("smp_report: %s is not an executable file" % path, file=sys.stderr)
             return 2
     rng = random.Random(args.seed)
+    args.log_file = open(args.log, "w", buffering=1) if args.log else None
     print("smp_report: %s; load average %.2f on %d CPUs" % (", ".join(args.kinds), os.getloadavg()[0],
                                                             os.cpu_count()), flush=True)
     lines, figures = [], {"load_average": os.getloadavg()[0], "cpus": os.cpu_count()}
@@ -433,8 +457,11 @@ def main():
         for kind in stops:
             latencies, threads, early = measure_stops(args, Uci if kind == "uci" else Xboard, args.stops, rng)
             label = "uci: stop -> bestmove" if kind == "uci" else "xboard: ? -> move"
-            extra = ", %d ended before the stop" % early if early else ""
+            extra = ", %d ended before the stop" % len(early) if early else ""
             lines.append(latency_line(label, latencies, threads, extra))
+            for case in early[:5]:
+                lines.append("    answer before the stop: stop %d, %.0f ms after go (stop due at %.0f ms), %s"
+                             % (case["stop"], case["answer_ms"], case["wait_ms"], case["fen"]))
             figures[kind + "_stop"] = latency_figures(latencies, threads, ended_before_stop=early)
             print("%s stops done" % kind, file=sys.stderr, flush=True)
         if "quit" in args.kinds:
