@@ -475,7 +475,7 @@ void CommandOption(const char* line) {
   while (!name.empty() && IsBlank(name.back())) name.pop_back();
   while (!value.empty() && IsBlank(value.back())) value.pop_back();
   const Option* option = FindOption(name);
-  if (option == nullptr || option->xboardCommand || name != option->name) {
+  if (option == nullptr || option->xboardCommand || option->misreadByXboard || name != option->name) {
     board::Print("Error (bad option): %s\n", std::string(name + "=" + value).c_str());
     return;
   }

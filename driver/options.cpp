@@ -109,7 +109,7 @@ constexpr Option options[] = {
        config::settings.useBookthinker = v != 0;
        return nullptr;
      }},
-    {.name = "use_resign", .kind = OptionKind::Check, .fileKey = true,
+    {.name = "use_resign", .kind = OptionKind::Check, .misreadByXboard = true, .fileKey = true,
      .apply = [](int32_t v) -> const char* {
        config::settings.resignEnabled = v != 0;
        config::settings.rememberedUseResign = v;
@@ -141,7 +141,7 @@ constexpr Option options[] = {
        board::weights.castleBonus = v;
        return nullptr;
      }},
-    {.name = "use_draw_offer", .kind = OptionKind::Check, .fileKey = true,
+    {.name = "use_draw_offer", .kind = OptionKind::Check, .misreadByXboard = true, .fileKey = true,
      .apply = [](int32_t v) -> const char* {
        config::settings.drawOffersEnabled = v != 0;
        return nullptr;
@@ -154,14 +154,14 @@ constexpr Option options[] = {
        return nullptr;
      }},
     {.name = "resign_count", .kind = OptionKind::Spin, .defaultValue = 3, .low = Int32Low, .high = Int32High,
-     .fileKey = true,
+     .misreadByXboard = true, .fileKey = true,
      .apply = [](int32_t v) -> const char* {
        config::settings.resignCount = v;
        return nullptr;
      }},
     // The bad score in tenths of what the engine compares (the file's 900 is 9000 centipawns).
     {.name = "resign_score", .kind = OptionKind::Spin, .defaultValue = 90, .low = Int32Low, .high = Int32High,
-     .fileKey = true, .apply = SetResignScore},
+     .misreadByXboard = true, .fileKey = true, .apply = SetResignScore},
     {.name = "pawn_value_endgame", .kind = OptionKind::Spin, .defaultValue = 80, .low = 1, .high = 1000,
      .fileKey = true, .apply = SetPieceValue<true, 0>},
     {.name = "knight_value_endgame", .kind = OptionKind::Spin, .defaultValue = 325, .low = Int32Low,
@@ -328,7 +328,7 @@ void PrintUciOptions() {
 
 void PrintXboardOptions() {
   for (const Option& option : options) {
-    if (option.xboardCommand) continue;
+    if (option.xboardCommand || option.misreadByXboard) continue;
     const int index = static_cast<int>(&option - options);
     const int32_t now = remembered.set[index]          ? remembered.value[index]
                         : option.current != nullptr ? option.current()

@@ -22,6 +22,9 @@ struct Option {
   // The xboard protocol has a command of its own for it (memory, cores, hard/easy): not offered
   // as an option there.
   bool xboardCommand = false;
+  // Its name holds words that interfaces of the xboard protocol read as a resignation or a draw
+  // offer wherever they stand in a line: not offered there (the settings file sets it).
+  bool misreadByXboard = false;
   bool fileKey = false;        // a settings-file key: the interface's value holds over the file's
   // Sets the value (already checked against the row); an error text when it cannot be set now.
   const char* (*apply)(int32_t value) = nullptr;

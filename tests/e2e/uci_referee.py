@@ -34,8 +34,10 @@ SKIP = 77
 MAX_PLIES = 160
 SLACK = 5.0  # seconds beyond the clock that a bestmove may take before the engine counts as stalled
 COORD = r"[a-h][1-8][a-h][1-8][qrbn]?"
-INFO_LINE = re.compile(r"info depth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ nps \d+"
-                       r"( pv " + COORD + "( " + COORD + ")*)?")
+INFO_LINE = re.compile(r"info depth \d+( multipv \d+)? score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)? "
+                       r"time \d+ nodes \d+ nps \d+( pv " + COORD + "( " + COORD + ")*)?|"
+                       r"info depth \d+ currmove " + COORD + r" currmovenumber \d+ hashfull \d+ time \d+ nodes \d+"
+                       r" nps \d+")
 UCI_LINE = re.compile(r"(id (name|author) .+|option name .+|uciok|readyok|info string .*|"
                       r"bestmove (" + COORD + "( ponder " + COORD + ")?|0000))")
 
