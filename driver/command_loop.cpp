@@ -600,7 +600,9 @@ bool ExecuteCommand(const char* w, const char* line) {
   else if (IsOneOf(w, {"exclude", "include"}) && board::notation.coordinateNotation) CommandExclude(line, is("exclude"));
   else if (IsOneOf(w, {"easy", "hard", "accepted"})) {}
   else if (is("?")) {
-    search::state.stopNextSearch = true;
+    // Outside a search the protocol ignores it (coordinate mode): a "?" that crosses the engine's
+    // move must not cut its next search to one ply. The default mode keeps it for the next search.
+    if (!board::notation.coordinateNotation) search::state.stopNextSearch = true;
     search::state.stopSearch = true;
   }
   else if (IsOneOf(w, {"computer", "otim"})) {}

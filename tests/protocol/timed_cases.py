@@ -352,6 +352,17 @@ def coordinate_pondering(engine):
     assert engine.exit_status() == 0, "quit while pondering did not end the process"
 
 
+def coordinate_move_now_outside_a_search(engine):
+    # A "?" that arrives after the engine's move (it crossed the move) changes nothing.
+    engine.send("xboard", "protover 2", "new", "force", "?", "st 1", "go")
+    started = time.monotonic()
+    line, when = engine.wait_for(MOVE)
+    assert line is not None, "no move"
+    assert when - started > 0.5, "the move came after %.2f s: the ? stopped the next search" % (when - started)
+    engine.send("quit")
+    assert engine.exit_status() == 0
+
+
 def uci_current_move_lines(engine):
     engine.send("uci", "position startpos moves e2e4 e7e5", "go infinite")
     time.sleep(3.0)
@@ -392,6 +403,8 @@ CASES = [
     ("UCI: bestmove after every kind of go, bestmove 0000 without a legal move", ["-uci"],
      uci_bestmove_after_every_go),
     ("UCI: quit during a search ends the process", ["-uci"], uci_quit_during_search),
+    ("coordinate mode: ? outside a search leaves the next search alone", ["-coord"],
+     coordinate_move_now_outside_a_search),
     ("UCI: root move, its number and the table's fill about once a second", ["-uci"], uci_current_move_lines),
     ("UCI: the time manager spends the clock, keeps a reserve, answers a lone move at once", ["-uci"],
      uci_time_manager),
