@@ -284,11 +284,18 @@ void PrintThinkingLine(const search::ThinkingLine& line) {
     pv += pv.empty() ? " pv " : " ";
     pv += text;
   }
+  for (int i = 0; i < line.tailLength; ++i) {
+    board::MoveText text;
+    board::WriteCoordinateText(line.tail[i], text);
+    pv += " ";
+    pv += text;
+  }
   const std::string rank = line.rank > 0 ? " multipv " + std::to_string(line.rank) : "";
   const char* bound = line.bound > 0 ? " lowerbound" : line.bound < 0 ? " upperbound" : "";
-  board::Print("info depth %d%s score %s%s time %llu nodes %llu nps %llu%s\n", line.depth, rank.c_str(),
-               ScoreText(line.score).c_str(), bound, static_cast<unsigned long long>(ms),
-               static_cast<unsigned long long>(line.nodes), static_cast<unsigned long long>(nps), pv.c_str());
+  board::Print("info depth %d seldepth %d%s score %s%s time %llu nodes %llu nps %llu hashfull %d%s\n", line.depth,
+               line.selDepth > line.depth ? line.selDepth : line.depth, rank.c_str(), ScoreText(line.score).c_str(),
+               bound, static_cast<unsigned long long>(ms), static_cast<unsigned long long>(line.nodes),
+               static_cast<unsigned long long>(nps), hash::FilledPermille(), pv.c_str());
 }
 
 // About once a second: the root move being searched, its number, the table's fill and the count.
@@ -539,9 +546,13 @@ void CommandGo(const Words& words) {
     search::PathMove best{};
     best.move = move;
     best.next = nullptr;
-    PrintThinkingLine(search::ThinkingLine{session.reportedDepth > 0 ? session.reportedDepth : 1,
-                                           game.lastScore, search::ClockMs() - session.searchStartMs,
-                                           search::counters.nodeCount, &best});
+    search::ThinkingLine last{session.reportedDepth > 0 ? session.reportedDepth : 1, game.lastScore,
+                              search::ClockMs() - session.searchStartMs, search::counters.nodeCount, &best};
+    board::Move tail[search::MaxTail];
+    last.selDepth = search::SelDepth(last.depth);
+    last.tailLength = search::MateTail(&best, game.lastScore, tail);
+    last.tail = tail;
+    PrintThinkingLine(last);
   }
   // An infinite search that reached its depth waits for "stop" before it answers, a ponder
   // search for "ponderhit" or "stop".

@@ -65,6 +65,8 @@ int16_t EvaluateLeaf(const LeafTableAnswer& handedIn) {
 
 int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer& answer) {
   CountNodeForChecks();
+  // Every line of the tree ends in the capture search: its nodes give the deepest ply reached.
+  if (board::history.gamePly > state.deepestPly) state.deepestPly = board::history.gamePly;
   const int16_t stand = EvaluateLeaf(answer);
   // A line of checks and evasions stops before the game history runs out: the node then
   // counts its stand-pat value, or the static evaluation when in check.

@@ -67,10 +67,18 @@ int ShownDepth(int d) {
   return state.lastShownDepth;
 }
 
+thread_local constinit board::Move mateTail[MaxTail];
+
 void PrintThinkingLine(int d, int16_t value, int line = 0, int rank = 0, int bound = 0) {
   if (asked.report != nullptr) {
     const int64_t ms = static_cast<int64_t>(1000.0 * (ClockSeconds() - searchStartSeconds));
-    asked.report(ThinkingLine{d, value, ms, NodesSearched(), rootPaths[line], rank, bound});
+    ThinkingLine shown{d, value, ms, NodesSearched(), rootPaths[line], rank, bound};
+    shown.selDepth = SelDepth(d);
+    if (bound == 0 && !state.stopSearch) {
+      shown.tailLength = MateTail(rootPaths[line], value, mateTail);
+      shown.tail = mateTail;
+    }
+    asked.report(shown);
     return;
   }
   if (!asked.post) return;
@@ -386,6 +394,46 @@ void ReleaseRootLines(board::Move* list, int count) {
 
 }  // namespace
 
+int MateTail(const PathMove* pv, int16_t value, board::Move* tail) {
+  if (value > -board::MateThreshold && value < board::MateThreshold) return 0;
+  if (!hash::transposition.ttSettings.transpo) return 0;
+  const int mateLength = board::MateBase - (value > 0 ? value : -value);
+  const hash::TtCounters savedTable = hash::ttCounters;
+  const board::MoveCounters savedMoves = board::moveCounters;
+  const bool rootMade = board::history.gamePly != board::history.startPly;
+  int made = 0;
+  int shown = 0;
+  for (const PathMove* node = pv; node != nullptr && node->move.from != 0; node = node->next, ++shown) {
+    if (shown == 0 && rootMade) continue;
+    board::MakeMove(node->move);
+    ++made;
+  }
+  int length = 0;
+  while (shown + length < mateLength && length < MaxTail && board::history.gamePly < board::SearchPlyLimit) {
+    const hash::TtAnswer answer = hash::ProbeTable();
+    if (!answer.found || answer.move.from == 0 || !hash::StoredMoveIsPlausible(answer.move)) break;
+    board::Move* list = nullptr;
+    int count = 0;
+    board::GenerateMoves(list, count);
+    bool legal = false;
+    for (int i = 0; i < count && !legal; ++i) legal = board::SameMove(list[i], answer.move);
+    if (count > 0) board::ReleaseMoveList(list);
+    if (!legal) break;
+    tail[length++] = answer.move;
+    board::MakeMove(answer.move);
+    ++made;
+  }
+  for (; made > 0; --made) board::UnmakeMove();
+  hash::ttCounters = savedTable;
+  board::moveCounters = savedMoves;
+  return length;
+}
+
+int SelDepth(int depth) {
+  const int reached = state.deepestPly - board::history.startPly;
+  return reached > depth ? reached : depth;
+}
+
 void HelperSearch(int index, const HelperStart& start, HelperTotals& totals) {
   board::position = start.position;
   board::history = start.history;
@@ -528,6 +576,7 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   }
 
   board::history.startPly = board::history.gamePly;
+  state.deepestPly = board::history.gamePly;
   int8_t limit = static_cast<int8_t>(depth < state.depthCap ? depth : state.depthCap);
   if (limit > state.depthLimit) limit = state.depthLimit;
   if (board::history.gamePly > MaxStartPly) {

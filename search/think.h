@@ -32,6 +32,11 @@ struct ThinkingLine {
   const PathMove* pv = nullptr;  // the principal variation; a node with move.from == 0 ends it
   int rank = 0;  // with several lines: 1 for the best, 2 for the next ...; 0 with one line
   int bound = 0;  // 1: the score is a lower bound (the search failed high), -1: an upper bound
+  int selDepth = 0;  // the deepest ply from the root the main thread's search has reached
+  // A mate score whose line ends short of the mate: the moves the table holds after the line
+  // (each checked legal), so that the line shows the mate where the table allows.
+  const board::Move* tail = nullptr;
+  int tailLength = 0;
 };
 
 // Where an iteration stands, for a front end that shows it about once a second.
@@ -78,6 +83,17 @@ struct Request {
   int lines = 1;
 };
 
+// A mate line's continuation: moves a line may show beyond its own nodes, taken from the table.
+constexpr int MaxTail = 64;
+// From the end of pv (a line from the root; the board at the root or with pv's first move made),
+// the table's move of each position, checked legal, while the mate of a mate score is not yet
+// shown; the moves go to tail (MaxTail of them) and their number is given. Every move is taken
+// back and the table's and the generator's counters are left as they were, so a search's
+// statistics stay its own.
+int MateTail(const PathMove* pv, int16_t value, board::Move* tail);
+// The deepest ply from the root this thread's running (or last) search has reached, at least depth.
+int SelDepth(int depth);
+
 // Keeps the moves of list that are among only[0..onlyCount) (from, to and promotion alike), in
 // their order, and gives their number; when none is, the list stays whole.
 int KeepOnly(board::Move* list, int count, const board::Move* only, int onlyCount);
@@ -120,6 +136,7 @@ struct State {
   int threads = 1;
   // 0 on the main search thread, which reads the input and prints; 1 and up on the helpers.
   int threadIndex = 0;
+  int deepestPly = 0;  // the highest game ply a node of the running search has stood on
 };
 extern thread_local constinit State state;
 

@@ -15,7 +15,7 @@ last one before each of its moves must start with that move.
 
 The run fails (exit 1) on a move the arbiter refuses, a clock below zero (a time loss), a go
 without bestmove within the clock and a few seconds, an engine that exits, a thinking line of
-orvanti that does not parse (info depth score cp|mate time nodes nps pv, the PV moves in
+orvanti that does not parse (info depth seldepth score cp|mate time nodes nps hashfull pv, the PV moves in
 coordinate notation), or any line from orvanti outside the UCI forms. Games still open after
 MAX_PLIES plies are adjudicated drawn. Exit 77 when the opponent is missing.
 """
@@ -34,8 +34,8 @@ SKIP = 77
 MAX_PLIES = 160
 SLACK = 5.0  # seconds beyond the clock that a bestmove may take before the engine counts as stalled
 COORD = r"[a-h][1-8][a-h][1-8][qrbn]?"
-INFO_LINE = re.compile(r"info depth \d+( multipv \d+)? score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)? "
-                       r"time \d+ nodes \d+ nps \d+( pv " + COORD + "( " + COORD + ")*)?|"
+INFO_LINE = re.compile(r"info depth \d+ seldepth \d+( multipv \d+)? score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)? "
+                       r"time \d+ nodes \d+ nps \d+ hashfull \d+( pv " + COORD + "( " + COORD + ")*)?|"
                        r"info depth \d+ currmove " + COORD + r" currmovenumber \d+ hashfull \d+ time \d+ nodes \d+"
                        r" nps \d+")
 UCI_LINE = re.compile(r"(id (name|author) .+|option name .+|uciok|readyok|info string .*|"
