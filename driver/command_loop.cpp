@@ -1,6 +1,7 @@
 #include "driver/command_loop.h"
 
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "eval/values.h"
 #include "hash/table_size.h"
 #include "hash/ttable.h"
+#include "search/strength.h"
 #include "search/think.h"
 #include "search/threads.h"
 
@@ -770,6 +772,14 @@ search::Request SearchRequest(int8_t depth) {
   request.markMates = game.positionEdited;
   request.claimResults = board::notation.coordinateNotation && !game.analyzeMode;
   request.lines = game.lines;
+  if (game.limitStrength && !game.analyzeMode) {
+    const search::Level level = search::LevelFor(game.elo);
+    request.nodeLimit = level.nodeLimit;
+    request.pickMargin = level.margin;
+    // A new draw for every search: the moment it starts, and a count for searches in one tick.
+    static uint64_t draws = 0;
+    request.pickSeed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^ ++draws;
+  }
   return request;
 }
 

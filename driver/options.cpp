@@ -14,6 +14,7 @@
 #include "eval/values.h"
 #include "hash/table_size.h"
 #include "hash/ttable.h"
+#include "search/strength.h"
 #include "search/think.h"
 #include "search/threads.h"
 
@@ -104,6 +105,19 @@ constexpr Option options[] = {
        return nullptr;
      },
      .current = [] { return game.lines; }},
+    {.name = "UCI_LimitStrength", .kind = OptionKind::Check,
+     .apply = [](int32_t v) -> const char* {
+       game.limitStrength = v != 0;
+       return nullptr;
+     },
+     .current = [] { return game.limitStrength ? 1 : 0; }},
+    {.name = "UCI_Elo", .kind = OptionKind::Spin, .defaultValue = search::MaxElo, .low = search::MinElo,
+     .high = search::MaxElo,
+     .apply = [](int32_t v) -> const char* {
+       game.elo = v;
+       return nullptr;
+     },
+     .current = [] { return game.elo; }},
     {.name = "use_bookthinker", .kind = OptionKind::Check, .fileKey = true,
      .apply = [](int32_t v) -> const char* {
        config::settings.useBookthinker = v != 0;

@@ -52,6 +52,8 @@ struct Game {
   board::Move excludedMoves[board::MoveBufferSize]{};
   int excludedCount = 0;
   int lines = 1;                       // MultiPV: root moves shown with their lines, best first
+  bool limitStrength = false;          // UCI_LimitStrength: searches for a move play at the level of elo
+  int32_t elo = 1750;                  // UCI_Elo (search/strength.h)
   board::HashKey excludedAt{};
 };
 

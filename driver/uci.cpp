@@ -520,6 +520,10 @@ void CommandGo(const Words& words) {
   request.post = false;
   request.ics = false;
   request.analysis = limits.infinite;  // neither a mate nor a lost score ends it before "stop"
+  if (limits.infinite) {  // an analysis is never held to a level
+    request.nodeLimit = 0;
+    request.pickMargin = 0;
+  }
   request.targetMs = share.targetMs;
   request.ponder = limits.ponder;  // the clock starts at "ponderhit"
   request.report = ReportThinkingLine;

@@ -220,7 +220,11 @@ void SearchIteration(int d, board::Move* list, int count, int16_t& score) {
 // so each of the best gets its exact score; at the end they go to the front in order, best
 // first, and their lines are shown with their ranks. Cut short by a stop, the iteration leaves
 // the order as it was.
-void SearchIterationLines(int d, board::Move* list, int count, int lines, int16_t& score) {
+// The scores of the best root moves of the last complete iteration that ranked them, best first.
+thread_local constinit int16_t rankedScores[MaxLines];
+thread_local constinit int rankedCount = 0;
+
+void SearchIterationLines(int d, board::Move* list, int count, int lines, int shownLines, int16_t& score) {
   const int8_t childDepth = static_cast<int8_t>(d - 1);
   state.iteration = d;
   state.rootMoveCount = count;
@@ -269,7 +273,10 @@ void SearchIterationLines(int d, board::Move* list, int count, int lines, int16_
     rootPaths[r] = paths[r];
   }
   score = scores[0];
-  for (int r = 0; r < ranked; ++r) PrintThinkingLine(d, scores[r], r, r + 1);
+  rankedCount = ranked;
+  for (int r = 0; r < ranked; ++r) rankedScores[r] = scores[r];
+  // Lines ranked for a level's choice only are not shown; one line shown has no rank.
+  for (int r = 0; r < ranked && r < shownLines; ++r) PrintThinkingLine(d, scores[r], r, shownLines > 1 ? r + 1 : 0);
   if (score == MateBase - d && !asked.analysis && !state.pondering) {
     if (asked.post) board::Note("--> Shortest mate found, stop searching\n");
     state.stopSearch = true;
@@ -373,6 +380,30 @@ void LaunchHelpers(int8_t limit, int16_t score) {
   start.onlyMoveCount = asked.onlyMoves != nullptr ? asked.onlyMoveCount : 0;
   for (int i = 0; i < start.onlyMoveCount && i < board::MoveBufferSize; ++i) start.onlyMoves[i] = asked.onlyMoves[i];
   StartHelpers(state.threads, start);
+}
+
+// Root moves a level's choice ranks, at least.
+constexpr int ChoiceLines = 4;
+
+// A level's choice: one of the ranked best moves within the margin of the best, drawn by the
+// seed, goes to the front with its line; score becomes its score.
+void PickNearBest(board::Move* list, int16_t& score) {
+  if (asked.pickMargin <= 0 || rankedCount < 2) return;
+  const int pawn = board::weights.pieceValue[board::White | board::Pawn];
+  const int margin = asked.pickMargin * pawn / 100;
+  int candidates = 1;
+  while (candidates < rankedCount && rankedScores[candidates] >= rankedScores[0] - margin &&
+         rankedScores[candidates] > -MateThreshold)
+    ++candidates;
+  const int pick = static_cast<int>(((asked.pickSeed * 0x9E3779B97F4A7C15ull) >> 33) % static_cast<uint64_t>(candidates));
+  if (pick == 0) return;
+  const board::Move chosen = list[pick];
+  list[pick] = list[0];
+  list[0] = chosen;
+  PathMove* const path = rootPaths[pick];
+  rootPaths[pick] = rootPaths[0];
+  rootPaths[0] = path;
+  score = rankedScores[pick];
 }
 
 // The root list and its lines of a search: made from the position, given back at the end.
@@ -536,6 +567,7 @@ void CheckStopConditions() {
   }
   if (ClockMs() >= state.searchDeadline || (state.inputWatcher != nullptr && state.inputWatcher()))
     state.stopSearch = true;
+  if (state.nodeLimit != 0 && state.iteration > 2 && counters.nodeCount >= state.nodeLimit) state.stopSearch = true;
 }
 
 int64_t ClockMs() {
@@ -555,6 +587,8 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   lastRootReportMs = state.clockStartMs;
   state.searchDeadline = request.ponder ? NoDeadline : state.clockStartMs + request.budgetMs;
   state.expectedReply = board::Move{};
+  state.nodeLimit = request.nodeLimit;
+  rankedCount = 0;
   state.stopSearch = state.stopNextSearch;
   state.stopNextSearch = false;
   state.stopQuietly = false;
@@ -603,7 +637,13 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   BringTableMoveToFront(list, count);
   MakeRootLines(list, count);
 
-  if (state.threads > 1 && !state.stopSearch) LaunchHelpers(limit, score);
+  // A level searches alone, its node budget counted often enough for a few hundred nodes.
+  const uint32_t checkMask = state.checkMask;
+  if (request.nodeLimit != 0 && state.checkMask > 63) state.checkMask = 63;
+  if (state.threads > 1 && !state.stopSearch && request.nodeLimit == 0) LaunchHelpers(limit, score);
+  int lines = asked.lines > MaxLines ? MaxLines : asked.lines;
+  const int shownLines = lines;
+  if (asked.pickMargin > 0 && lines < ChoiceLines) lines = ChoiceLines;
   int d = 1;
   Steadiness steadiness;
   board::DeferMoveTexts();
@@ -615,8 +655,8 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
       if (d == 1) score = 0;
       break;
     }
-    if (asked.lines > 1)
-      SearchIterationLines(d, list, count, asked.lines > MaxLines ? MaxLines : asked.lines, score);
+    if (lines > 1)
+      SearchIterationLines(d, list, count, lines, shownLines, score);
     else
       SearchIteration(d, list, count, score);
     elapsedSeconds = ClockSeconds() - searchStartSeconds;
@@ -636,6 +676,9 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   }
 
   StopHelpers();
+  state.checkMask = checkMask;
+  state.nodeLimit = 0;
+  PickNearBest(list, score);
   board::WritePendingMoveTexts();
   move = list[0];
   if (rootPaths[0] != nullptr && rootPaths[0]->next != nullptr) state.expectedReply = rootPaths[0]->next->move;

@@ -81,6 +81,13 @@ struct Request {
   // The best this many root moves, each with its own line and exact score, ranked at the end of
   // every iteration (1 to MaxLines; 1: the one line of the search as ever).
   int lines = 1;
+  // A level for people (search/strength.h): after the second iteration the search ends once it
+  // has taken this many nodes (0: no limit) ...
+  uint32_t nodeLimit = 0;
+  // ... and, with a margin (hundredths of a pawn; 0: none), the move played is drawn by pickSeed
+  // among the best root moves whose scores lie within the margin of the best.
+  int pickMargin = 0;
+  uint64_t pickSeed = 0;
 };
 
 // A mate line's continuation: moves a line may show beyond its own nodes, taken from the table.
@@ -137,6 +144,7 @@ struct State {
   // 0 on the main search thread, which reads the input and prints; 1 and up on the helpers.
   int threadIndex = 0;
   int deepestPly = 0;  // the highest game ply a node of the running search has stood on
+  uint32_t nodeLimit = 0;  // the running search's Request::nodeLimit
 };
 extern thread_local constinit State state;
 
