@@ -14,6 +14,7 @@
 #include "driver/input.h"
 #include "driver/state.h"
 #include "driver/uci.h"
+#include "driver/version.h"
 #include "hash/table_size.h"
 #include "hash/ttable.h"
 #include "search/pools.h"
@@ -89,6 +90,54 @@ int RunBench(int argc, char** argv) {
   return 0;
 }
 
+constexpr const char* UsageText =
+    "Usage: orvanti [-coord | -uci] [-hash-SIZE]\n"
+    "       orvanti bench [DEPTH]\n"
+    "       orvanti --help | -h | --version\n"
+    "\n"
+    "orvanti is a console chess engine for graphical interfaces, tournament managers and\n"
+    "Internet Chess Servers: it reads commands on standard input and answers on standard output.\n"
+    "\n"
+    "Protocols:\n"
+    "  (none)     the xboard/WinBoard protocol with the engine's own move notation and texts\n"
+    "  -coord     the xboard protocol as current interfaces speak it: coordinate moves,\n"
+    "             protover 2 features, options, pondering, several threads\n"
+    "  -uci       the UCI protocol; a first line \"uci\" chooses it as well\n"
+    "\n"
+    "Table size (else `memory` in the xboard protocol, the option Hash in UCI):\n"
+    "  -hash-3, -hash-6, -hash-12, -hash-22, -hash-32, -hash-82, -hash-164\n"
+    "             a fixed transposition table from 1.3 MB to 168 MB (the README's table);\n"
+    "             the argument after it is skipped\n"
+    "\n"
+    "Benchmark:\n"
+    "  bench [DEPTH]  searches a fixed set of positions (DEPTH 1 to %d, default %d) and ends\n"
+    "             with the line \"Bench: NODES nodes NPS nps\"\n"
+    "\n"
+    "Settings file: orvanti.ini in the working directory, read at every new game (its keys are\n"
+    "options in both protocols as well).\n"
+    "\n"
+    "Everything else (commands, options, levels, installation): the README of the sources,\n"
+    "installed as %s, and the manual page orvanti(6).\n";
+
+void PrintUsage() { std::printf(UsageText, driver::MaxBenchDepth, driver::DefaultBenchDepth, driver::InstalledReadme()); }
+
+void PrintVersion() {
+  std::printf("orvanti %s\n", driver::ReleaseVersion());
+  std::printf("built with %s\n", driver::BuildDescription().c_str());
+}
+
+// --help, -h or --version among the arguments (not in the place a table-size option skips): what
+// it asks is printed and the program ends without a protocol.
+const char* InformationAsked(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--help" || word == "-h" || word == "--version") return argv[i];
+    for (int size : hash::tableSizeOptions)
+      if (word == "-hash-" + std::to_string(size)) ++i;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +145,13 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   if (argc > 1 && std::strcmp(argv[1], "bench") == 0) return RunBench(argc, argv);
+  if (const char* asked = InformationAsked(argc, argv)) {
+    if (std::strcmp(asked, "--version") == 0)
+      PrintVersion();
+    else
+      PrintUsage();
+    return 0;
+  }
   std::signal(SIGINT, IgnoreInterrupt);
   ApplyOptions(argc, argv);
   // The xboard side's banner, unless the interface speaks UCI.

@@ -27,6 +27,7 @@
 #include "driver/move_text.h"
 #include "driver/options.h"
 #include "driver/state.h"
+#include "driver/version.h"
 #include "eval/evaluate.h"
 #include "hash/table_size.h"
 #include "hash/ttable.h"
@@ -163,7 +164,7 @@ void RelayOutputOf(Action action) {
 }
 
 void PrintHandshake() {
-  board::Print("id name orvanti %s\n", versionText);
+  board::Print("id name orvanti %s\n", ReleaseVersion());
   board::Print("id author %s\n", authorText);
   PrintUciOptions();
   board::Print("uciok\n");
