@@ -6,9 +6,14 @@ namespace search {
 
 namespace {
 
-// Nodes a move at MaxElo; every ElosPerHalving below it halves them, down to FewestNodes.
-constexpr double TopNodes = 160000;
-constexpr double ElosPerHalving = 110;
+// Nodes a move at AnchorElo; every ElosPerHalving below it halves them (down to FewestNodes),
+// every ElosPerHalving above doubles them. Measured at 8 s + 0.08 s against a calibrated
+// engine's levels: 1400 held its own there with about these nodes, and 110 points a halving
+// made 1550 and 1700 play about 50 and 90 points below their numbers, so the steps are
+// 80 points.
+constexpr double AnchorElo = 1400;
+constexpr double AnchorNodes = 19000;
+constexpr double ElosPerHalving = 80;
 constexpr double FewestNodes = 200;
 // Below this rating the move may be chosen among near-best ones; the margin grows by a pawn
 // every MarginElos below it (a pawn and a half at the bottom: never a piece).
@@ -21,7 +26,7 @@ Level LevelFor(int elo) {
   if (elo < MinElo) elo = MinElo;
   if (elo > MaxElo) elo = MaxElo;
   Level level;
-  const double nodes = TopNodes * std::exp2((elo - MaxElo) / ElosPerHalving);
+  const double nodes = AnchorNodes * std::exp2((elo - AnchorElo) / ElosPerHalving);
   level.nodeLimit = static_cast<uint32_t>(nodes < FewestNodes ? FewestNodes : nodes);
   level.margin = elo < ChoiceBelow ? static_cast<int>(100.0 * (ChoiceBelow - elo) / MarginElos) : 0;
   return level;
