@@ -87,6 +87,15 @@ void PrintThinkingLine(int d, int16_t value, int line = 0, int rank = 0, int bou
   board::Print("%d ", CentisecondsSinceStart());
   board::Print("%lu ", static_cast<unsigned long>(NodesSearched()));
   PrintPath(rootPaths[line]);
+  // In coordinate notation a mate line goes on with the table's moves until the mate shows.
+  if (board::notation.coordinateNotation && bound == 0 && !state.stopSearch) {
+    const int tail = MateTail(rootPaths[line], value, mateTail);
+    for (int i = 0; i < tail; ++i) {
+      board::MoveText text;
+      board::WriteCoordinateText(mateTail[i], text);
+      board::Print(" %s", text);
+    }
+  }
   // With notes as comments the mark goes on a comment line of its own: the line's moves stay moves.
   const bool mark = asked.markMates && state.mateFound;
   if (mark && !board::output.commentNotes) board::Print(" (%s)", ShortestMateMark);
