@@ -112,7 +112,11 @@ done
 # --- Installed ------------------------------------------------------------------------------
 step "dpkg -i $deb"
 installed=1
+before="$(date +%s)"
 dpkg -i "$deb" >"$work/dpkg-install.log" 2>&1 || { cat "$work/dpkg-install.log"; fail "dpkg -i"; }
+# XBoard only adds entries newer than its last saved settings: the package dates its entry now.
+[ "$(stat -c %Y /usr/share/games/plugins/xboard/orvanti.eng)" -ge "$before" ] ||
+  fail "the installed orvanti.eng keeps the build's time (the package's postinst should date it)"
 dpkg -L orvanti >"$work/listed"
 for path in "${expected[@]}"; do
   grep -qx "$path" "$work/listed" || fail "dpkg -L orvanti does not list $path"
