@@ -16,10 +16,11 @@ constexpr double AnchorNodes = 19000;
 constexpr double ElosPerHalving = 80;
 constexpr double FewestNodes = 200;
 // Below this rating the move may be chosen among near-best ones; the margin grows by a pawn
-// every MarginElos below it (1.375 pawns at the bottom: never a piece). Starting at 1500 it made
-// 1400 play about 90 points below its number; the calibrated scale ends at 1350.
-constexpr int ChoiceBelow = 1350;
-constexpr double MarginElos = 400;
+// every MarginElos below it (1.3 pawns at the bottom: never a piece). The margin weighs much:
+// at 1400 a fifth of a pawn made the level play about 90 points below its number, none about
+// 85 above it; a tenth lies between.
+constexpr int ChoiceBelow = 1450;
+constexpr double MarginElos = 500;
 
 }  // namespace
 
