@@ -8,19 +8,19 @@ namespace {
 
 // Nodes a move at AnchorElo; every ElosPerHalving below it halves them (down to FewestNodes),
 // every ElosPerHalving above doubles them. Measured at 8 s + 0.08 s against a calibrated
-// engine's levels: 1400 held its own there with about these nodes, and 110 points a halving
-// made 1550 and 1700 play about 50 and 90 points below their numbers, so the steps are
-// 80 points.
-constexpr double AnchorElo = 1400;
-constexpr double AnchorNodes = 19000;
-constexpr double ElosPerHalving = 80;
+// engine's levels: 1700 held its own with about these nodes, and 1400 with 19 000 played about
+// 85 points above its number, so 1400 has about half of that.
+constexpr double AnchorElo = 1700;
+constexpr double AnchorNodes = 256000;
+constexpr double ElosPerHalving = 63;
 constexpr double FewestNodes = 200;
 // Below this rating the move may be chosen among near-best ones; the margin grows by a pawn
-// every MarginElos below it (1.3 pawns at the bottom: never a piece). The margin weighs much:
-// at 1400 a fifth of a pawn made the level play about 90 points below its number, none about
-// 85 above it; a tenth lies between.
-constexpr int ChoiceBelow = 1450;
-constexpr double MarginElos = 500;
+// every MarginElos below it (1.375 pawns at the bottom: never a piece). The choice weighs much,
+// since it ranks four root moves with exact scores out of the same nodes: at 1400 it cost about
+// 170 points, with a margin of a tenth of a pawn as with a fifth. It begins where the calibrated
+// scale ends.
+constexpr int ChoiceBelow = 1350;
+constexpr double MarginElos = 400;
 
 }  // namespace
 
