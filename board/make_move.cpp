@@ -32,15 +32,10 @@ constexpr int TypeIndexOf(int code) {
   return -1;
 }
 
-constexpr HashKey (*pieceKeyTables[6])[SquareLimit] = {keyTables.pawnHashTable,   keyTables.knightHashTable,
-                                                       keyTables.bishopHashTable, keyTables.rookHashTable,
-                                                       keyTables.queenHashTable,  keyTables.kingHashTable};
-
-// The evaluation and key tables of every code with a type bit, so that a piece's tables take one
-// load; nullptr for the other codes.
+// The evaluation table of every code with a type bit, so that a piece's table takes one load;
+// nullptr for the other codes (keyRowsByCode does the same for the key rows).
 struct PieceTables {
   const int16_t* eval[256];
-  const HashKey* keys[256];
 };
 
 constexpr PieceTables MakePieceTables() {
@@ -48,7 +43,6 @@ constexpr PieceTables MakePieceTables() {
   for (int code = 0; code < 256; ++code) {
     const int type = TypeIndexOf(code);
     t.eval[code] = type >= 0 ? weights.evalTables[type][code & 1] : nullptr;
-    t.keys[code] = type >= 0 ? pieceKeyTables[type][code & 1] : nullptr;
   }
   return t;
 }
@@ -63,7 +57,7 @@ inline const int16_t* EvalTable(PieceCode code) {
 }
 
 inline const HashKey* KeyTable(PieceCode code) {
-  const HashKey* table = pieceTables.keys[code];
+  const HashKey* table = keyRowsByCode.rows[code];
   return table != nullptr ? table : GetHashTable(code);
 }
 
@@ -169,7 +163,7 @@ inline HashKey TakeVictim(const Move& m, uint8_t o) {
   if (victim & King) position.kingSquare[o] = 0;
   AddPositional(o, -((Known ? pieceTables.eval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
   BookPositional(o, -weights.captureTerm);
-  return (Known ? pieceTables.keys[victim] : KeyTable(victim))[m.to];
+  return (Known ? keyRowsByCode.rows[victim] : KeyTable(victim))[m.to];
 }
 
 // Puts the piece taken back on the to-square (not en passant). Known as for TakeVictim.
@@ -301,7 +295,7 @@ inline void MakeMoveAs(const Move& move) {
   // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
   // report it, in that order as always).
   const int16_t* moverTable = pieceTables.eval[p];
-  const HashKey* moverKeys = pieceTables.keys[p];
+  const HashKey* moverKeys = keyRowsByCode.rows[p];
   if (General && moverTable == nullptr) {
     moverTable = GetEvalTable(p);
     moverKeys = GetHashTable(p);
@@ -460,18 +454,6 @@ void WritePendingMoveTexts() {
     history.captureMark = history.deferredMark[side];
     history.pendingText[ply] = 0;
   }
-}
-
-uint32_t LikelyKeyLoAfter(const Move& m) {
-  const uint16_t ply = history.gamePly;
-  const HashKey* moverKeys = pieceTables.keys[position.board[m.from]];
-  if (moverKeys == nullptr) return 0;
-  uint32_t lo = history.hashKeys[ply].lo ^ moverKeys[m.from].lo ^ moverKeys[m.to].lo ^ keyTables.movedHash.lo;
-  if (const HashKey* victimKeys = pieceTables.keys[position.board[m.to]]) lo ^= victimKeys[m.to].lo;
-  if (const Square previous = history.enPassantSquare[ply]; previous != NoEnPassant)
-    lo ^= keyTables.enPassantHashTable[FileOf(previous)].lo;
-  if (m.kind & DoublePush) lo ^= keyTables.enPassantHashTable[FileOf(m.from)].lo;
-  return lo;
 }
 
 int IsRepetitionOrFifty() {
