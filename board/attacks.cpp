@@ -61,6 +61,26 @@ constexpr LineTable MakeLineTable() {
 
 constexpr LineTable lines = MakeLineTable();
 
+// The rays from the king in the order FindChecksAndPins scans them (diagonal direction d, then
+// straight direction d, for d = 0..3) as bits 2d and 2d + 1: rayOrderBit, indexed by (the square
+// - the king's) + BoardCells, holds the bit of the ray a square lies on (for a square on a line
+// with the king).
+struct RayOrderTable {
+  uint8_t rayOrderBit[2 * BoardCells];
+};
+
+constexpr RayOrderTable MakeRayOrderTable() {
+  RayOrderTable table{};
+  for (int d = 0; d < 4; ++d)
+    for (int k = 1; k <= 7; ++k) {
+      table.rayOrderBit[k * diagonalSteps[d] + BoardCells] = static_cast<uint8_t>(1 << (2 * d));
+      table.rayOrderBit[k * straightSteps[d] + BoardCells] = static_cast<uint8_t>(2 << (2 * d));
+    }
+  return table;
+}
+
+constexpr RayOrderTable rayOrder = MakeRayOrderTable();
+
 // The rays from target (bits as in LineTable) on whose line a slider of colour stands. A ray
 // without one cannot end on an attacker or pinner of that colour, so its walk can be skipped.
 inline unsigned SliderRays(Square target, uint8_t colour) {
@@ -328,12 +348,18 @@ void FindChecksAndPins() {
   // holding a slider.
   const AttackerSet& enemies = checks.enemyAttackers;
   GatherAttackers(enemy, checks.enemyAttackers);
-  if (HasSliderOnLines(k, enemies)) {
+  // The rays holding an enemy slider of their kind, from the sliders on the king's lines.
+  SquareMap linedUp = (squareMaps.diagonalLines[k] & enemies.diagonal) | (squareMaps.straightLines[k] & enemies.straight);
+  if (linedUp != 0) {
+    unsigned rays = 0;
+    for (; linedUp != 0; linedUp &= linedUp - 1) rays |= rayOrder.rayOrderBit[LowestSquare(linedUp) - k + BoardCells];
     const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
-    for (int d = 0; d < 4; ++d) {
-      if (squareMaps.ray[k][d] & enemies.diagonal)
+    for (; rays != 0; rays &= rays - 1) {
+      const int i = std::countr_zero(rays);
+      const int d = i >> 1;
+      if ((i & 1) == 0)
         ScanLineFromKing(d, k, diagonalSteps[d], BishopOrQueen, side, occupied, count);
-      if (squareMaps.ray[k][4 + d] & enemies.straight)
+      else
         ScanLineFromKing(4 + d, k, straightSteps[d], RookOrQueen, side, occupied, count);
     }
   }

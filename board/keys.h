@@ -35,4 +35,26 @@ bool KeyIsUnique(const HashKey& key);
 // zeros, so the position key stays unchanged.
 const HashKey* GetHashTable(board::PieceCode code);
 
+// The key row of every code with a type bit (its lowest type bit and its colour, as GetHashTable
+// chooses), nullptr for the other codes: one load instead of a call.
+struct KeyRowsByCode {
+  const HashKey* rows[256];
+};
+
+constexpr KeyRowsByCode MakeKeyRowsByCode() {
+  constexpr HashKey (*byType[6])[SquareLimit] = {keyTables.pawnHashTable,   keyTables.knightHashTable,
+                                                 keyTables.bishopHashTable, keyTables.rookHashTable,
+                                                 keyTables.queenHashTable,  keyTables.kingHashTable};
+  KeyRowsByCode t{};
+  for (int code = 0; code < 256; ++code)
+    for (int type = 0; type < 6; ++type)
+      if (code & (Pawn << type)) {
+        t.rows[code] = byType[type][code & 1];
+        break;
+      }
+  return t;
+}
+
+inline constexpr KeyRowsByCode keyRowsByCode = MakeKeyRowsByCode();
+
 }  // namespace board

@@ -32,15 +32,10 @@ constexpr int TypeIndexOf(int code) {
   return -1;
 }
 
-constexpr HashKey (*pieceKeyTables[6])[SquareLimit] = {keyTables.pawnHashTable,   keyTables.knightHashTable,
-                                                       keyTables.bishopHashTable, keyTables.rookHashTable,
-                                                       keyTables.queenHashTable,  keyTables.kingHashTable};
-
-// The evaluation and key tables of every code with a type bit, so that a piece's tables take one
-// load; nullptr for the other codes.
+// The evaluation table of every code with a type bit, so that a piece's table takes one load;
+// nullptr for the other codes (keyRowsByCode does the same for the key rows).
 struct PieceTables {
   const int16_t* eval[256];
-  const HashKey* keys[256];
 };
 
 constexpr PieceTables MakePieceTables() {
@@ -48,7 +43,6 @@ constexpr PieceTables MakePieceTables() {
   for (int code = 0; code < 256; ++code) {
     const int type = TypeIndexOf(code);
     t.eval[code] = type >= 0 ? weights.evalTables[type][code & 1] : nullptr;
-    t.keys[code] = type >= 0 ? pieceKeyTables[type][code & 1] : nullptr;
   }
   return t;
 }
@@ -63,7 +57,7 @@ inline const int16_t* EvalTable(PieceCode code) {
 }
 
 inline const HashKey* KeyTable(PieceCode code) {
-  const HashKey* table = pieceTables.keys[code];
+  const HashKey* table = keyRowsByCode.rows[code];
   return table != nullptr ? table : GetHashTable(code);
 }
 
@@ -157,7 +151,9 @@ inline bool SameBits(const Move& a, const Move& b) {
   return ((restA ^ restB) & 0x00ff'ffffu) == 0;
 }
 
-// Takes the piece on the to-square off the board (not en passant) and returns its key.
+// Takes the piece on the to-square off the board (not en passant) and returns its key. Known:
+// the caller has seen that the victim's code has its tables.
+template <bool Known = false>
 inline HashKey TakeVictim(const Move& m, uint8_t o) {
   const PieceCode victim = position.board[m.to];
   position.material[o] -= weights.pieceValue[victim];
@@ -165,18 +161,19 @@ inline HashKey TakeVictim(const Move& m, uint8_t o) {
   // Only an edited position lets a king be taken; the side then has no king square, so no
   // attack test or evasion works from the square of the piece that took it.
   if (victim & King) position.kingSquare[o] = 0;
-  AddPositional(o, -(EvalTable(victim)[m.to] + weights.captureTerm));
+  AddPositional(o, -((Known ? pieceTables.eval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
   BookPositional(o, -weights.captureTerm);
-  return KeyTable(victim)[m.to];
+  return (Known ? keyRowsByCode.rows[victim] : KeyTable(victim))[m.to];
 }
 
-// Puts the piece taken back on the to-square (not en passant).
+// Puts the piece taken back on the to-square (not en passant). Known as for TakeVictim.
+template <bool Known = false>
 inline void RestoreVictim(const Move& m, uint8_t o) {
   position.material[o] += weights.pieceValue[m.captured];
   AppendToList(o, m.to, m.captured);
   position.board[m.to] = m.captured;
   if (m.captured & King) position.kingSquare[o] = m.to;
-  AddPositional(o, EvalTable(m.captured)[m.to] + weights.captureTerm);
+  AddPositional(o, (Known ? pieceTables.eval[m.captured] : EvalTable(m.captured))[m.to] + weights.captureTerm);
   BookPositional(o, weights.captureTerm);
 }
 
@@ -266,10 +263,15 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
 [[gnu::noinline]] void MakeGeneralMove(const Move& move);
 [[gnu::noinline]] void UnmakeGeneralMove(uint16_t q);
 
-// MakeMove for any move (General), or for a quiet move of a piece while the texts are deferred:
-// that one makes no call, so its locals stay in registers the caller does not expect kept.
-template <bool General>
+// The ways of MakeMoveAs and UnmakeMoveAs: any move (General); while the texts are deferred, a
+// quiet move of a piece (Quiet) or a capture of a piece by a piece, neither en passant nor a
+// promotion (PlainCapture). Neither of the last two makes a call, and the quiet move's way is
+// inlined into MakeMove, so its locals stay in registers the caller does not expect kept.
+enum class Way { Quiet, PlainCapture, General };
+
+template <Way W>
 inline void MakeMoveAs(const Move& move) {
+  constexpr bool General = W == Way::General;
   // A copy, and the history written before the cells and slots: their byte stores may alias
   // anything, and would make the compiler read values back from memory after each one.
   const Move m = move;
@@ -293,7 +295,7 @@ inline void MakeMoveAs(const Move& move) {
   // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
   // report it, in that order as always).
   const int16_t* moverTable = pieceTables.eval[p];
-  const HashKey* moverKeys = pieceTables.keys[p];
+  const HashKey* moverKeys = keyRowsByCode.rows[p];
   if (General && moverTable == nullptr) {
     moverTable = GetEvalTable(p);
     moverKeys = GetHashTable(p);
@@ -313,7 +315,7 @@ inline void MakeMoveAs(const Move& move) {
   history.castlingRights[n] = rights;
   if (const Square previous = history.enPassantSquare[n - 1]; previous != NoEnPassant)
     XorKey(key, keyTables.enPassantHashTable[FileOf(previous)]);
-  if (m.kind & DoublePush) {
+  if (W != Way::PlainCapture && (m.kind & DoublePush)) {
     history.enPassantSquare[n] = tables.pawnPushes[b][m.from].one;
     XorKey(key, keyTables.enPassantHashTable[FileOf(m.from)]);
   } else {
@@ -321,7 +323,7 @@ inline void MakeMoveAs(const Move& move) {
   }
   const int16_t lastIrreversible = history.lastIrreversible[n - 1];
   // A quiet move takes nothing (its captured field is empty): only a pawn's move is irreversible.
-  const bool irreversible = General ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
+  const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
   history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
 
   AddPositional(b, moverTable[m.to] - moverTable[m.from]);
@@ -329,6 +331,8 @@ inline void MakeMoveAs(const Move& move) {
   if constexpr (General) {
     if ((m.kind & (Capture | EnPassant)) == Capture) XorKey(key, TakeVictim(m, Opponent(b)));
     if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) XorKey(key, MakeSpecialPart(m, b, p));
+  } else if constexpr (W == Way::PlainCapture) {
+    XorKey(key, TakeVictim<true>(m, Opponent(b)));
   }
   history.hashKeys[n] = key;
 
@@ -344,9 +348,10 @@ inline void MakeMoveAs(const Move& move) {
   position.sideToMove = Opponent(b);
 }
 
-// UnmakeMove for any move (General), or for a quiet move of a piece without a call, as MakeMoveAs.
-template <bool General>
+// UnmakeMove in the ways of MakeMoveAs.
+template <Way W>
 inline void UnmakeMoveAs(uint16_t q, const Move& m) {
+  constexpr bool General = W == Way::General;
   history.gamePly = q;
   history.lastMoveTo = q > 0 ? history.moveHistory[q - 1].to : 0;
   // The mover is the colour of the piece on the target square, not simply the other side: "go"
@@ -371,15 +376,36 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   if constexpr (General) {
     if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
     if ((m.kind & (Capture | EnPassant)) == Capture) RestoreVictim(m, Opponent(b));
+  } else if constexpr (W == Way::PlainCapture) {
+    RestoreVictim<true>(m, Opponent(b));
   }
 }
 
 
-void MakeGeneralMove(const Move& move) { MakeMoveAs<true>(move); }
+void MakeGeneralMove(const Move& move) { MakeMoveAs<Way::General>(move); }
 void UnmakeGeneralMove(uint16_t q) {
   const Move m = history.moveHistory[q];
-  UnmakeMoveAs<true>(q, m);
+  UnmakeMoveAs<Way::General>(q, m);
 }
+
+// The moves besides the quiet ones of MakeMove's own way: a plain capture of a piece by a piece,
+// made while the texts are deferred, takes its own way, any other move the general one.
+[[gnu::noinline]] void MakeOtherMove(const Move& move) {
+  if (move.kind == Capture && history.deferTexts && pieceTables.eval[position.board[move.from]] != nullptr &&
+      pieceTables.eval[position.board[move.to]] != nullptr)
+    MakeMoveAs<Way::PlainCapture>(move);
+  else
+    MakeGeneralMove(move);
+}
+
+[[gnu::noinline]] void UnmakeOtherMove(uint16_t q) {
+  const Move m = history.moveHistory[q];
+  if (m.kind == Capture && pieceTables.eval[position.board[m.to]] != nullptr && pieceTables.eval[m.captured] != nullptr)
+    UnmakeMoveAs<Way::PlainCapture>(q, m);
+  else
+    UnmakeGeneralMove(q);
+}
+
 
 }  // namespace
 
@@ -391,9 +417,9 @@ void MakeMove(const Move& move) {
   // A quiet move (a double step included) of a piece, made while the texts are deferred (the
   // common case of a search and of perft), takes the short way.
   if ((move.kind & ~DoublePush) == 0 && history.deferTexts && pieceTables.eval[position.board[move.from]] != nullptr)
-    MakeMoveAs<false>(move);
+    MakeMoveAs<Way::Quiet>(move);
   else
-    MakeGeneralMove(move);
+    MakeOtherMove(move);
   assert(IsPositionConsistent());
 }
 
@@ -402,9 +428,9 @@ void UnmakeMove() {
   const uint16_t q = static_cast<uint16_t>(history.gamePly - 1);
   const Move m = history.moveHistory[q];
   if ((m.kind & ~DoublePush) == 0 && pieceTables.eval[position.board[m.to]] != nullptr)
-    UnmakeMoveAs<false>(q, m);
+    UnmakeMoveAs<Way::Quiet>(q, m);
   else
-    UnmakeGeneralMove(q);
+    UnmakeOtherMove(q);
   assert(IsPositionConsistent());
 }
 
@@ -428,18 +454,6 @@ void WritePendingMoveTexts() {
     history.captureMark = history.deferredMark[side];
     history.pendingText[ply] = 0;
   }
-}
-
-uint32_t LikelyKeyLoAfter(const Move& m) {
-  const uint16_t ply = history.gamePly;
-  const HashKey* moverKeys = pieceTables.keys[position.board[m.from]];
-  if (moverKeys == nullptr) return 0;
-  uint32_t lo = history.hashKeys[ply].lo ^ moverKeys[m.from].lo ^ moverKeys[m.to].lo ^ keyTables.movedHash.lo;
-  if (const HashKey* victimKeys = pieceTables.keys[position.board[m.to]]) lo ^= victimKeys[m.to].lo;
-  if (const Square previous = history.enPassantSquare[ply]; previous != NoEnPassant)
-    lo ^= keyTables.enPassantHashTable[FileOf(previous)].lo;
-  if (m.kind & DoublePush) lo ^= keyTables.enPassantHashTable[FileOf(m.from)].lo;
-  return lo;
 }
 
 int IsRepetitionOrFifty() {

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "board/board.h"
+#include "board/keys.h"
 #include "board/notation.h"
 #include "board/types.h"
 
@@ -55,6 +57,16 @@ int IsRepetitionOrFifty();
 // mover, the piece taken on the to-square and the en-passant files that lapse and begin.
 // Castling rights, promotions and the pawn taken en passant are left out, so the word is wrong
 // for those moves (a wasted prefetch, nothing else).
-uint32_t LikelyKeyLoAfter(const Move& m);
+inline uint32_t LikelyKeyLoAfter(const Move& m) {
+  const uint16_t ply = history.gamePly;
+  const HashKey* moverKeys = keyRowsByCode.rows[position.board[m.from]];
+  if (moverKeys == nullptr) return 0;
+  uint32_t lo = history.hashKeys[ply].lo ^ moverKeys[m.from].lo ^ moverKeys[m.to].lo ^ keyTables.movedHash.lo;
+  if (const HashKey* victimKeys = keyRowsByCode.rows[position.board[m.to]]) lo ^= victimKeys[m.to].lo;
+  if (const Square previous = history.enPassantSquare[ply]; previous != NoEnPassant)
+    lo ^= keyTables.enPassantHashTable[FileOf(previous)].lo;
+  if (m.kind & DoublePush) lo ^= keyTables.enPassantHashTable[FileOf(m.from)].lo;
+  return lo;
+}
 
 }  // namespace board

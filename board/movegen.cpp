@@ -219,7 +219,15 @@ ORVANTI_STEP void GenerateKnightMoves(Generation& g, Square from) {
     AppendStep(g, from, *t, position.board[*t]);
 }
 
-ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from) {
+// The captures of a knight with enemy pieces on its jumps (enemies): one such piece, the common
+// case, is taken at once; more are taken in the order of the jumps.
+ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from, SquareMap enemies) {
+  const SquareMap victims = squareMaps.knight[from] & enemies;
+  if ((victims & (victims - 1)) == 0) {
+    const Square t = LowestSquare(victims);
+    Append(g, from, t, position.board[t], 0, Capture);
+    return;
+  }
   for (const Square* t = tables.knightTargets[from]; *t != 0; ++t) {
     const PieceCode p = position.board[*t];
     AppendIf(g, IsEnemy(g, p), from, *t, p, Capture);
@@ -502,6 +510,7 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     unsigned slots = 0;
     for (SquareMap m = TacticalPawns(g.side, own[Pawn], PawnCaptureTargets(g)); m != 0; m &= m - 1)
       slots |= SlotBit(m);
+    // A knight is visited only with an enemy piece on one of its jumps.
     for (SquareMap m = own[Knight]; m != 0; m &= m - 1)
       if (squareMaps.knight[LowestSquare(m)] & enemies) slots |= SlotBit(m);
     for (SquareMap m = own[King]; m != 0; m &= m - 1)
@@ -517,7 +526,7 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       if (piece & Pawn) {
         GeneratePawnTacticals(g, from);
       } else if (piece & Knight) {
-        if (checks.pinDirection[from] == 0) GenerateKnightCaptures(g, from);
+        if (checks.pinDirection[from] == 0) GenerateKnightCaptures(g, from, enemies);
       } else if (piece & King) {
         GenerateKingCaptures(g, from);
       } else {

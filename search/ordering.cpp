@@ -54,6 +54,11 @@ void StartSelection(Selection& s, const board::Move* list, int count) {
   s.entries = selectionRows[board::history.gamePly];
   s.next = count - 1;
   s.rankedLastTo = board::history.lastMoveTo;
+  // A single move is picked without a comparison: its entry needs only its index, 0.
+  if (count == 1) {
+    s.entries[0] = 0;
+    return;
+  }
   for (int i = 0; i < count; ++i) s.entries[i] = Entry(list[i], i, s.rankedLastTo);
   for (int k = count / 2 - 1; k >= 1; --k) SiftEntry(s.entries, k, count - 1);
 }
