@@ -103,8 +103,10 @@ dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|; /[^/]$/p' | sort >"
 printf '%s\n' "${expected[@]}" | sort >"$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the package's files are not the expected ones"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/games/plugins/xboard/orvanti.eng >"$work/orvanti.eng"
-printf 'plugin spec 0.0\norvanti\nchess\n' | cmp -s - "$work/orvanti.eng" ||
-  fail "orvanti.eng is not the three lines 'plugin spec 0.0', 'orvanti', 'chess'"
+# The entry is the committed doc/orvanti.eng: XBoard's three lines (format, command, variants).
+cmp -s doc/orvanti.eng "$work/orvanti.eng" || fail "the packaged orvanti.eng is not doc/orvanti.eng"
+[ "$(sed -n 2,3p "$work/orvanti.eng" | tr '\n' ' ')" = "orvanti chess " ] ||
+  fail "orvanti.eng does not name the command orvanti and the variant chess"
 for path in "${expected[@]}"; do
   [ ! -e "$path" ] || fail "$path exists already: the package would take it over (remove it first)"
 done
