@@ -248,16 +248,28 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
   }
 }
 
-// The first piece on each ray found from the square sets, without a walk; first is the ray index
-// (squareMaps.ray, and the bit of MovableRays) of steps[0].
-ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const int16_t (&steps)[4], int first, Square from,
-                                         unsigned movable, SquareMap occupied, SquareMap enemies) {
-  for (int d = 0; d < 4; ++d) {
-    const SquareMap ray = squareMaps.ray[from][first + d];
-    if ((ray & enemies) == 0 || (movable & (1u << (first + d))) == 0) continue;
-    const Square t = FirstOnRay(ray, occupied, steps[d] > 0);
-    AppendIf(g, (enemies & squareMaps.bit[t]) != 0, from, t, position.board[t], Capture);
-  }
+// The capture along one ray (index Ray of squareMaps.ray and bit of MovableRays; Up: its squares
+// grow away from the slider): the first piece on it, found from the square sets without a walk,
+// when an enemy piece stands on the ray and the pin allows it.
+template <int Ray, bool Up>
+ORVANTI_STEP void GenerateSliderCapture(Generation& g, Square from, unsigned movable, SquareMap occupied,
+                                        SquareMap enemies) {
+  const SquareMap ray = squareMaps.ray[from][Ray];
+  if ((ray & enemies) == 0 || (movable & (1u << Ray)) == 0) return;
+  const int nearest = NearestBit(ray & occupied, Up);  // the ray holds an enemy, so a blocker
+  const Square t = squareMaps.squareOfBit[nearest];
+  AppendIf(g, ((enemies >> nearest) & 1) != 0, from, t, position.board[t], Capture);
+}
+
+// The four rays of a slider kind in the order of their steps; First is the ray index of steps[0].
+template <int First>
+ORVANTI_STEP void GenerateSliderCaptures(Generation& g, Square from, unsigned movable, SquareMap occupied,
+                                         SquareMap enemies) {
+  constexpr const int16_t (&steps)[4] = First == 0 ? diagonalSteps : straightSteps;
+  GenerateSliderCapture<First + 0, (steps[0] > 0)>(g, from, movable, occupied, enemies);
+  GenerateSliderCapture<First + 1, (steps[1] > 0)>(g, from, movable, occupied, enemies);
+  GenerateSliderCapture<First + 2, (steps[2] > 0)>(g, from, movable, occupied, enemies);
+  GenerateSliderCapture<First + 3, (steps[3] > 0)>(g, from, movable, occupied, enemies);
 }
 
 // One king step with the king lifted: in check, the checker lines rule out some steps before any
@@ -531,8 +543,8 @@ void GenerateTacticalMoves(Move*& list, int& count) {
         GenerateKingCaptures(g, from);
       } else {
         const unsigned movable = MovableRays(from);
-        if (piece & BishopOrQueen) GenerateSliderCaptures(g, diagonalSteps, 0, from, movable, occupied, enemies);
-        if (piece & RookOrQueen) GenerateSliderCaptures(g, straightSteps, 4, from, movable, occupied, enemies);
+        if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, movable, occupied, enemies);
+        if (piece & RookOrQueen) GenerateSliderCaptures<4>(g, from, movable, occupied, enemies);
       }
     }
   }

@@ -81,11 +81,4 @@ inline int NearestBit(SquareMap squares, bool upwards) {
 // The square of the lowest bit of a non-empty set.
 inline Square LowestSquare(SquareMap squares) { return squareMaps.squareOfBit[std::countr_zero(squares)]; }
 
-// The first occupied square of the ray, given the occupied set, or 0 when the ray runs out first.
-inline Square FirstOnRay(SquareMap ray, SquareMap occupied, bool upwards) {
-  const SquareMap blockers = ray & occupied;
-  if (blockers == 0) return 0;
-  return squareMaps.squareOfBit[NearestBit(blockers, upwards)];
-}
-
 }  // namespace board
