@@ -55,12 +55,13 @@ constexpr SquareMapTables MakeSquareMapTables() {
 
 inline constexpr SquareMapTables squareMaps = MakeSquareMapTables();
 
-// The squares of colour's pieces carrying any of the type bits in types.
+// The squares of colour's pieces carrying any of the type bits in types. Written out type by type,
+// so that a constant types folds into the one or two sets it names.
 inline SquareMap PiecesOf(uint8_t colour, PieceCode types) {
-  SquareMap squares = 0;
-  for (int type = Pawn; type <= King; type <<= 1)
-    if (types & type) squares |= position.pieceMap[colour | type];
-  return squares;
+  const SquareMap* maps = position.pieceMap + colour;
+  return ((types & Pawn) ? maps[Pawn] : 0) | ((types & Knight) ? maps[Knight] : 0) |
+         ((types & Bishop) ? maps[Bishop] : 0) | ((types & Rook) ? maps[Rook] : 0) |
+         ((types & Queen) ? maps[Queen] : 0) | ((types & King) ? maps[King] : 0);
 }
 
 // The index in SquareMapTables::ray of the first direction of a slider kind's steps.
