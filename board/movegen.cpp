@@ -256,7 +256,9 @@ ORVANTI_STEP void GenerateSliderCapture(Generation& g, Square from, unsigned mov
                                         SquareMap enemies) {
   const SquareMap ray = squareMaps.ray[from][Ray];
   if ((ray & enemies) == 0 || (movable & (1u << Ray)) == 0) return;
-  const int nearest = NearestBit(ray & occupied, Up);  // the ray holds an enemy, so a blocker
+  // The ray holds an enemy, so a blocker: the bit scan needs no test for an empty set.
+  const SquareMap blockers = ray & occupied;
+  const int nearest = Up ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
   const Square t = squareMaps.squareOfBit[nearest];
   AppendIf(g, ((enemies >> nearest) & 1) != 0, from, t, position.board[t], Capture);
 }
