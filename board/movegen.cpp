@@ -379,19 +379,32 @@ ORVANTI_STEP void GeneratePawnCapturesOfChecker(Generation& g, int i, Square q, 
   GenerateEnPassantOfChecker(g, checker);
 }
 
-// Own sliders that reach target along the rays from it, skipping the step skipStep; only rays
-// with such a slider on them are walked.
-template <int Capacity>
-ORVANTI_STEP void GenerateSlidersOnto(Generation& g, const Square (&rays)[BoardCells][4][Capacity],
-                                      const int16_t (&steps)[4], Square target, int skipStep, PieceCode sliders,
-                                      PieceCode captured, uint8_t kind) {
-  const SquareMap own = PiecesOf(g.side, sliders);
-  for (int d = 0; d < 4; ++d) {
-    if (steps[d] == skipStep || (squareMaps.ray[target][FirstRayOf(sliders) + d] & own) == 0) continue;
-    const Square q = FirstOccupied(rays[target][d]);
-    if (IsPieceOf(position.board[q], sliders, g.side) && MayMoveAlong(checks.pinDirection[q], steps[d]))
-      Append(g, q, target, captured, 0, kind);
-  }
+// An own slider of the kind Sliders that reaches target along ray D of the kind's rays from it
+// (none along the step skipStep): the first piece on the ray, found from the square sets.
+template <PieceCode Sliders, int D>
+ORVANTI_STEP void GenerateSliderOnto(Generation& g, Square target, int skipStep, SquareMap own, SquareMap occupied,
+                                     PieceCode captured, uint8_t kind) {
+  constexpr const int16_t (&steps)[4] = Sliders == BishopOrQueen ? diagonalSteps : straightSteps;
+  constexpr int step = steps[D];
+  const SquareMap ray = squareMaps.ray[target][FirstRayOf(Sliders) + D];
+  if (step == skipStep || (ray & own) == 0) return;
+  // The ray holds an own slider, so a blocker: the bit scan needs no test for an empty set.
+  const SquareMap blockers = ray & occupied;
+  const Square q = squareMaps.squareOfBit[step > 0 ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers)];
+  if (IsPieceOf(position.board[q], Sliders, g.side) && MayMoveAlong(checks.pinDirection[q], step))
+    Append(g, q, target, captured, 0, kind);
+}
+
+// Own sliders of the kind that reach target along the rays from it, skipping the step skipStep;
+// only rays with such a slider on them are looked at.
+template <PieceCode Sliders>
+ORVANTI_STEP void GenerateSlidersOnto(Generation& g, Square target, int skipStep, PieceCode captured, uint8_t kind) {
+  const SquareMap own = PiecesOf(g.side, Sliders);
+  const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
+  GenerateSliderOnto<Sliders, 0>(g, target, skipStep, own, occupied, captured, kind);
+  GenerateSliderOnto<Sliders, 1>(g, target, skipStep, own, occupied, captured, kind);
+  GenerateSliderOnto<Sliders, 2>(g, target, skipStep, own, occupied, captured, kind);
+  GenerateSliderOnto<Sliders, 3>(g, target, skipStep, own, occupied, captured, kind);
 }
 
 // Own unpinned knights that reach target.
@@ -419,8 +432,8 @@ ORVANTI_STEP void GenerateCheckerCaptures(Generation& g, const Checker& checker)
   }
   if (i == 2) GenerateEnPassantOfChecker(g, checker);
   GenerateKnightsOnto(g, c, code, Capture);
-  GenerateSlidersOnto(g, tables.diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, code, Capture);
-  GenerateSlidersOnto(g, tables.straightRays, straightSteps, c, -dir, RookOrQueen, code, Capture);
+  GenerateSlidersOnto<BishopOrQueen>(g, c, -dir, code, Capture);
+  GenerateSlidersOnto<RookOrQueen>(g, c, -dir, code, Capture);
 }
 
 // A pawn step onto b, the single step or the two-square advance from the start rank.
@@ -442,8 +455,8 @@ ORVANTI_STEP void GeneratePawnBlock(Generation& g, Square b) {
 ORVANTI_STEP void GenerateBlocks(Generation& g, Square b) {
   GeneratePawnBlock(g, b);
   GenerateKnightsOnto(g, b, 0, 0);
-  GenerateSlidersOnto(g, tables.diagonalRays, diagonalSteps, b, 0, BishopOrQueen, 0, 0);
-  GenerateSlidersOnto(g, tables.straightRays, straightSteps, b, 0, RookOrQueen, 0, 0);
+  GenerateSlidersOnto<BishopOrQueen>(g, b, 0, 0, 0);
+  GenerateSlidersOnto<RookOrQueen>(g, b, 0, 0, 0);
 }
 
 // The moves out of check, written from g.next on. Returns where the list ends, or nullptr (after
