@@ -82,7 +82,10 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
   board::GenerateTacticalMoves(list, count);
   if (count == 0) return ReturnAsLeaf(slot, stand);
   // The children's slots are fetched from memory while the first of them is searched.
-  for (int i = 0; i < count; ++i) hash::PrefetchEntryOf(board::LikelyKeyLoAfter(list[i]));
+  if (hash::transposition.ttSettings.transpo) {
+    const uint32_t base = board::LikelyKeyLoBase();
+    for (int i = 0; i < count; ++i) hash::PrefetchEntryOf(board::LikelyKeyLoAfter(list[i], base));
+  }
   ++counters.interiorCount;
   ++counters.quiesCount;
   ++counters.nodeCount;
