@@ -546,7 +546,10 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       if (squareMaps.diagonalLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
     for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1)
       if (squareMaps.straightLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
-    for (; slots != 0 && !Full(g); slots &= slots - 1) {
+    // No piece writes more than 12 captures and promotions (a pawn: four promotions on each of
+    // three squares), so the list cannot run full: no test for it.
+    static_assert(MaxPiecesPerColour * 12 <= MoveBlockCapacity);
+    for (; slots != 0; slots &= slots - 1) {
       const PieceSlot slot = position.pieceList[g.side][std::countr_zero(slots)];
       const Square from = slot.square;
       const PieceCode piece = slot.piece;
