@@ -334,7 +334,11 @@ bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
   return false;
 }
 
-void FindChecksAndPins() {
+namespace {
+
+// The body of FindChecksAndPins, forced inline into HasNoLegalMove, which runs it at every node
+// of the capture search: one call and one set of register saves instead of two.
+[[gnu::always_inline]] inline void AnalyseChecksAndPins() {
   const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
   const Square k = position.kingSquare[side];
@@ -382,6 +386,10 @@ void FindChecksAndPins() {
 #endif
 }
 
+}  // namespace
+
+void FindChecksAndPins() { AnalyseChecksAndPins(); }
+
 #ifndef NDEBUG
 bool ChecksAndPinsAreCurrent() {
   const HashKey& key = history.hashKeys[history.gamePly];
@@ -391,7 +399,7 @@ bool ChecksAndPinsAreCurrent() {
 #endif
 
 bool HasNoLegalMove() {
-  FindChecksAndPins();
+  AnalyseChecksAndPins();
   const uint8_t side = position.sideToMove;
   if (checks.checkCount == 0) return !HasPawnPushOrKnightMove(side) && !AnyPieceCanMove(side);
   return !HasEvasion(side);

@@ -56,17 +56,26 @@ int IsRepetitionOrFifty();
 // The low word of the key MakeMove(m) would give, for a prefetch of the child's table slot: the
 // mover, the piece taken on the to-square and the en-passant files that lapse and begin.
 // Castling rights, promotions and the pawn taken en passant are left out, so the word is wrong
-// for those moves (a wasted prefetch, nothing else).
-inline uint32_t LikelyKeyLoAfter(const Move& m) {
+// for those moves (a wasted prefetch, nothing else). The part shared by all moves of the
+// position (the key, the side's flip, the lapsing en-passant file) is LikelyKeyLoBase, so a
+// caller guessing for a whole list reads it once.
+inline uint32_t LikelyKeyLoBase() {
   const uint16_t ply = history.gamePly;
-  const HashKey* moverKeys = keyRowsByCode.rows[position.board[m.from]];
-  if (moverKeys == nullptr) return 0;
-  uint32_t lo = history.hashKeys[ply].lo ^ moverKeys[m.from].lo ^ moverKeys[m.to].lo ^ keyTables.movedHash.lo;
-  if (const HashKey* victimKeys = keyRowsByCode.rows[position.board[m.to]]) lo ^= victimKeys[m.to].lo;
+  uint32_t lo = history.hashKeys[ply].lo ^ keyTables.movedHash.lo;
   if (const Square previous = history.enPassantSquare[ply]; previous != NoEnPassant)
     lo ^= keyTables.enPassantHashTable[FileOf(previous)].lo;
+  return lo;
+}
+
+inline uint32_t LikelyKeyLoAfter(const Move& m, uint32_t base) {
+  const HashKey* moverKeys = keyRowsByCode.rows[position.board[m.from]];
+  if (moverKeys == nullptr) return 0;
+  uint32_t lo = base ^ moverKeys[m.from].lo ^ moverKeys[m.to].lo;
+  if (const HashKey* victimKeys = keyRowsByCode.rows[position.board[m.to]]) lo ^= victimKeys[m.to].lo;
   if (m.kind & DoublePush) lo ^= keyTables.enPassantHashTable[FileOf(m.from)].lo;
   return lo;
 }
+
+inline uint32_t LikelyKeyLoAfter(const Move& m) { return LikelyKeyLoAfter(m, LikelyKeyLoBase()); }
 
 }  // namespace board

@@ -248,16 +248,30 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
   }
 }
 
-// The first piece on each ray found from the square sets, without a walk; first is the ray index
-// (squareMaps.ray, and the bit of MovableRays) of steps[0].
-ORVANTI_STEP void GenerateSliderCaptures(Generation& g, const int16_t (&steps)[4], int first, Square from,
-                                         unsigned movable, SquareMap occupied, SquareMap enemies) {
-  for (int d = 0; d < 4; ++d) {
-    const SquareMap ray = squareMaps.ray[from][first + d];
-    if ((ray & enemies) == 0 || (movable & (1u << (first + d))) == 0) continue;
-    const Square t = FirstOnRay(ray, occupied, steps[d] > 0);
-    AppendIf(g, (enemies & squareMaps.bit[t]) != 0, from, t, position.board[t], Capture);
-  }
+// The capture along one ray (index Ray of squareMaps.ray and bit of MovableRays; Up: its squares
+// grow away from the slider): the first piece on it, found from the square sets without a walk,
+// when an enemy piece stands on the ray and the pin allows it.
+template <int Ray, bool Up>
+ORVANTI_STEP void GenerateSliderCapture(Generation& g, Square from, unsigned movable, SquareMap occupied,
+                                        SquareMap enemies) {
+  const SquareMap ray = squareMaps.ray[from][Ray];
+  if ((ray & enemies) == 0 || (movable & (1u << Ray)) == 0) return;
+  // The ray holds an enemy, so a blocker: the bit scan needs no test for an empty set.
+  const SquareMap blockers = ray & occupied;
+  const int nearest = Up ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+  const Square t = squareMaps.squareOfBit[nearest];
+  AppendIf(g, ((enemies >> nearest) & 1) != 0, from, t, position.board[t], Capture);
+}
+
+// The four rays of a slider kind in the order of their steps; First is the ray index of steps[0].
+template <int First>
+ORVANTI_STEP void GenerateSliderCaptures(Generation& g, Square from, unsigned movable, SquareMap occupied,
+                                         SquareMap enemies) {
+  constexpr const int16_t (&steps)[4] = First == 0 ? diagonalSteps : straightSteps;
+  GenerateSliderCapture<First + 0, (steps[0] > 0)>(g, from, movable, occupied, enemies);
+  GenerateSliderCapture<First + 1, (steps[1] > 0)>(g, from, movable, occupied, enemies);
+  GenerateSliderCapture<First + 2, (steps[2] > 0)>(g, from, movable, occupied, enemies);
+  GenerateSliderCapture<First + 3, (steps[3] > 0)>(g, from, movable, occupied, enemies);
 }
 
 // One king step with the king lifted: in check, the checker lines rule out some steps before any
@@ -365,19 +379,32 @@ ORVANTI_STEP void GeneratePawnCapturesOfChecker(Generation& g, int i, Square q, 
   GenerateEnPassantOfChecker(g, checker);
 }
 
-// Own sliders that reach target along the rays from it, skipping the step skipStep; only rays
-// with such a slider on them are walked.
-template <int Capacity>
-ORVANTI_STEP void GenerateSlidersOnto(Generation& g, const Square (&rays)[BoardCells][4][Capacity],
-                                      const int16_t (&steps)[4], Square target, int skipStep, PieceCode sliders,
-                                      PieceCode captured, uint8_t kind) {
-  const SquareMap own = PiecesOf(g.side, sliders);
-  for (int d = 0; d < 4; ++d) {
-    if (steps[d] == skipStep || (squareMaps.ray[target][FirstRayOf(sliders) + d] & own) == 0) continue;
-    const Square q = FirstOccupied(rays[target][d]);
-    if (IsPieceOf(position.board[q], sliders, g.side) && MayMoveAlong(checks.pinDirection[q], steps[d]))
-      Append(g, q, target, captured, 0, kind);
-  }
+// An own slider of the kind Sliders that reaches target along ray D of the kind's rays from it
+// (none along the step skipStep): the first piece on the ray, found from the square sets.
+template <PieceCode Sliders, int D>
+ORVANTI_STEP void GenerateSliderOnto(Generation& g, Square target, int skipStep, SquareMap own, SquareMap occupied,
+                                     PieceCode captured, uint8_t kind) {
+  constexpr const int16_t (&steps)[4] = Sliders == BishopOrQueen ? diagonalSteps : straightSteps;
+  constexpr int step = steps[D];
+  const SquareMap ray = squareMaps.ray[target][FirstRayOf(Sliders) + D];
+  if (step == skipStep || (ray & own) == 0) return;
+  // The ray holds an own slider, so a blocker: the bit scan needs no test for an empty set.
+  const SquareMap blockers = ray & occupied;
+  const Square q = squareMaps.squareOfBit[step > 0 ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers)];
+  if (IsPieceOf(position.board[q], Sliders, g.side) && MayMoveAlong(checks.pinDirection[q], step))
+    Append(g, q, target, captured, 0, kind);
+}
+
+// Own sliders of the kind that reach target along the rays from it, skipping the step skipStep;
+// only rays with such a slider on them are looked at.
+template <PieceCode Sliders>
+ORVANTI_STEP void GenerateSlidersOnto(Generation& g, Square target, int skipStep, PieceCode captured, uint8_t kind) {
+  const SquareMap own = PiecesOf(g.side, Sliders);
+  const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
+  GenerateSliderOnto<Sliders, 0>(g, target, skipStep, own, occupied, captured, kind);
+  GenerateSliderOnto<Sliders, 1>(g, target, skipStep, own, occupied, captured, kind);
+  GenerateSliderOnto<Sliders, 2>(g, target, skipStep, own, occupied, captured, kind);
+  GenerateSliderOnto<Sliders, 3>(g, target, skipStep, own, occupied, captured, kind);
 }
 
 // Own unpinned knights that reach target.
@@ -405,8 +432,8 @@ ORVANTI_STEP void GenerateCheckerCaptures(Generation& g, const Checker& checker)
   }
   if (i == 2) GenerateEnPassantOfChecker(g, checker);
   GenerateKnightsOnto(g, c, code, Capture);
-  GenerateSlidersOnto(g, tables.diagonalRays, diagonalSteps, c, -dir, BishopOrQueen, code, Capture);
-  GenerateSlidersOnto(g, tables.straightRays, straightSteps, c, -dir, RookOrQueen, code, Capture);
+  GenerateSlidersOnto<BishopOrQueen>(g, c, -dir, code, Capture);
+  GenerateSlidersOnto<RookOrQueen>(g, c, -dir, code, Capture);
 }
 
 // A pawn step onto b, the single step or the two-square advance from the start rank.
@@ -428,8 +455,8 @@ ORVANTI_STEP void GeneratePawnBlock(Generation& g, Square b) {
 ORVANTI_STEP void GenerateBlocks(Generation& g, Square b) {
   GeneratePawnBlock(g, b);
   GenerateKnightsOnto(g, b, 0, 0);
-  GenerateSlidersOnto(g, tables.diagonalRays, diagonalSteps, b, 0, BishopOrQueen, 0, 0);
-  GenerateSlidersOnto(g, tables.straightRays, straightSteps, b, 0, RookOrQueen, 0, 0);
+  GenerateSlidersOnto<BishopOrQueen>(g, b, 0, 0, 0);
+  GenerateSlidersOnto<RookOrQueen>(g, b, 0, 0, 0);
 }
 
 // The moves out of check, written from g.next on. Returns where the list ends, or nullptr (after
@@ -519,7 +546,10 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       if (squareMaps.diagonalLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
     for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1)
       if (squareMaps.straightLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
-    for (; slots != 0 && !Full(g); slots &= slots - 1) {
+    // No piece writes more than 12 captures and promotions (a pawn: four promotions on each of
+    // three squares), so the list cannot run full: no test for it.
+    static_assert(MaxPiecesPerColour * 12 <= MoveBlockCapacity);
+    for (; slots != 0; slots &= slots - 1) {
       const PieceSlot slot = position.pieceList[g.side][std::countr_zero(slots)];
       const Square from = slot.square;
       const PieceCode piece = slot.piece;
@@ -531,8 +561,8 @@ void GenerateTacticalMoves(Move*& list, int& count) {
         GenerateKingCaptures(g, from);
       } else {
         const unsigned movable = MovableRays(from);
-        if (piece & BishopOrQueen) GenerateSliderCaptures(g, diagonalSteps, 0, from, movable, occupied, enemies);
-        if (piece & RookOrQueen) GenerateSliderCaptures(g, straightSteps, 4, from, movable, occupied, enemies);
+        if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, movable, occupied, enemies);
+        if (piece & RookOrQueen) GenerateSliderCaptures<4>(g, from, movable, occupied, enemies);
       }
     }
   }

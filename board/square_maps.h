@@ -55,12 +55,13 @@ constexpr SquareMapTables MakeSquareMapTables() {
 
 inline constexpr SquareMapTables squareMaps = MakeSquareMapTables();
 
-// The squares of colour's pieces carrying any of the type bits in types.
+// The squares of colour's pieces carrying any of the type bits in types. Written out type by type,
+// so that a constant types folds into the one or two sets it names.
 inline SquareMap PiecesOf(uint8_t colour, PieceCode types) {
-  SquareMap squares = 0;
-  for (int type = Pawn; type <= King; type <<= 1)
-    if (types & type) squares |= position.pieceMap[colour | type];
-  return squares;
+  const SquareMap* maps = position.pieceMap + colour;
+  return ((types & Pawn) ? maps[Pawn] : 0) | ((types & Knight) ? maps[Knight] : 0) |
+         ((types & Bishop) ? maps[Bishop] : 0) | ((types & Rook) ? maps[Rook] : 0) |
+         ((types & Queen) ? maps[Queen] : 0) | ((types & King) ? maps[King] : 0);
 }
 
 // The index in SquareMapTables::ray of the first direction of a slider kind's steps.
@@ -80,12 +81,5 @@ inline int NearestBit(SquareMap squares, bool upwards) {
 
 // The square of the lowest bit of a non-empty set.
 inline Square LowestSquare(SquareMap squares) { return squareMaps.squareOfBit[std::countr_zero(squares)]; }
-
-// The first occupied square of the ray, given the occupied set, or 0 when the ray runs out first.
-inline Square FirstOnRay(SquareMap ray, SquareMap occupied, bool upwards) {
-  const SquareMap blockers = ray & occupied;
-  if (blockers == 0) return 0;
-  return squareMaps.squareOfBit[NearestBit(blockers, upwards)];
-}
 
 }  // namespace board

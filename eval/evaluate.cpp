@@ -158,11 +158,4 @@ void RecomputePositionalSums() {
   board::ClearPositionalAccount();
 }
 
-int16_t StaticEvaluation() {
-  const int s = board::position.sideToMove & 1;
-  const int o = s ^ 1;
-  return static_cast<int16_t>(board::position.positionalSum[s] + board::position.material[s] -
-                              board::position.positionalSum[o] - board::position.material[o]);
-}
-
 }  // namespace eval

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "board/board.h"
+
 namespace eval {
 
 // What the pre-search censuses have found so far in the process.
@@ -32,7 +34,13 @@ DrawFlags PreSearchEvaluation();
 // Rebuilds the twelve evaluation tables from the source tables, then the positional sums.
 void BuildEvalTables();
 void RecomputePositionalSums();
-// Positional sum plus material of the side to move, minus the same of the other side.
-int16_t StaticEvaluation();
+// Positional sum plus material of the side to move, minus the same of the other side. Inline:
+// the capture search evaluates most of its nodes.
+inline int16_t StaticEvaluation() {
+  const int s = board::position.sideToMove & 1;
+  const int o = s ^ 1;
+  return static_cast<int16_t>(board::position.positionalSum[s] + board::position.material[s] -
+                              board::position.positionalSum[o] - board::position.material[o]);
+}
 
 }  // namespace eval

@@ -160,13 +160,11 @@ void ClearTable() {
     std::memset(static_cast<void*>(transposition.table), 0, transposition.tableEntries * sizeof(TtEntry));
 }
 
-TtAnswer ProbeTable() {
-  if (!transposition.ttSettings.transpo) return Miss();
+TtAnswer ProbeOccupiedSlot(uint32_t index) {
   const board::HashKey& key = board::history.hashKeys[board::history.gamePly];
   const uint8_t bits = transposition.ttSettings.nrTtBits;
-  const uint32_t index = SlotIndex(key.lo);
+  // Read again word by word: another thread may have stored into the slot since its flag was read.
   const TtEntry first = LoadEntry(transposition.table[index]);
-  ++ttCounters.ttReads;
   if (FlagOf(first.checkWord) == flagEmpty) return Miss();
   if (Matches(first, key, bits)) {
     ++ttCounters.ttHits;

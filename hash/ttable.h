@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "board/make_move.h"
 #include "board/types.h"
 
 namespace hash {
@@ -133,9 +134,6 @@ struct TtAnswer {
   uint32_t nodes;
 };
 
-// Looks up the position hashKeys[gamePly]: the first level, then (two levels, slot taken by
-// another position) the second. Counts reads and hits.
-TtAnswer ProbeTable();
 // The first-level slot of a key whose low word is keyLo (nrTtBits is the index width).
 inline uint32_t SlotIndex(uint32_t keyLo) { return keyLo & ((1U << transposition.ttSettings.nrTtBits) - 1); }
 // Asks the memory system for the first-level slot of a key whose low word is keyLo, so a probe
@@ -143,6 +141,22 @@ inline uint32_t SlotIndex(uint32_t keyLo) { return keyLo & ((1U << transposition
 // left out of line reads as free of side effects, and the compiler then deletes its calls.
 [[gnu::always_inline]] inline void PrefetchEntryOf(uint32_t keyLo) {
   if (transposition.ttSettings.transpo) __builtin_prefetch(transposition.table + SlotIndex(keyLo));
+}
+// The probe of ProbeTable past a first-level slot whose flag was read as not empty (that read
+// counted): the slot's entry, then (two levels, slot taken by another position) the second.
+TtAnswer ProbeOccupiedSlot(uint32_t index);
+// Looks up the position hashKeys[gamePly]: the first level, then (two levels, slot taken by
+// another position) the second. Counts reads and hits. Inline up to the first slot's flag, as
+// most probes of the capture search find that slot empty.
+inline TtAnswer ProbeTable() {
+  const TtAnswer miss{false, -1, flagEmpty, 0, board::Move{}, 0};
+  if (!transposition.ttSettings.transpo) return miss;
+  const uint32_t index = SlotIndex(board::history.hashKeys[board::history.gamePly].lo);
+  const uint32_t checkWord =
+      std::atomic_ref<uint32_t>(transposition.table[index].checkWord).load(std::memory_order_relaxed);
+  ++ttCounters.ttReads;
+  if ((checkWord & 3) == flagEmpty) return miss;
+  return ProbeOccupiedSlot(index);
 }
 // Stores the result of the position hashKeys[gamePly], the keep method deciding who survives
 // a collision. depth is the node's remaining depth (kept up to 31).

@@ -36,7 +36,10 @@ int16_t MatedScore() {
 
 }  // namespace
 
-int16_t EvaluateLeaf(const LeafTableAnswer& handedIn) {
+namespace {
+
+// The body of EvaluateLeaf, forced inline into the capture search, which runs it at every node.
+[[gnu::always_inline]] inline int16_t EvaluateLeafHere(const LeafTableAnswer& handedIn) {
   LeafTableAnswer answer = handedIn;
   // The parent asked for this position's slot before searching it; the probe comes after the
   // no-move test, which reads nothing the probe changes, so the slot has longer to arrive.
@@ -63,11 +66,15 @@ int16_t EvaluateLeaf(const LeafTableAnswer& handedIn) {
   return e;
 }
 
+}  // namespace
+
+int16_t EvaluateLeaf(const LeafTableAnswer& answer) { return EvaluateLeafHere(answer); }
+
 int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer& answer) {
   CountNodeForChecks();
   // Every line of the tree ends in the capture search: its nodes give the deepest ply reached.
   if (board::history.gamePly > state.deepestPly) state.deepestPly = board::history.gamePly;
-  const int16_t stand = EvaluateLeaf(answer);
+  const int16_t stand = EvaluateLeafHere(answer);
   // A line of checks and evasions stops before the game history runs out: the node then
   // counts its stand-pat value, or the static evaluation when in check.
   if (board::history.gamePly >= board::SearchPlyLimit)
@@ -82,7 +89,10 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
   board::GenerateTacticalMoves(list, count);
   if (count == 0) return ReturnAsLeaf(slot, stand);
   // The children's slots are fetched from memory while the first of them is searched.
-  for (int i = 0; i < count; ++i) hash::PrefetchEntryOf(board::LikelyKeyLoAfter(list[i]));
+  if (hash::transposition.ttSettings.transpo) {
+    const uint32_t base = board::LikelyKeyLoBase();
+    for (int i = 0; i < count; ++i) hash::PrefetchEntryOf(board::LikelyKeyLoAfter(list[i], base));
+  }
   ++counters.interiorCount;
   ++counters.quiesCount;
   ++counters.nodeCount;

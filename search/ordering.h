@@ -1,7 +1,9 @@
 // Move ordering: the history tables of quiet moves, the comparison that ranks two moves, the heap
 // used for lazy selection in the searchers, the full sort of the root list and move-to-front.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "board/board.h"
 #include "board/make_move.h"
@@ -52,9 +54,6 @@ struct Selection {
   board::Square rankedLastTo = 0;  // the recapture square the packed keys were ranked with
 };
 
-// Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
-// ply and builds the heap as the searchers built it over the moves (index 0 left for the first pick).
-void StartSelection(Selection& s, const board::Move* list, int count);
 // Packs the keys again when the recapture square differs from the one they were ranked with.
 void RankAgain(Selection& s);
 
@@ -80,6 +79,42 @@ inline void SiftEntry(uint64_t* e, int start, int end) {
     i = c;
   }
   e[i] = taken;
+}
+
+// One row of entries per ply: a node's selection stays live only while deeper nodes run.
+extern thread_local constinit uint64_t selectionRows[board::HistoryPlies][board::MoveBufferSize];
+
+// The keys CompareMoves reads from the move and the board, as one number that ranks the same:
+// recapture in bit 24, else promotion and captured codes in bits 16..23 and 8..15; the mover's
+// code inverted in bits 0..7. The move's bytes are read at once: captured at byte 4, promotion 5.
+inline uint64_t PackedKeys(const board::Move& m, board::Square lastTo) {
+  static_assert(offsetof(board::Move, captured) == 4 && offsetof(board::Move, promotion) == 5);
+  uint64_t bytes;
+  std::memcpy(&bytes, &m, sizeof bytes);
+  const uint32_t codes = static_cast<uint32_t>(bytes >> 24) & 0xffff00u;
+  const uint32_t keys = m.to == lastTo ? 1u << 24 : codes;
+  return uint64_t{keys | (255u - board::position.board[m.from])} << 32;
+}
+
+inline uint64_t SelectionEntry(const board::Move& m, int index, board::Square lastTo) {
+  return PackedKeys(m, lastTo) | static_cast<uint64_t>(index) << 16 | (m.from * uint32_t{board::SquareLimit} + m.to);
+}
+
+// Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
+// ply and builds the heap as the searchers built it over the moves (index 0 left for the first
+// pick). Inline, as the capture search starts a selection at most of its nodes.
+inline void StartSelection(Selection& s, const board::Move* list, int count) {
+  s.list = list;
+  s.entries = selectionRows[board::history.gamePly];
+  s.next = count - 1;
+  s.rankedLastTo = board::history.lastMoveTo;
+  // A single move is picked without a comparison: its entry needs only its index, 0.
+  if (count == 1) {
+    s.entries[0] = 0;
+    return;
+  }
+  for (int i = 0; i < count; ++i) s.entries[i] = SelectionEntry(list[i], i, s.rankedLastTo);
+  for (int k = count / 2 - 1; k >= 1; --k) SiftEntry(s.entries, k, count - 1);
 }
 
 // The next move to try into m; false when none is left.
