@@ -569,4 +569,14 @@ void GenerateTacticalMoves(Move*& list, int& count) {
   HandOut(block, g, list, count);
 }
 
+bool IsLegalMove(const Move& m) {
+  Move* list = nullptr;
+  int count = 0;
+  GenerateMoves(list, count);
+  bool legal = false;
+  for (int i = 0; i < count && !legal; ++i) legal = SameMove(list[i], m);
+  if (count > 0) ReleaseMoveList(list);
+  return legal;
+}
+
 }  // namespace board

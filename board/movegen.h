@@ -16,5 +16,8 @@ void GenerateMoves(Move*& list, int& count);
 // left by the last analysis of this position (HasNoLegalMove or GenerateMoves), which builds with
 // assertions make sure of. Same hand-out.
 void GenerateTacticalMoves(Move*& list, int& count);
+// m is among the legal moves of the side to move (from, to, promotion and kind alike); generates
+// them once, counted as any generation.
+bool IsLegalMove(const Move& m);
 
 }  // namespace board

@@ -76,12 +76,7 @@ board::Move ExpectedReply(const board::Move& move) {
   const board::Move reply = search::state.expectedReply;
   if (move.from == 0 || reply.from == 0 || HistoryIsFull()) return board::Move{};
   board::MakeMove(move);
-  board::Move* list = nullptr;
-  int count = 0;
-  board::GenerateMoves(list, count);
-  bool legal = false;
-  for (int i = 0; i < count && !legal; ++i) legal = board::SameMove(list[i], reply);
-  if (count > 0) board::ReleaseMoveList(list);
+  const bool legal = board::IsLegalMove(reply);
   board::UnmakeMove();
   return legal ? reply : board::Move{};
 }

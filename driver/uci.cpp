@@ -294,7 +294,7 @@ void PrintThinkingLine(const search::ThinkingLine& line) {
   const std::string rank = line.rank > 0 ? " multipv " + std::to_string(line.rank) : "";
   const char* bound = line.bound > 0 ? " lowerbound" : line.bound < 0 ? " upperbound" : "";
   board::Print("info depth %d seldepth %d%s score %s%s time %llu nodes %llu nps %llu hashfull %d%s\n", line.depth,
-               line.selDepth > line.depth ? line.selDepth : line.depth, rank.c_str(), ScoreText(line.score).c_str(),
+               line.selDepth, rank.c_str(), ScoreText(line.score).c_str(),
                bound, static_cast<unsigned long long>(ms), static_cast<unsigned long long>(line.nodes),
                static_cast<unsigned long long>(nps), hash::FilledPermille(), pv.c_str());
 }

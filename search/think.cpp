@@ -451,14 +451,9 @@ int MateTail(const PathMove* pv, int16_t value, board::Move* tail) {
   int length = 0;
   while (shown + length < mateLength && length < MaxTail && board::history.gamePly < board::SearchPlyLimit) {
     const hash::TtAnswer answer = hash::ProbeTable();
-    if (!answer.found || answer.move.from == 0 || !hash::StoredMoveIsPlausible(answer.move)) break;
-    board::Move* list = nullptr;
-    int count = 0;
-    board::GenerateMoves(list, count);
-    bool legal = false;
-    for (int i = 0; i < count && !legal; ++i) legal = board::SameMove(list[i], answer.move);
-    if (count > 0) board::ReleaseMoveList(list);
-    if (!legal) break;
+    if (!answer.found || answer.move.from == 0 || !hash::StoredMoveIsPlausible(answer.move) ||
+        !board::IsLegalMove(answer.move))
+      break;
     tail[length++] = answer.move;
     board::MakeMove(answer.move);
     ++made;
@@ -576,7 +571,7 @@ void CheckStopConditions() {
   }
   if (ClockMs() >= state.searchDeadline || (state.inputWatcher != nullptr && state.inputWatcher()))
     state.stopSearch = true;
-  if (state.nodeLimit != 0 && state.iteration > 2 && counters.nodeCount >= state.nodeLimit) state.stopSearch = true;
+  if (asked.nodeLimit != 0 && state.iteration > 2 && counters.nodeCount >= asked.nodeLimit) state.stopSearch = true;
 }
 
 int64_t ClockMs() {
@@ -596,7 +591,6 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
   lastRootReportMs = state.clockStartMs;
   state.searchDeadline = request.ponder ? NoDeadline : state.clockStartMs + request.budgetMs;
   state.expectedReply = board::Move{};
-  state.nodeLimit = request.nodeLimit;
   rankedCount = 0;
   state.stopSearch = state.stopNextSearch;
   state.stopNextSearch = false;
@@ -686,7 +680,6 @@ bool Think(const Request& request, board::Move& move, int16_t& score) {
 
   StopHelpers();
   state.checkMask = checkMask;
-  state.nodeLimit = 0;
   PickNearBest(list, score);
   board::WritePendingMoveTexts();
   move = list[0];

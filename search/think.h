@@ -144,7 +144,6 @@ struct State {
   // 0 on the main search thread, which reads the input and prints; 1 and up on the helpers.
   int threadIndex = 0;
   int deepestPly = 0;  // the highest game ply a node of the running search has stood on
-  uint32_t nodeLimit = 0;  // the running search's Request::nodeLimit
 };
 extern thread_local constinit State state;
 
