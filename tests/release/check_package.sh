@@ -103,8 +103,9 @@ dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|; /[^/]$/p' | sort >"
 printf '%s\n' "${expected[@]}" | sort >"$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the package's files are not the expected ones"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/games/plugins/xboard/orvanti.eng >"$work/orvanti.eng"
-# The entry is the committed doc/orvanti.eng: XBoard's three lines (format, command, variants).
-cmp -s doc/orvanti.eng "$work/orvanti.eng" || fail "the packaged orvanti.eng is not doc/orvanti.eng"
+# The entry is the one the build wrote: XBoard's three lines (format, command, variants).
+cmp -s "$build/orvanti.eng" "$work/orvanti.eng" || fail "the packaged orvanti.eng is not $build/orvanti.eng"
+[ "$(sed -n 1p "$work/orvanti.eng" | cut -d' ' -f1)" = "plugin" ] || fail "orvanti.eng has no format line"
 [ "$(sed -n 2,3p "$work/orvanti.eng" | tr '\n' ' ')" = "orvanti chess " ] ||
   fail "orvanti.eng does not name the command orvanti and the variant chess"
 for path in "${expected[@]}"; do
