@@ -406,12 +406,7 @@ void PickNearBest(board::Move* list, int16_t& score) {
     ++candidates;
   const int pick = static_cast<int>(((asked.pickSeed * 0x9E3779B97F4A7C15ull) >> 33) % static_cast<uint64_t>(candidates));
   if (pick == 0) return;
-  const board::Move chosen = list[pick];
-  list[pick] = list[0];
-  list[0] = chosen;
-  PathMove* const path = rootPaths[pick];
-  rootPaths[pick] = rootPaths[0];
-  rootPaths[0] = path;
+  MoveRootMoveToFront(list, pick);
   score = rankedScores[pick];
 }
 
