@@ -27,6 +27,13 @@ void IgnoreInterrupt(int) { std::signal(SIGINT, IgnoreInterrupt); }
 // A UCI interface sends "uci" at once; a person at the console gets the banner after this wait.
 constexpr int FirstLineWaitMs = 1000;
 
+// The size of a table-size option ("-hash-22": 22), 0 for any other argument.
+int TableSizeOption(const char* argument) {
+  for (int size : hash::tableSizeOptions)
+    if (std::string("-hash-") + std::to_string(size) == argument) return size;
+  return 0;
+}
+
 // The table-size options, -coord for the protocol's standard move notation, -uci for the UCI
 // protocol.
 void ApplyOptions(int argc, char** argv) {
@@ -39,17 +46,13 @@ void ApplyOptions(int argc, char** argv) {
       ++i;  // skips nothing
       continue;
     }
-    bool recognised = false;
-    for (int size : hash::tableSizeOptions) {
-      if (std::string("-hash-") + std::to_string(size) == argv[i]) {
-        hash::RequestTableBits(hash::TableBitsForSize(size));
-        hash::transposition.memoryCommandAllowed = false;
-        recognised = true;
-        break;
-      }
+    const int size = TableSizeOption(argv[i]);
+    if (size != 0) {
+      hash::RequestTableBits(hash::TableBitsForSize(size));
+      hash::transposition.memoryCommandAllowed = false;
     }
     // A recognised option skips the argument after it.
-    i += recognised ? 2 : 1;
+    i += size != 0 ? 2 : 1;
   }
 }
 
@@ -132,8 +135,7 @@ const char* InformationAsked(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "--help" || word == "-h" || word == "--version") return argv[i];
-    for (int size : hash::tableSizeOptions)
-      if (word == "-hash-" + std::to_string(size)) ++i;
+    if (TableSizeOption(argv[i]) != 0) ++i;
   }
   return nullptr;
 }
