@@ -14,6 +14,7 @@
 #include "board/fen.h"
 #include "board/keys.h"
 #include "board/make_move.h"
+#include "board/move_count.h"
 #include "board/move_list.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -48,9 +49,10 @@ void PrintUsage() {
 }
 
 // Leaves of the tree of depth plies below the current position. With bulk counting the last ply
-// is the length of the generated list.
+// is counted, not generated: the moves of its positions, found without writing them.
 uint64_t Perft(int depth, bool bulk) {
   if (depth == 0) return 1;
+  if (bulk && depth == 1) return static_cast<uint64_t>(board::CountLegalMoves());
   board::Move* list = nullptr;
   int count = 0;
   board::GenerateMoves(list, count);
@@ -58,11 +60,10 @@ uint64_t Perft(int depth, bool bulk) {
   uint64_t nodes = 0;
   if (depth == 1) {
     // Without bulk counting every leaf is still made and taken back, but without a call below.
-    if (!bulk)
-      for (int i = 0; i < count; ++i) {
-        board::MakeMove(list[i]);
-        board::UnmakeMove();
-      }
+    for (int i = 0; i < count; ++i) {
+      board::MakeMove(list[i]);
+      board::UnmakeMove();
+    }
     nodes = static_cast<uint64_t>(count);
   } else {
     for (int i = 0; i < count; ++i) {

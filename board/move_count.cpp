@@ -1,0 +1,406 @@
+#include "board/move_count.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/make_move.h"
+#include "board/move_list.h"
+#include "board/movegen.h"
+#include "board/square_maps.h"
+
+namespace board {
+
+namespace {
+
+// The kinds by index, from the kind bit: pawn 0, knight 1, bishop 2, rook 3, queen 4, king 5.
+constexpr int PawnIndex = 0, KnightIndex = 1, BishopIndex = 2, RookIndex = 3, QueenIndex = 4, KingIndex = 5;
+constexpr int KindIndex(PieceCode code) { return std::countr_zero(static_cast<unsigned>(code & TypeMask)) - 1; }
+
+// The tables of SquareMapTables indexed by bit instead of cell. Rays as there: diagonal steps
+// 0..3 (up-right, up-left, down-right, down-left), straight 4..7 (up, down, right, left).
+struct BitTables {
+  SquareMap ray[64][8];
+  SquareMap knight[64];
+  SquareMap king[64];
+  SquareMap pawnCaptures[2][64];
+  SquareMap diagonalLines[64];
+  SquareMap straightLines[64];
+};
+
+constexpr BitTables MakeBitTables() {
+  BitTables t{};
+  for (int b = 0; b < 64; ++b) {
+    const Square s = squareMaps.squareOfBit[b];
+    for (int d = 0; d < 8; ++d) t.ray[b][d] = squareMaps.ray[s][d];
+    t.knight[b] = squareMaps.knight[s];
+    t.king[b] = squareMaps.king[s];
+    t.pawnCaptures[Black][b] = squareMaps.pawnCaptures[Black][s];
+    t.pawnCaptures[White][b] = squareMaps.pawnCaptures[White][s];
+    t.diagonalLines[b] = squareMaps.diagonalLines[s];
+    t.straightLines[b] = squareMaps.straightLines[s];
+  }
+  return t;
+}
+
+constexpr BitTables bits = MakeBitTables();
+
+constexpr SquareMap FileA = 0x0101010101010101ull, FileH = FileA << 7;
+constexpr SquareMap Rank1 = 0xFFull, Rank8 = Rank1 << 56;
+
+#define ORVANTI_STEP [[gnu::always_inline]] inline
+
+// Rays whose squares grow away from their start.
+constexpr bool RayGoesUp(int d) { return d == 0 || d == 1 || d == 4 || d == 6; }
+
+// The bit of the piece nearest to the ray's start among blockers; with none, a corner whose ray in
+// that direction is empty, so that the attack below needs no test.
+template <int D>
+ORVANTI_STEP int NearestOnRay(SquareMap blockers) {
+  if constexpr (RayGoesUp(D)) return std::countr_zero(blockers | SquareMap{1} << 63);
+  else return 63 - std::countl_zero(blockers | 1);
+}
+
+// The squares a slider on b reaches along ray D, the first piece included.
+template <int D>
+ORVANTI_STEP SquareMap RayAttack(int b, SquareMap occupied) {
+  return bits.ray[b][D] ^ bits.ray[NearestOnRay<D>(bits.ray[b][D] & occupied)][D];
+}
+
+ORVANTI_STEP SquareMap DiagonalAttacks(int b, SquareMap occupied) {
+  return RayAttack<0>(b, occupied) | RayAttack<1>(b, occupied) | RayAttack<2>(b, occupied) |
+         RayAttack<3>(b, occupied);
+}
+
+ORVANTI_STEP SquareMap StraightAttacks(int b, SquareMap occupied) {
+  return RayAttack<4>(b, occupied) | RayAttack<5>(b, occupied) | RayAttack<6>(b, occupied) |
+         RayAttack<7>(b, occupied);
+}
+
+ORVANTI_STEP SquareMap Bit(int b) { return SquareMap{1} << b; }
+
+// What the counter reads of a position: the square sets by colour and kind, the side to move, the
+// en-passant square (its bit, 0 for none) and the castling rights.
+struct Sets {
+  SquareMap of[2][6];
+  SquareMap colour[2];
+  SquareMap enPassant;
+  uint8_t side;
+  uint8_t rights;
+};
+
+Sets SetsOfPosition() {
+  Sets s;
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 0; i < 6; ++i) s.of[c][i] = position.pieceMap[c | (2 << i)];
+    s.colour[c] = position.colourMap[c];
+  }
+  s.side = position.sideToMove;
+  s.enPassant = squareMaps.bit[history.enPassantSquare[history.gamePly]];  // none: cell 1, no bit
+  s.rights = history.castlingRights[history.gamePly];
+  return s;
+}
+
+// A piece pinned to the king: its bit and the squares it may move to, from the king's neighbour
+// along the line to the pinner included.
+struct Pin {
+  int bit;
+  SquareMap line;
+};
+
+// The side to move's view of one position, for the count.
+struct Board {
+  uint8_t us;
+  int king;
+  SquareMap own, enemy, occupied;
+  const SquareMap* mine;
+  const SquareMap* theirs;
+  SquareMap enemyDiagonal, enemyStraight;  // bishops and queens, rooks and queens
+
+  // Is b attacked by the enemy with the pieces on occupied.
+  ORVANTI_STEP bool Attacked(int b, SquareMap occupiedNow) const {
+    if (((bits.knight[b] & theirs[KnightIndex]) | (bits.king[b] & theirs[KingIndex]) |
+         (bits.pawnCaptures[us][b] & theirs[PawnIndex])) != 0)
+      return true;
+    if ((bits.diagonalLines[b] & enemyDiagonal) && (DiagonalAttacks(b, occupiedNow) & enemyDiagonal)) return true;
+    return (bits.straightLines[b] & enemyStraight) && (StraightAttacks(b, occupiedNow) & enemyStraight);
+  }
+};
+
+// The checks and pins along one ray from the king, as FindChecksAndPins finds them: an enemy slider
+// of the ray's kind first on it checks; an own piece first with such a slider next is pinned.
+struct Analysis {
+  SquareMap checkers = 0;
+  SquareMap checkLine = 0;  // the squares between the king and sliding checkers
+  SquareMap pinned = 0;
+  int pinCount = 0;
+  Pin pins[8];
+};
+
+template <int D>
+ORVANTI_STEP void ScanRay(const Board& bd, Analysis& a) {
+  const SquareMap sliders = D < 4 ? bd.enemyDiagonal : bd.enemyStraight;
+  const SquareMap ray = bits.ray[bd.king][D];
+  if ((ray & sliders) == 0) return;
+  const SquareMap blockers = ray & bd.occupied;  // holds the slider, so not empty
+  const int first = NearestOnRay<D>(blockers);
+  if (sliders & Bit(first)) {
+    a.checkers |= Bit(first);
+    a.checkLine |= ray ^ bits.ray[first][D] ^ Bit(first);
+    return;
+  }
+  if ((bd.own & Bit(first)) == 0) return;
+  const SquareMap behind = blockers ^ Bit(first);
+  if (behind == 0) return;
+  const int second = NearestOnRay<D>(behind);
+  if (sliders & Bit(second)) {
+    a.pinned |= Bit(first);
+    a.pins[a.pinCount++] = {first, ray ^ bits.ray[second][D]};
+  }
+}
+
+// A pawn's single steps forward, by colour.
+ORVANTI_STEP SquareMap Forward(uint8_t side, SquareMap m) { return side == White ? m << 8 : m >> 8; }
+// A pawn's captures towards file a and towards file h, by colour.
+ORVANTI_STEP SquareMap CaptureWest(uint8_t side, SquareMap m) { return (side == White ? m << 7 : m >> 9) & ~FileH; }
+ORVANTI_STEP SquareMap CaptureEast(uint8_t side, SquareMap m) { return (side == White ? m << 9 : m >> 7) & ~FileA; }
+
+// Targets of pawn moves counted: four moves on the last rank (one for each promotion piece).
+ORVANTI_STEP int PawnMoves(SquareMap targets, SquareMap lastRank) {
+  return std::popcount(targets & ~lastRank) + 4 * std::popcount(targets & lastRank);
+}
+
+// The moves of the pawns on pawns onto allowed (captures onto the squares of victims among it).
+ORVANTI_STEP int CountPawnMoves(const Board& bd, SquareMap pawns, SquareMap allowed, SquareMap victims) {
+  const uint8_t us = bd.us;
+  const SquareMap empty = ~bd.occupied;
+  const SquareMap lastRank = us == White ? Rank8 : Rank1;
+  const SquareMap thirdRank = us == White ? Rank1 << 16 : Rank1 << 40;
+  const SquareMap one = Forward(us, pawns) & empty;
+  const SquareMap two = Forward(us, one & thirdRank) & empty;
+  victims &= allowed;
+  return PawnMoves(one & allowed, lastRank) + std::popcount(two & allowed) +
+         PawnMoves(CaptureWest(us, pawns) & victims, lastRank) + PawnMoves(CaptureEast(us, pawns) & victims, lastRank);
+}
+
+// Does lifting the pawns on from and victim let an enemy rook or queen see the king along its rank.
+ORVANTI_STEP bool EnPassantExposes(const Board& bd, int from, SquareMap victim) {
+  const SquareMap occupied = bd.occupied ^ Bit(from) ^ victim;
+  return ((RayAttack<6>(bd.king, occupied) | RayAttack<7>(bd.king, occupied)) & bd.enemyStraight) != 0;
+}
+
+// The line a pinned piece may move along; every square for a piece not pinned.
+ORVANTI_STEP SquareMap LineOf(const Analysis& a, int b) {
+  for (int i = 0; i < a.pinCount; ++i)
+    if (a.pins[i].bit == b) return a.pins[i].line;
+  return ~SquareMap{0};
+}
+
+// Castling as the generator decides it: the right held, the squares between king and rook empty
+// and the squares the king crosses and lands on not attacked (the king lifted off the board).
+ORVANTI_STEP int CountCastlings(const Board& bd, uint8_t rights, SquareMap liftedOccupied) {
+  const int home = bd.us == White ? 0 : 56;
+  int n = 0;
+  if (rights & ShortCastleRight(bd.us)) {
+    const int f = home + 5, g = home + 6;
+    n += (liftedOccupied & (Bit(f) | Bit(g))) == 0 && !bd.Attacked(f, liftedOccupied) &&
+         !bd.Attacked(g, liftedOccupied);
+  }
+  if (rights & LongCastleRight(bd.us)) {
+    const int d = home + 3, c = home + 2, b = home + 1;
+    n += (liftedOccupied & (Bit(d) | Bit(c) | Bit(b))) == 0 && !bd.Attacked(d, liftedOccupied) &&
+         !bd.Attacked(c, liftedOccupied);
+  }
+  return n;
+}
+
+// The count, or -1 for a position left to the generator: a side to move without exactly one king,
+// or more checkers than a king can face (the generator reports those).
+int Count(const Sets& s) {
+  Board bd;
+  bd.us = s.side;
+  const uint8_t them = s.side ^ 1;
+  bd.mine = s.of[bd.us];
+  bd.theirs = s.of[them];
+  const SquareMap kingMap = bd.mine[KingIndex];
+  if (kingMap == 0 || (kingMap & (kingMap - 1)) != 0) return -1;
+  bd.king = std::countr_zero(kingMap);
+  bd.own = s.colour[bd.us];
+  bd.enemy = s.colour[them];
+  bd.occupied = bd.own | bd.enemy;
+  bd.enemyDiagonal = bd.theirs[BishopIndex] | bd.theirs[QueenIndex];
+  bd.enemyStraight = bd.theirs[RookIndex] | bd.theirs[QueenIndex];
+
+  Analysis a;
+  a.checkers = (bits.knight[bd.king] & bd.theirs[KnightIndex]) | (bits.pawnCaptures[bd.us][bd.king] & bd.theirs[PawnIndex]);
+  if ((bits.diagonalLines[bd.king] & bd.enemyDiagonal) | (bits.straightLines[bd.king] & bd.enemyStraight)) {
+    ScanRay<0>(bd, a);
+    ScanRay<1>(bd, a);
+    ScanRay<2>(bd, a);
+    ScanRay<3>(bd, a);
+    ScanRay<4>(bd, a);
+    ScanRay<5>(bd, a);
+    ScanRay<6>(bd, a);
+    ScanRay<7>(bd, a);
+  }
+  const int checkCount = std::popcount(a.checkers);
+  if (checkCount > 2) return -1;
+
+  // The king's steps, with the king lifted so that a slider's ray runs on through its square.
+  const SquareMap lifted = bd.occupied ^ kingMap;
+  int n = 0;
+  for (SquareMap m = bits.king[bd.king] & ~bd.own; m != 0; m &= m - 1)
+    n += !bd.Attacked(std::countr_zero(m), lifted);
+  if (checkCount == 2) return n;
+
+  const SquareMap* mine = bd.mine;
+  const SquareMap free = ~a.pinned;
+  // The en-passant square counts as such when an enemy pawn stands beyond it.
+  const SquareMap victim = Forward(them, s.enPassant);
+  const bool enPassant = (victim & bd.theirs[PawnIndex]) != 0;
+
+  if (checkCount == 1) {
+    // A pinned piece can neither take the checker nor block: it stays on its own line from the
+    // king, which meets the checker's line only at the king.
+    const SquareMap targets = a.checkers | a.checkLine;
+    for (SquareMap m = mine[KnightIndex] & free; m != 0; m &= m - 1)
+      n += std::popcount(bits.knight[std::countr_zero(m)] & targets);
+    for (SquareMap m = (mine[BishopIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
+      n += std::popcount(DiagonalAttacks(std::countr_zero(m), bd.occupied) & targets);
+    for (SquareMap m = (mine[RookIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
+      n += std::popcount(StraightAttacks(std::countr_zero(m), bd.occupied) & targets);
+    n += CountPawnMoves(bd, mine[PawnIndex] & free, targets, a.checkers);
+    // A checker standing beyond the en-passant square (the pawn that has just advanced) is taken
+    // en passant by own pawns beside it whose pins allow the capture.
+    if (s.enPassant != 0 && a.checkers == victim) {
+      const SquareMap beside = ((victim << 1) & ~FileA) | ((victim >> 1) & ~FileH);
+      for (SquareMap m = beside & mine[PawnIndex]; m != 0; m &= m - 1)
+        n += (LineOf(a, std::countr_zero(m)) & s.enPassant) != 0;
+    }
+    return n;
+  }
+
+  const SquareMap notOwn = ~bd.own;
+  for (SquareMap m = mine[KnightIndex] & free; m != 0; m &= m - 1)
+    n += std::popcount(bits.knight[std::countr_zero(m)] & notOwn);
+  for (SquareMap m = (mine[BishopIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
+    n += std::popcount(DiagonalAttacks(std::countr_zero(m), bd.occupied) & notOwn);
+  for (SquareMap m = (mine[RookIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
+    n += std::popcount(StraightAttacks(std::countr_zero(m), bd.occupied) & notOwn);
+  // Pawn captures onto the en-passant square are counted on their own below.
+  const SquareMap victims = bd.enemy & ~(enPassant ? s.enPassant : 0);
+  n += CountPawnMoves(bd, mine[PawnIndex] & free, ~SquareMap{0}, victims);
+  // Pinned pieces move along their line only (a knight never).
+  for (int i = 0; i < a.pinCount; ++i) {
+    const int b = a.pins[i].bit;
+    const SquareMap line = a.pins[i].line;
+    if (mine[PawnIndex] & Bit(b)) n += CountPawnMoves(bd, Bit(b), line, victims);
+    if ((mine[BishopIndex] | mine[QueenIndex]) & Bit(b)) n += std::popcount(DiagonalAttacks(b, bd.occupied) & line);
+    if ((mine[RookIndex] | mine[QueenIndex]) & Bit(b)) n += std::popcount(StraightAttacks(b, bd.occupied) & line);
+  }
+  if (enPassant) {
+    // Only a king on the pawns' rank can be exposed by lifting both of them.
+    const bool kingOnRank = (kingMap & (bd.us == White ? Rank1 << 32 : Rank1 << 24)) != 0;
+    for (SquareMap m = bits.pawnCaptures[them][std::countr_zero(s.enPassant)] & mine[PawnIndex]; m != 0; m &= m - 1) {
+      const int from = std::countr_zero(m);
+      n += (LineOf(a, from) & s.enPassant) != 0 && !(kingOnRank && EnPassantExposes(bd, from, victim));
+    }
+  }
+  return n + CountCastlings(bd, s.rights, lifted);
+}
+
+#undef ORVANTI_STEP
+
+// The count by generating the list, the generator's counters kept as they were.
+int CountByGenerating() {
+  const MoveCounters kept = moveCounters;
+  Move* list = nullptr;
+  int count = 0;
+  GenerateMoves(list, count);
+  if (count > 0) ReleaseMoveList(list);
+  moveCounters = kept;
+  return count;
+}
+
+// The rights a move from or to a square keeps, as MakeMove drops them.
+uint8_t RightsKept(Square s) {
+  if (s == ShortRookHome(White)) return static_cast<uint8_t>(~ShortCastleRight(White));
+  if (s == LongRookHome(White)) return static_cast<uint8_t>(~LongCastleRight(White));
+  if (s == ShortRookHome(Black)) return static_cast<uint8_t>(~ShortCastleRight(Black));
+  if (s == LongRookHome(Black)) return static_cast<uint8_t>(~LongCastleRight(Black));
+  return 0xff;
+}
+
+// The sets after m, as MakeMove leaves them; false for a move that takes a king (the generator
+// then judges the position).
+bool SetsAfter(const Sets& before, const Move& m, Sets& s) {
+  s = before;
+  const uint8_t b = before.side, o = b ^ 1;
+  const PieceCode mover = position.board[m.from];
+  if ((mover & TypeMask) == 0 || (mover & 1) != b) return false;
+  const SquareMap from = squareMaps.bit[m.from], to = squareMaps.bit[m.to];
+  if ((m.kind & (Capture | EnPassant)) == Capture) {
+    const PieceCode victim = position.board[m.to];
+    if (victim == 0 || (victim & King)) return false;
+    s.of[o][KindIndex(victim)] ^= to;
+    s.colour[o] ^= to;
+  }
+  s.of[b][KindIndex(mover)] ^= from | to;
+  s.colour[b] ^= from | to;
+  if (m.kind & EnPassant) {
+    const SquareMap v = Forward(o, to);
+    s.of[o][PawnIndex] ^= v;
+    s.colour[o] ^= v;
+  }
+  if (m.kind & (CastleShort | CastleLong)) {
+    const bool isShort = (m.kind & CastleShort) != 0;
+    const SquareMap rook = squareMaps.bit[isShort ? ShortRookHome(b) : LongRookHome(b)] |
+                           squareMaps.bit[isShort ? ShortRookTarget(b) : LongRookTarget(b)];
+    s.of[b][RookIndex] ^= rook;
+    s.colour[b] ^= rook;
+  }
+  if (m.kind & Promotion) {
+    s.of[b][PawnIndex] ^= to;
+    s.of[b][KindIndex(m.promotion)] ^= to;
+  }
+  if (s.rights != 0) {
+    uint8_t kept = RightsKept(m.from) & RightsKept(m.to);
+    if (mover & King) kept &= static_cast<uint8_t>(~(ShortCastleRight(b) | LongCastleRight(b)));
+    s.rights &= kept;
+  }
+  s.enPassant = (m.kind & DoublePush) ? Forward(b, from) : 0;
+  s.side = o;
+  return true;
+}
+
+// The count after m by making it, as perft did before.
+int CountAfterMaking(const Move& m) {
+  MakeMove(m);
+  const int n = CountLegalMoves();
+  UnmakeMove();
+  return n;
+}
+
+}  // namespace
+
+int CountLegalMoves() {
+  const Sets s = SetsOfPosition();
+  const int n = s.of[s.side][KingIndex] == squareMaps.bit[position.kingSquare[s.side]] ? Count(s) : -1;
+  return n >= 0 ? n : CountByGenerating();
+}
+
+uint64_t CountLegalRepliesOf(const Move* list, int count) {
+  const Sets before = SetsOfPosition();
+  const uint8_t o = before.side ^ 1;
+  // MakeMove refuses a move at the end of the history; the opponent's king square must name its king.
+  const bool bySets = history.gamePly + 1 < HistoryPlies && before.of[o][KingIndex] == squareMaps.bit[position.kingSquare[o]];
+  uint64_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    Sets after;
+    const int n = bySets && SetsAfter(before, list[i], after) ? Count(after) : -1;
+    total += static_cast<uint64_t>(n >= 0 ? n : CountAfterMaking(list[i]));
+  }
+  return total;
+}
+
+}  // namespace board
