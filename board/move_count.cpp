@@ -214,9 +214,18 @@ ORVANTI_STEP int CountCastlings(const Board& bd, uint8_t rights, SquareMap lifte
   return n;
 }
 
+// The count leans on popcounts: where the build's baseline has no population-count instruction
+// (x86-64), a second copy of it is compiled that uses one, chosen once at start-up on processors
+// that have it.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__POPCNT__) && !defined(__SANITIZE_ADDRESS__)
+#define ORVANTI_POPCOUNT_CLONES [[gnu::target_clones("popcnt", "default")]]
+#else
+#define ORVANTI_POPCOUNT_CLONES
+#endif
+
 // The count, or -1 for a position left to the generator: a side to move without exactly one king,
 // or more checkers than a king can face (the generator reports those).
-int Count(const Sets& s) {
+ORVANTI_POPCOUNT_CLONES int Count(const Sets& s) {
   Board bd;
   bd.us = s.side;
   const uint8_t them = s.side ^ 1;
@@ -310,6 +319,7 @@ int Count(const Sets& s) {
 }
 
 #undef ORVANTI_STEP
+#undef ORVANTI_POPCOUNT_CLONES
 
 // The count by generating the list, the generator's counters kept as they were.
 int CountByGenerating() {
