@@ -32,9 +32,11 @@ std::string Coordinates(const Move& m) {
   return square(m.from) + square(m.to);
 }
 
-bool SameCounters(const board::MoveCounters& a, const board::MoveCounters& b) {
-  return a.allocatedMoveLists == b.allocatedMoveLists && a.generatorCalls == b.generatorCalls &&
-         a.movesGenerated == b.movesGenerated;
+// The generator's counters are the ones kept before.
+bool CountersKept(const board::MoveCounters& before) {
+  return before.allocatedMoveLists == board::moveCounters.allocatedMoveLists &&
+         before.generatorCalls == board::moveCounters.generatorCalls &&
+         before.movesGenerated == board::moveCounters.movesGenerated;
 }
 
 // Compares both counts at this node and below, depth plies deep; returns the generator's count
@@ -42,7 +44,7 @@ bool SameCounters(const board::MoveCounters& a, const board::MoveCounters& b) {
 int CompareBelow(int depth, const std::string& path) {
   const board::MoveCounters before = board::moveCounters;
   const int counted = board::CountLegalMoves();
-  EXPECT_TRUE(SameCounters(before, board::moveCounters)) << "counting touched the generator's counters" << path;
+  EXPECT_TRUE(CountersKept(before)) << "counting touched the generator's counters" << path;
   Move* list = nullptr;
   int count = 0;
   board::GenerateMoves(list, count);
@@ -58,7 +60,7 @@ int CompareBelow(int depth, const std::string& path) {
   }
   const board::MoveCounters kept = board::moveCounters;
   EXPECT_EQ(board::CountLegalRepliesOf(moves.data(), count), replies) << "replies after" << path;
-  EXPECT_TRUE(SameCounters(kept, board::moveCounters)) << "counting the replies touched the counters" << path;
+  EXPECT_TRUE(CountersKept(kept)) << "counting the replies touched the counters" << path;
   return count;
 }
 
@@ -76,11 +78,11 @@ void CompareTrees(const std::vector<Tree>& trees) {
 TEST(MoveCountTest, AgreesWithTheGeneratorOnTheStandardTrees) {
   CompareTrees({
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3},
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
       {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4},
       {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3},
-      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2},
-      {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 2},
+      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3},
+      {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 3},
   });
 }
 
@@ -100,13 +102,13 @@ TEST(MoveCountTest, AgreesWithTheGeneratorOnTheRareRules) {
       {"1r2k3/8/8/8/8/8/8/R3K3 w Q - 0 1", 3},
       {"4k3/4r3/8/8/8/8/8/R3K2R w KQ - 0 1", 3},
       // Promotions, with captures and with check.
-      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 3},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 4},
       {"2K2r2/4P3/8/8/8/8/8/3k4 w - - 0 1", 3},
       // Double check (rook and knight), and a discovered one.
       {"4k3/8/8/8/8/3n4/8/R3K2r w Q - 0 1", 3},
       {"8/8/1P2K3/8/2n5/1q6/8/5k2 b - - 0 1", 3},
       // A pinned piece on each of the king's eight rays: rook, knight, pawns, bishop, queen.
-      {"4r2k/8/2b1R1b1/3P1Q2/r1P1K1Bq/3N1P2/2b1N1q1/4q3 w - - 0 1", 2},
+      {"4r2k/8/2b1R1b1/3P1Q2/r1P1K1Bq/3N1P2/2b1N1q1/4q3 w - - 0 1", 3},
   });
 }
 
@@ -120,7 +122,7 @@ TEST(MoveCountTest, MoreThanTwoCheckersAreCountedByTheGenerator) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(board::CountLegalMoves(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error (times in check): 4\n");
-  EXPECT_TRUE(SameCounters(before, board::moveCounters));
+  EXPECT_TRUE(CountersKept(before));
 }
 
 }  // namespace
