@@ -1,6 +1,7 @@
 #include "board/move_count.h"
 
 #include <bit>
+#include <cassert>
 #include <cstdint>
 
 #include "board/board.h"
@@ -78,6 +79,123 @@ ORVANTI_STEP SquareMap StraightAttacks(int b, SquareMap occupied) {
 }
 
 ORVANTI_STEP SquareMap Bit(int b) { return SquareMap{1} << b; }
+
+// The own sliders' attacks by multiplication: the pieces on the squares that can block a slider
+// (its rays without their last squares), multiplied by a factor of its square, give in their top
+// bits the index of its attack set in the square's part of a table. The factors come from a
+// random search for ones that send every set of blockers to a slot holding its attack set.
+constexpr SquareMap bishopFactors[64] = {
+    0x10102002004a1420ull, 0x8020040400584008ull, 0x10510800811201c8ull, 0x5204042080000088ull,
+    0x2204106880000002ull, 0x1401042004000000ull, 0x0400880410042004ull, 0x0028208200a02020ull,
+    0x1500241990010e00ull, 0x8001200182020a40ull, 0x40004101030b0000ull, 0x8002041042000100ull,
+    0x4010011041020038ull, 0x0000010421044000ull, 0x1500210808020a00ull, 0x8000088400880520ull,
+    0x0405004010040100ull, 0x1005823210040108ull, 0x2708008102040011ull, 0x4048200404009100ull,
+    0x0018104101400024ull, 0x0003000601190101ull, 0x8004803108491000ull, 0x8014241200820800ull,
+    0x0006e080100c3040ull, 0x0501044a11041800ull, 0x9020300008004045ull, 0x0894080000220040ull,
+    0x1001010083104000ull, 0x5004030040900080ull, 0x000400422c012400ull, 0x0002128698404812ull,
+    0x1010108404900440ull, 0x0928021182084100ull, 0x2006080409020024ull, 0x1010202020180080ull,
+    0xa010008200202200ull, 0x2098015100019004ull, 0x0002041440810811ull, 0x802a02020000b098ull,
+    0x0009015090004060ull, 0x4000821082081001ull, 0x0100210040420800ull, 0x0800004010488a00ull,
+    0x2000081104004040ull, 0x4c8e029015000082ull, 0x0420340322224842ull, 0x1298260043400210ull,
+    0x0000822802400008ull, 0x00008a0101600000ull, 0x3040003412080021ull, 0x3040290220884800ull,
+    0x4a1500401041004aull, 0x8010200282020781ull, 0x0020203142209091ull, 0x0070300600902110ull,
+    0x0040808800b62048ull, 0x0000810400c44420ull, 0x00080400440c0441ull, 0x8340080020840411ull,
+    0x0000000104208200ull, 0x0000800810d00080ull, 0x0400530411080200ull, 0x4040702400932244ull,
+};
+constexpr SquareMap rookFactors[64] = {
+    0x1080004008801020ull, 0x0840092002c03000ull, 0x1900200010400900ull, 0x0880100008000480ull,
+    0x4200100420080200ull, 0x8100020100080400ull, 0x0200040110886200ull, 0x0200008040220411ull,
+    0x0404800084400220ull, 0x0000401000402000ull, 0x0086001081220440ull, 0x0408800800100280ull,
+    0x000a001201040820ull, 0x8848800200840080ull, 0x4001000100040200ull, 0x0442000102105084ull,
+    0x9080010020804100ull, 0x0040404000201009ull, 0x0000808010002009ull, 0x2200090021d00100ull,
+    0x0008008008040080ull, 0x0004004002010040ull, 0x0011040008015042ull, 0x00000a0001768104ull,
+    0x0000800080204009ull, 0x2010004140002001ull, 0x9800200280100080ull, 0x1000100080080080ull,
+    0x0442000a00049020ull, 0x2100040080020080ull, 0x0800120400900148ull, 0x0010040a00128541ull,
+    0x2800804000800030ull, 0x1010002000400041ull, 0x4000200011004100ull, 0x0610008410800800ull,
+    0x0400802402800800ull, 0xc100020080800400ull, 0x0002000802000401ull, 0x0182085882000401ull,
+    0x0220204000808000ull, 0x2860100040024022ull, 0x0001002004110040ull, 0x99101042000a0020ull,
+    0x0004080004008080ull, 0x0010040002008080ull, 0x2012004881020004ull, 0x8300842444820011ull,
+    0x0088403882010200ull, 0x0820400080210100ull, 0x0110910040a00300ull, 0x0801100280080480ull,
+    0x0242009008200600ull, 0x1002000489500200ull, 0x0040800200010080ull, 0x0091800041000080ull,
+    0x0000209300488001ull, 0x04c1002414824001ull, 0x020020000b001041ull, 0x7000100004200901ull,
+    0x8002002004100802ull, 0x30010002084c0007ull, 0x0888221800813004ull, 0x4000002840840112ull,
+};
+
+struct Multiplier {
+  SquareMap blockers;
+  SquareMap factor;
+  uint32_t offset;  // the square's part of the attack table
+  uint32_t shift;
+};
+
+struct Multipliers {
+  Multiplier bishop[64];
+  Multiplier rook[64];
+  uint32_t size;  // of the attack table
+};
+
+// The squares of the rays first..first + 3 from b whose pieces can block them: all but the last.
+constexpr SquareMap BlockerSquares(int b, int first) {
+  SquareMap m = 0;
+  for (int d = first; d < first + 4; ++d) {
+    const SquareMap ray = bits.ray[b][d];
+    if (ray == 0) continue;
+    const int last = RayGoesUp(d) ? 63 - std::countl_zero(ray) : std::countr_zero(ray);
+    m |= ray & ~(SquareMap{1} << last);
+  }
+  return m;
+}
+
+constexpr Multipliers MakeMultipliers() {
+  Multipliers t{};
+  uint32_t offset = 0;
+  for (int kind = 0; kind < 2; ++kind)
+    for (int b = 0; b < 64; ++b) {
+      Multiplier& m = kind == 0 ? t.bishop[b] : t.rook[b];
+      m.blockers = BlockerSquares(b, kind == 0 ? 0 : 4);
+      m.factor = kind == 0 ? bishopFactors[b] : rookFactors[b];
+      m.offset = offset;
+      m.shift = static_cast<uint32_t>(64 - std::popcount(m.blockers));
+      offset += uint32_t{1} << std::popcount(m.blockers);
+    }
+  t.size = offset;
+  return t;
+}
+
+constexpr Multipliers multipliers = MakeMultipliers();
+
+// Filled on the first count: the engine itself never counts, so it never pays for the table.
+SquareMap attackTable[multipliers.size];
+
+// Every set of blockers of every square, walked with the rays; an attack set is never empty, so a
+// slot already holding another one would betray a wrong factor.
+bool FillAttackTable() {
+  for (int b = 0; b < 64; ++b)
+    for (int kind = 0; kind < 2; ++kind) {
+      const Multiplier& m = kind == 0 ? multipliers.bishop[b] : multipliers.rook[b];
+      SquareMap blockers = 0;
+      do {
+        const SquareMap attacks = kind == 0 ? DiagonalAttacks(b, blockers) : StraightAttacks(b, blockers);
+        SquareMap& slot = attackTable[m.offset + ((blockers * m.factor) >> m.shift)];
+        assert(slot == 0 || slot == attacks);
+        slot = attacks;
+        blockers = (blockers - m.blockers) & m.blockers;
+      } while (blockers != 0);
+    }
+  return true;
+}
+
+void MakeAttackTable() {
+  static const bool filled = FillAttackTable();
+  (void)filled;
+}
+
+ORVANTI_STEP SquareMap AttacksBy(const Multiplier& m, SquareMap occupied) {
+  return attackTable[m.offset + (((occupied & m.blockers) * m.factor) >> m.shift)];
+}
+
+ORVANTI_STEP SquareMap BishopAttacks(int b, SquareMap occupied) { return AttacksBy(multipliers.bishop[b], occupied); }
+ORVANTI_STEP SquareMap RookAttacks(int b, SquareMap occupied) { return AttacksBy(multipliers.rook[b], occupied); }
 
 // Is the first piece on ray D from b one of sliders.
 template <int D>
@@ -288,9 +406,9 @@ ORVANTI_POPCOUNT_CLONES int Count(const Sets& s) {
     for (SquareMap m = mine[KnightIndex] & free; m != 0; m &= m - 1)
       n += std::popcount(bits.knight[std::countr_zero(m)] & targets);
     for (SquareMap m = (mine[BishopIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
-      n += std::popcount(DiagonalAttacks(std::countr_zero(m), bd.occupied) & targets);
+      n += std::popcount(BishopAttacks(std::countr_zero(m), bd.occupied) & targets);
     for (SquareMap m = (mine[RookIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
-      n += std::popcount(StraightAttacks(std::countr_zero(m), bd.occupied) & targets);
+      n += std::popcount(RookAttacks(std::countr_zero(m), bd.occupied) & targets);
     n += CountPawnMoves(bd, mine[PawnIndex] & free, targets, a.checkers);
     // A checker standing beyond the en-passant square (the pawn that has just advanced) is taken
     // en passant by own pawns beside it whose pins allow the capture.
@@ -306,9 +424,9 @@ ORVANTI_POPCOUNT_CLONES int Count(const Sets& s) {
   for (SquareMap m = mine[KnightIndex] & free; m != 0; m &= m - 1)
     n += std::popcount(bits.knight[std::countr_zero(m)] & notOwn);
   for (SquareMap m = (mine[BishopIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
-    n += std::popcount(DiagonalAttacks(std::countr_zero(m), bd.occupied) & notOwn);
+    n += std::popcount(BishopAttacks(std::countr_zero(m), bd.occupied) & notOwn);
   for (SquareMap m = (mine[RookIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
-    n += std::popcount(StraightAttacks(std::countr_zero(m), bd.occupied) & notOwn);
+    n += std::popcount(RookAttacks(std::countr_zero(m), bd.occupied) & notOwn);
   // Pawn captures onto the en-passant square are counted on their own below.
   const SquareMap victims = bd.enemy & ~(enPassant ? s.enPassant : 0);
   n += CountPawnMoves(bd, mine[PawnIndex] & free, ~SquareMap{0}, victims);
@@ -317,8 +435,8 @@ ORVANTI_POPCOUNT_CLONES int Count(const Sets& s) {
     const int b = a.pins[i].bit;
     const SquareMap line = a.pins[i].line;
     if (mine[PawnIndex] & Bit(b)) n += CountPawnMoves(bd, Bit(b), line, victims);
-    if ((mine[BishopIndex] | mine[QueenIndex]) & Bit(b)) n += std::popcount(DiagonalAttacks(b, bd.occupied) & line);
-    if ((mine[RookIndex] | mine[QueenIndex]) & Bit(b)) n += std::popcount(StraightAttacks(b, bd.occupied) & line);
+    if ((mine[BishopIndex] | mine[QueenIndex]) & Bit(b)) n += std::popcount(BishopAttacks(b, bd.occupied) & line);
+    if ((mine[RookIndex] | mine[QueenIndex]) & Bit(b)) n += std::popcount(RookAttacks(b, bd.occupied) & line);
   }
   if (enPassant) {
     // Only a king on the pawns' rank can be exposed by lifting both of them.
@@ -407,12 +525,14 @@ int CountAfterMaking(const Move& m) {
 }  // namespace
 
 int CountLegalMoves() {
+  MakeAttackTable();
   const Sets s = SetsOfPosition();
   const int n = s.of[s.side][KingIndex] == squareMaps.bit[position.kingSquare[s.side]] ? Count(s) : -1;
   return n >= 0 ? n : CountByGenerating();
 }
 
 uint64_t CountLegalRepliesOf(const Move* list, int count) {
+  MakeAttackTable();
   const Sets before = SetsOfPosition();
   const uint8_t o = before.side ^ 1;
   // MakeMove refuses a move at the end of the history; the opponent's king square must name its king.
