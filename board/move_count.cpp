@@ -463,14 +463,24 @@ int CountByGenerating() {
   return count;
 }
 
-// The rights a move from or to a square keeps, as MakeMove drops them.
-uint8_t RightsKept(Square s) {
-  if (s == ShortRookHome(White)) return static_cast<uint8_t>(~ShortCastleRight(White));
-  if (s == LongRookHome(White)) return static_cast<uint8_t>(~LongCastleRight(White));
-  if (s == ShortRookHome(Black)) return static_cast<uint8_t>(~ShortCastleRight(Black));
-  if (s == LongRookHome(Black)) return static_cast<uint8_t>(~LongCastleRight(Black));
-  return 0xff;
+// The rights a move from or to a cell keeps, as MakeMove drops them: all but the one of a rook's
+// home square.
+struct RightsTable {
+  uint8_t kept[BoardCells];
+};
+
+constexpr RightsTable MakeRightsTable() {
+  RightsTable t{};
+  for (int c = 0; c < BoardCells; ++c) t.kept[c] = 0xff;
+  for (int c = 0; c < 2; ++c) {
+    const uint8_t colour = static_cast<uint8_t>(c);
+    t.kept[ShortRookHome(colour)] = static_cast<uint8_t>(~ShortCastleRight(colour));
+    t.kept[LongRookHome(colour)] = static_cast<uint8_t>(~LongCastleRight(colour));
+  }
+  return t;
 }
+
+constexpr RightsTable rightsKept = MakeRightsTable();
 
 // The sets after m, as MakeMove leaves them; false for a move that takes a king (the generator
 // then judges the position).
@@ -505,7 +515,7 @@ bool SetsAfter(const Sets& before, const Move& m, Sets& s) {
     s.of[b][KindIndex(m.promotion)] ^= to;
   }
   if (s.rights != 0) {
-    uint8_t kept = RightsKept(m.from) & RightsKept(m.to);
+    uint8_t kept = rightsKept.kept[m.from] & rightsKept.kept[m.to];
     if (mover & King) kept &= static_cast<uint8_t>(~(ShortCastleRight(b) | LongCastleRight(b)));
     s.rights &= kept;
   }
