@@ -197,13 +197,6 @@ ORVANTI_STEP SquareMap AttacksBy(const Multiplier& m, SquareMap occupied) {
 ORVANTI_STEP SquareMap BishopAttacks(int b, SquareMap occupied) { return AttacksBy(multipliers.bishop[b], occupied); }
 ORVANTI_STEP SquareMap RookAttacks(int b, SquareMap occupied) { return AttacksBy(multipliers.rook[b], occupied); }
 
-// Is the first piece on ray D from b one of sliders.
-template <int D>
-ORVANTI_STEP bool SliderSees(int b, SquareMap occupied, SquareMap sliders) {
-  const SquareMap ray = bits.ray[b][D];
-  return (ray & sliders) != 0 && (sliders & Bit(NearestOnRay<D>(ray & occupied))) != 0;
-}
-
 // What the counter reads of a position: the square sets by colour and kind, the side to move, the
 // en-passant square (its bit, 0 for none) and the castling rights.
 struct Sets {
@@ -242,19 +235,14 @@ struct Board {
   const SquareMap* theirs;
   SquareMap enemyDiagonal, enemyStraight;  // bishops and queens, rooks and queens
 
-  // Is b attacked by the enemy with the pieces on occupiedNow. Only the rays holding an enemy
-  // slider of their kind are followed.
+  // Is b attacked by the enemy with the pieces on occupiedNow. The sliders' attacks are looked up
+  // only when a slider stands on one of the square's lines.
   ORVANTI_STEP bool Attacked(int b, SquareMap occupiedNow) const {
     if (((bits.knight[b] & theirs[KnightIndex]) | (bits.king[b] & theirs[KingIndex]) |
          (bits.pawnCaptures[us][b] & theirs[PawnIndex])) != 0)
       return true;
-    if ((bits.diagonalLines[b] & enemyDiagonal) &&
-        (SliderSees<0>(b, occupiedNow, enemyDiagonal) || SliderSees<1>(b, occupiedNow, enemyDiagonal) ||
-         SliderSees<2>(b, occupiedNow, enemyDiagonal) || SliderSees<3>(b, occupiedNow, enemyDiagonal)))
-      return true;
-    return (bits.straightLines[b] & enemyStraight) &&
-           (SliderSees<4>(b, occupiedNow, enemyStraight) || SliderSees<5>(b, occupiedNow, enemyStraight) ||
-            SliderSees<6>(b, occupiedNow, enemyStraight) || SliderSees<7>(b, occupiedNow, enemyStraight));
+    if ((bits.diagonalLines[b] & enemyDiagonal) && (BishopAttacks(b, occupiedNow) & enemyDiagonal)) return true;
+    return (bits.straightLines[b] & enemyStraight) && (RookAttacks(b, occupiedNow) & enemyStraight);
   }
 };
 
