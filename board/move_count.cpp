@@ -451,75 +451,6 @@ int CountByGenerating() {
   return count;
 }
 
-// The rights a move from or to a cell keeps, as MakeMove drops them: all but the one of a rook's
-// home square.
-struct RightsTable {
-  uint8_t kept[BoardCells];
-};
-
-constexpr RightsTable MakeRightsTable() {
-  RightsTable t{};
-  for (int c = 0; c < BoardCells; ++c) t.kept[c] = 0xff;
-  for (int c = 0; c < 2; ++c) {
-    const uint8_t colour = static_cast<uint8_t>(c);
-    t.kept[ShortRookHome(colour)] = static_cast<uint8_t>(~ShortCastleRight(colour));
-    t.kept[LongRookHome(colour)] = static_cast<uint8_t>(~LongCastleRight(colour));
-  }
-  return t;
-}
-
-constexpr RightsTable rightsKept = MakeRightsTable();
-
-// The sets after m, as MakeMove leaves them; false for a move that takes a king (the generator
-// then judges the position).
-bool SetsAfter(const Sets& before, const Move& m, Sets& s) {
-  s = before;
-  const uint8_t b = before.side, o = b ^ 1;
-  const PieceCode mover = position.board[m.from];
-  if ((mover & TypeMask) == 0 || (mover & 1) != b) return false;
-  const SquareMap from = squareMaps.bit[m.from], to = squareMaps.bit[m.to];
-  if ((m.kind & (Capture | EnPassant)) == Capture) {
-    const PieceCode victim = position.board[m.to];
-    if (victim == 0 || (victim & King)) return false;
-    s.of[o][KindIndex(victim)] ^= to;
-    s.colour[o] ^= to;
-  }
-  s.of[b][KindIndex(mover)] ^= from | to;
-  s.colour[b] ^= from | to;
-  if (m.kind & EnPassant) {
-    const SquareMap v = Forward(o, to);
-    s.of[o][PawnIndex] ^= v;
-    s.colour[o] ^= v;
-  }
-  if (m.kind & (CastleShort | CastleLong)) {
-    const bool isShort = (m.kind & CastleShort) != 0;
-    const SquareMap rook = squareMaps.bit[isShort ? ShortRookHome(b) : LongRookHome(b)] |
-                           squareMaps.bit[isShort ? ShortRookTarget(b) : LongRookTarget(b)];
-    s.of[b][RookIndex] ^= rook;
-    s.colour[b] ^= rook;
-  }
-  if (m.kind & Promotion) {
-    s.of[b][PawnIndex] ^= to;
-    s.of[b][KindIndex(m.promotion)] ^= to;
-  }
-  if (s.rights != 0) {
-    uint8_t kept = rightsKept.kept[m.from] & rightsKept.kept[m.to];
-    if (mover & King) kept &= static_cast<uint8_t>(~(ShortCastleRight(b) | LongCastleRight(b)));
-    s.rights &= kept;
-  }
-  s.enPassant = (m.kind & DoublePush) ? Forward(b, from) : 0;
-  s.side = o;
-  return true;
-}
-
-// The count after m by making it, as perft did before.
-int CountAfterMaking(const Move& m) {
-  MakeMove(m);
-  const int n = CountLegalMoves();
-  UnmakeMove();
-  return n;
-}
-
 }  // namespace
 
 int CountLegalMoves() {
@@ -527,21 +458,6 @@ int CountLegalMoves() {
   const Sets s = SetsOfPosition();
   const int n = s.of[s.side][KingIndex] == squareMaps.bit[position.kingSquare[s.side]] ? Count(s) : -1;
   return n >= 0 ? n : CountByGenerating();
-}
-
-uint64_t CountLegalRepliesOf(const Move* list, int count) {
-  MakeAttackTable();
-  const Sets before = SetsOfPosition();
-  const uint8_t o = before.side ^ 1;
-  // MakeMove refuses a move at the end of the history; the opponent's king square must name its king.
-  const bool bySets = history.gamePly + 1 < HistoryPlies && before.of[o][KingIndex] == squareMaps.bit[position.kingSquare[o]];
-  uint64_t total = 0;
-  for (int i = 0; i < count; ++i) {
-    Sets after;
-    const int n = bySets && SetsAfter(before, list[i], after) ? Count(after) : -1;
-    total += static_cast<uint64_t>(n >= 0 ? n : CountAfterMaking(list[i]));
-  }
-  return total;
 }
 
 }  // namespace board

@@ -11,8 +11,5 @@ namespace board {
 // the check analysis (checks) too, except in a position the sets cannot count alone (a side
 // without its one king, more than two checkers), which is counted by generating.
 int CountLegalMoves();
-// The sum of CountLegalMoves over the positions after each of the count moves of list (moves
-// GenerateMoves gave for this position), each counted without making the move.
-uint64_t CountLegalRepliesOf(const Move* list, int count);
 
 }  // namespace board

@@ -65,9 +65,6 @@ uint64_t Perft(int depth, bool bulk) {
       board::UnmakeMove();
     }
     nodes = static_cast<uint64_t>(count);
-  } else if (bulk && depth == 2) {
-    // The last ply's positions are counted without making the moves that lead there.
-    nodes = board::CountLegalRepliesOf(list, count);
   } else {
     for (int i = 0; i < count; ++i) {
       board::MakeMove(list[i]);

@@ -52,15 +52,11 @@ int CompareBelow(int depth, const std::string& path) {
   if (count > 0) board::ReleaseMoveList(list);
   EXPECT_EQ(counted, count) << "after" << path;
   if (depth == 0 || count == 0 || ::testing::Test::HasFailure()) return count;
-  uint64_t replies = 0;
   for (const Move& m : moves) {
     board::MakeMove(m);
-    replies += static_cast<uint64_t>(CompareBelow(depth - 1, path + " " + Coordinates(m)));
+    CompareBelow(depth - 1, path + " " + Coordinates(m));
     board::UnmakeMove();
   }
-  const board::MoveCounters kept = board::moveCounters;
-  EXPECT_EQ(board::CountLegalRepliesOf(moves.data(), count), replies) << "replies after" << path;
-  EXPECT_TRUE(CountersKept(kept)) << "counting the replies touched the counters" << path;
   return count;
 }
 
