@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/movegen.h"
 
 namespace board {
 
@@ -347,6 +348,7 @@ namespace {
   std::memset(checks.pinDirection + 96, 0, 64);  // vector stores, not a string instruction
   checks.checkers[0].direction = 0;
   checks.checkers[1].direction = 0;
+  checks.keptEvasions = -1;
   int count = 0;
   // Checkers and pinners are enemy sliders: gather the enemy pieces, then scan only the lines
   // holding a slider.
@@ -402,6 +404,8 @@ bool HasNoLegalMove() {
   AnalyseChecksAndPins();
   const uint8_t side = position.sideToMove;
   if (checks.checkCount == 0) return !HasPawnPushOrKnightMove(side) && !AnyPieceCanMove(side);
+  // In check the capture search generates the evasions next: they are written once, here.
+  if (checks.checkCount <= 2) return KeepEvasions() == 0;
   return !HasEvasion(side);
 }
 

@@ -36,6 +36,9 @@ struct CheckAnalysis {
   alignas(64) int8_t pinDirection[BoardCells]{};
   // The opponent's pieces, gathered for attack tests on the same position.
   AttackerSet enemyAttackers{};
+  // How many evasions HasNoLegalMove wrote aside for this analysis (KeepEvasions), -1 when none
+  // are kept: the evasion generation on the same analysis copies them.
+  int16_t keptEvasions = -1;
 };
 extern thread_local constinit CheckAnalysis checks;
 
