@@ -30,6 +30,10 @@ int16_t ReturnAsLeaf(PathMove** slot, int16_t value) {
   return value;
 }
 
+// The answer a child of the capture search is handed: it probes the table itself. One constant
+// for every call, so no call builds it.
+constexpr LeafTableAnswer ProbeHere{};
+
 int16_t MatedScore() {
   return static_cast<int16_t>((board::history.gamePly - board::history.startPly) - MateBase);
 }
@@ -102,7 +106,7 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
   if (hash::transposition.ttSettings.ref && *slot != nullptr) {
     refutation = (*slot)->move;
     board::MakeMove(refutation);
-    const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &(*slot)->next, LeafTableAnswer{}));
+    const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &(*slot)->next, ProbeHere));
     board::UnmakeMove();
     // A stopped search unwinds at once; the value is not used above.
     if (state.stopSearch) {
@@ -123,13 +127,14 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
     ClearSlot(slot);
   }
 
+  // Nothing below grows the history: the selection reads it once.
   Selection selection;
-  StartSelection(selection, list, count);
-  for (board::Move m; SelectNext(selection, m);) {
+  StartSelection<History::Fixed>(selection, list, count);
+  for (board::Move m; SelectNext<History::Fixed>(selection, m);) {
     if (!board::SameMove(m, refutation)) {
       board::MakeMove(m);
       PathMove* line = nullptr;
-      const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &line, LeafTableAnswer{}));
+      const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &line, ProbeHere));
       board::UnmakeMove();
       if (state.stopSearch) {
         FreePath(line);
