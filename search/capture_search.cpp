@@ -45,8 +45,9 @@ namespace {
 // The body of EvaluateLeaf, forced inline into the capture search, which runs it at every node.
 [[gnu::always_inline]] inline int16_t EvaluateLeafHere(const LeafTableAnswer& handedIn) {
   LeafTableAnswer answer = handedIn;
-  // The parent asked for this position's slot before searching it; the probe comes after the
-  // no-move test, which reads nothing the probe changes, so the slot has longer to arrive.
+  // The node asks for its own slot first; the probe comes after the no-move test, which reads
+  // nothing the probe changes, so the slot has longer to arrive.
+  if (answer.depth == -2) hash::PrefetchEntryOf(board::history.hashKeys[board::history.gamePly].lo);
   const bool noMove = board::HasNoLegalMove();
   if (answer.depth == -2) {
     answer.depth = -1;
@@ -92,11 +93,6 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
   assert(board::ChecksAndPinsAreCurrent());
   board::GenerateTacticalMoves(list, count);
   if (count == 0) return ReturnAsLeaf(slot, stand);
-  // The children's slots are fetched from memory while the first of them is searched.
-  if (hash::transposition.ttSettings.transpo) {
-    const uint32_t base = board::LikelyKeyLoBase();
-    for (int i = 0; i < count; ++i) hash::PrefetchEntryOf(board::LikelyKeyLoAfter(list[i], base));
-  }
   ++counters.interiorCount;
   ++counters.quiesCount;
   ++counters.nodeCount;
