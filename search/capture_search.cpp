@@ -47,12 +47,17 @@ namespace {
   LeafTableAnswer answer = handedIn;
   // The node asks for its own slot first; the probe comes after the no-move test, which reads
   // nothing the probe changes, so the slot has longer to arrive.
-  if (answer.depth == -2) hash::PrefetchEntryOf(board::history.hashKeys[board::history.gamePly].lo);
+  const bool probes = answer.depth == -2 && hash::transposition.ttSettings.transpo;
+  uint32_t slotIndex = 0;
+  if (probes) {
+    slotIndex = hash::SlotIndex(board::history.hashKeys[board::history.gamePly].lo);
+    __builtin_prefetch(hash::transposition.table + slotIndex);
+  }
   const bool noMove = board::HasNoLegalMove();
   if (answer.depth == -2) {
     answer.depth = -1;
-    if (hash::transposition.ttSettings.transpo) {
-      const hash::TtAnswer probe = hash::ProbeTable();
+    if (probes) {
+      const hash::TtAnswer probe = hash::ProbeSlot(slotIndex);
       if (probe.found) answer = {probe.depth, probe.value, probe.flag, probe.nodes};
     }
   }
