@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/movegen.h"
 
 namespace board {
 
@@ -155,8 +156,10 @@ inline void ScanLineFromKing(int ray, Square king, int16_t step, PieceCode slide
     blockers ^= SquareMap{1} << nearest;
     if (blockers == 0) return;
     const Square behind = squareMaps.squareOfBit[NearestBit(blockers, upwards)];
-    if (IsPieceOf(position.board[behind], sliders, side ^ 1))
+    if (IsPieceOf(position.board[behind], sliders, side ^ 1)) {
       checks.pinDirection[q] = static_cast<int8_t>(step);
+      checks.pinned |= SquareMap{1} << nearest;
+    }
   } else if (IsPieceOf(p, sliders, side ^ 1)) {
     AddChecker(count, q, step);
   }
@@ -277,14 +280,16 @@ bool HasPawnPushOrKnightMove(uint8_t side) {
   const SquareMap occupied = own | position.colourMap[side ^ 1];
   constexpr SquareMap lastRank[2] = {SquareMap{0xFF}, SquareMap{0xFF} << 56};  // a pawn there has no step
   const SquareMap pawns = position.pieceMap[side | Pawn] & ~lastRank[side];
-  for (SquareMap m = pawns & ~(side == White ? occupied >> 8 : occupied << 8); m != 0; m &= m - 1) {
+  const SquareMap pushers = pawns & ~(side == White ? occupied >> 8 : occupied << 8);
+  // An unpinned pawn steps; a pinned one only along a file pin.
+  if ((pushers & ~checks.pinned) != 0) return true;
+  for (SquareMap m = pushers; m != 0; m &= m - 1) {
     const int pin = checks.pinDirection[LowestSquare(m)];
-    if (pin == 0 || pin == 16 || pin == -16) return true;
+    if (pin == 16 || pin == -16) return true;
   }
-  for (SquareMap m = position.pieceMap[side | Knight]; m != 0; m &= m - 1) {
-    const Square sq = LowestSquare(m);
-    if (checks.pinDirection[sq] == 0 && (squareMaps.knight[sq] & ~own) != 0) return true;
-  }
+  // A pinned knight has no move.
+  for (SquareMap m = position.pieceMap[side | Knight] & ~checks.pinned; m != 0; m &= m - 1)
+    if ((squareMaps.knight[LowestSquare(m)] & ~own) != 0) return true;
   return false;
 }
 
@@ -336,17 +341,29 @@ bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
 
 namespace {
 
+// How an analysis clears the pin directions of the last one.
+enum class PinClear : uint8_t { EveryCell, PinnedCells };
+
 // The body of FindChecksAndPins, forced inline into HasNoLegalMove, which runs it at every node
-// of the capture search: one call and one set of register saves instead of two.
+// of the capture search: one call and one set of register saves instead of two. FindChecksAndPins
+// clears every cell, stale values written from outside included; HasNoLegalMove only the cells of
+// the last analysis's pinned set, which are all the cells an analysis sets.
+template <PinClear Clear>
 [[gnu::always_inline]] inline void AnalyseChecksAndPins() {
   const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
   const Square k = position.kingSquare[side];
   static_assert(SquareAt(1, 1) >= 32 && SquareAt(8, 8) < 160);
-  std::memset(checks.pinDirection + 32, 0, 64);  // two halves: the compiler writes them with
-  std::memset(checks.pinDirection + 96, 0, 64);  // vector stores, not a string instruction
+  if constexpr (Clear == PinClear::EveryCell) {
+    std::memset(checks.pinDirection + 32, 0, 64);  // two halves: the compiler writes them with
+    std::memset(checks.pinDirection + 96, 0, 64);  // vector stores, not a string instruction
+  } else {
+    for (SquareMap m = checks.pinned; m != 0; m &= m - 1) checks.pinDirection[LowestSquare(m)] = 0;
+  }
   checks.checkers[0].direction = 0;
   checks.checkers[1].direction = 0;
+  checks.keptEvasions = -1;
+  checks.pinned = 0;
   int count = 0;
   // Checkers and pinners are enemy sliders: gather the enemy pieces, then scan only the lines
   // holding a slider.
@@ -388,7 +405,7 @@ namespace {
 
 }  // namespace
 
-void FindChecksAndPins() { AnalyseChecksAndPins(); }
+void FindChecksAndPins() { AnalyseChecksAndPins<PinClear::EveryCell>(); }
 
 #ifndef NDEBUG
 bool ChecksAndPinsAreCurrent() {
@@ -399,9 +416,11 @@ bool ChecksAndPinsAreCurrent() {
 #endif
 
 bool HasNoLegalMove() {
-  AnalyseChecksAndPins();
+  AnalyseChecksAndPins<PinClear::PinnedCells>();
   const uint8_t side = position.sideToMove;
   if (checks.checkCount == 0) return !HasPawnPushOrKnightMove(side) && !AnyPieceCanMove(side);
+  // In check the capture search generates the evasions next: they are written once, here.
+  if (checks.checkCount <= 2) return KeepEvasions() == 0;
   return !HasEvasion(side);
 }
 

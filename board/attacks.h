@@ -34,8 +34,13 @@ struct CheckAnalysis {
   // square. One byte a cell, aligned, so cells 32 to 159 (all playing squares) are cleared with a
   // few wide stores.
   alignas(64) int8_t pinDirection[BoardCells]{};
+  // The squares of the pinned pieces (the cells with a pin direction), as a set.
+  SquareMap pinned = 0;
   // The opponent's pieces, gathered for attack tests on the same position.
   AttackerSet enemyAttackers{};
+  // How many evasions HasNoLegalMove wrote aside for this analysis (KeepEvasions), -1 when none
+  // are kept: the evasion generation on the same analysis copies them.
+  int16_t keptEvasions = -1;
 };
 extern thread_local constinit CheckAnalysis checks;
 
@@ -96,6 +101,8 @@ inline void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
 }
 
 // True when the side to move has no legal move; leaves the check and pin information in place.
+// Of the pin directions it clears only the cells the last analysis set (FindChecksAndPins clears
+// every cell, values written there from outside included).
 bool HasNoLegalMove();
 // Can a piece other than the king move between the king and the sliding checker. Uses the
 // analysis of FindChecksAndPins for this position (asserted), as does the next one.

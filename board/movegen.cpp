@@ -459,10 +459,17 @@ ORVANTI_STEP void GenerateBlocks(Generation& g, Square b) {
   GenerateSlidersOnto<RookOrQueen>(g, b, 0, 0, 0);
 }
 
-// The moves out of check, written from g.next on. Returns where the list ends, or nullptr (after
-// the report) when there are more checkers than a king can face. Takes the call state by value,
-// so the callers' copies stay in registers.
+// The evasions KeepEvasions wrote aside, with the block's spare room for the last step's writes.
+thread_local constinit Move keptEvasions[MoveBlockCapacity + MoveBlockSpare];
+
+// The moves out of check, written from g.next on (copied when kept for this analysis). Returns
+// where the list ends, or nullptr (after the report) when there are more checkers than a king can
+// face. Takes the call state by value, so the callers' copies stay in registers.
 Move* GenerateEvasions(Generation g) {
+  if (checks.keptEvasions >= 0) {
+    for (int i = 0; i < checks.keptEvasions; ++i) g.next[i] = keptEvasions[i];
+    return g.next + checks.keptEvasions;
+  }
   if (checks.checkCount == 1) {
     const Checker checker = checks.checkers[0];
     GenerateCheckerCaptures(g, checker);
@@ -567,6 +574,13 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     }
   }
   HandOut(block, g, list, count);
+}
+
+int KeepEvasions() {
+  assert(ChecksAndPinsAreCurrent() && (checks.checkCount == 1 || checks.checkCount == 2));
+  const int n = static_cast<int>(GenerateEvasions(StartCall(keptEvasions)) - keptEvasions);
+  checks.keptEvasions = static_cast<int16_t>(n);
+  return n;
 }
 
 bool IsLegalMove(const Move& m) {

@@ -19,5 +19,9 @@ void GenerateTacticalMoves(Move*& list, int& count);
 // m is among the legal moves of the side to move (from, to, promotion and kind alike); generates
 // them once, counted as any generation.
 bool IsLegalMove(const Move& m);
+// For HasNoLegalMove in check by one or two pieces: writes the evasions of the position just
+// analysed aside, uncounted, and returns how many; an evasion generation on the same analysis
+// (GenerateTacticalMoves) copies them instead of writing them again.
+int KeepEvasions();
 
 }  // namespace board

@@ -148,15 +148,18 @@ TtAnswer ProbeOccupiedSlot(uint32_t index);
 // Looks up the position hashKeys[gamePly]: the first level, then (two levels, slot taken by
 // another position) the second. Counts reads and hits. Inline up to the first slot's flag, as
 // most probes of the capture search find that slot empty.
-inline TtAnswer ProbeTable() {
-  const TtAnswer miss{false, -1, flagEmpty, 0, board::Move{}, 0};
-  if (!transposition.ttSettings.transpo) return miss;
-  const uint32_t index = SlotIndex(board::history.hashKeys[board::history.gamePly].lo);
+// ProbeTable with the table on and the first-level slot of the position found already (index is
+// SlotIndex of its key), for a caller that asked for the slot before.
+inline TtAnswer ProbeSlot(uint32_t index) {
   const uint32_t checkWord =
       std::atomic_ref<uint32_t>(transposition.table[index].checkWord).load(std::memory_order_relaxed);
   ++ttCounters.ttReads;
-  if ((checkWord & 3) == flagEmpty) return miss;
+  if ((checkWord & 3) == flagEmpty) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
   return ProbeOccupiedSlot(index);
+}
+inline TtAnswer ProbeTable() {
+  if (!transposition.ttSettings.transpo) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
+  return ProbeSlot(SlotIndex(board::history.hashKeys[board::history.gamePly].lo));
 }
 // Stores the result of the position hashKeys[gamePly], the keep method deciding who survives
 // a collision. depth is the node's remaining depth (kept up to 31).

@@ -111,7 +111,7 @@ class MovePicker {
       case Stage::Generate:
         return Stage::Generate;
       case Stage::List:
-        while (SelectNext(selection_, m))
+        while (SelectNext<History::Growing>(selection_, m))
           if (!board::SameMove(m, refutation_) && !board::SameMove(m, triedTableMove_)) return Stage::List;
         stage_ = Stage::Done;
         [[fallthrough]];
@@ -125,7 +125,7 @@ class MovePicker {
   int GenerateList() {
     int count = 0;
     board::GenerateMoves(list_, count);
-    StartSelection(selection_, list_, count);
+    StartSelection<History::Growing>(selection_, list_, count);
     stage_ = Stage::List;
     return count;
   }

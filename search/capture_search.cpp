@@ -30,6 +30,10 @@ int16_t ReturnAsLeaf(PathMove** slot, int16_t value) {
   return value;
 }
 
+// The answer a child of the capture search is handed: it probes the table itself. One constant
+// for every call, so no call builds it.
+constexpr LeafTableAnswer ProbeHere{};
+
 int16_t MatedScore() {
   return static_cast<int16_t>((board::history.gamePly - board::history.startPly) - MateBase);
 }
@@ -41,13 +45,19 @@ namespace {
 // The body of EvaluateLeaf, forced inline into the capture search, which runs it at every node.
 [[gnu::always_inline]] inline int16_t EvaluateLeafHere(const LeafTableAnswer& handedIn) {
   LeafTableAnswer answer = handedIn;
-  // The parent asked for this position's slot before searching it; the probe comes after the
-  // no-move test, which reads nothing the probe changes, so the slot has longer to arrive.
+  // The node asks for its own slot first; the probe comes after the no-move test, which reads
+  // nothing the probe changes, so the slot has longer to arrive.
+  const bool probes = answer.depth == -2 && hash::transposition.ttSettings.transpo;
+  uint32_t slotIndex = 0;
+  if (probes) {
+    slotIndex = hash::SlotIndex(board::history.hashKeys[board::history.gamePly].lo);
+    __builtin_prefetch(hash::transposition.table + slotIndex);
+  }
   const bool noMove = board::HasNoLegalMove();
   if (answer.depth == -2) {
     answer.depth = -1;
-    if (hash::transposition.ttSettings.transpo) {
-      const hash::TtAnswer probe = hash::ProbeTable();
+    if (probes) {
+      const hash::TtAnswer probe = hash::ProbeSlot(slotIndex);
       if (probe.found) answer = {probe.depth, probe.value, probe.flag, probe.nodes};
     }
   }
@@ -88,11 +98,6 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
   assert(board::ChecksAndPinsAreCurrent());
   board::GenerateTacticalMoves(list, count);
   if (count == 0) return ReturnAsLeaf(slot, stand);
-  // The children's slots are fetched from memory while the first of them is searched.
-  if (hash::transposition.ttSettings.transpo) {
-    const uint32_t base = board::LikelyKeyLoBase();
-    for (int i = 0; i < count; ++i) hash::PrefetchEntryOf(board::LikelyKeyLoAfter(list[i], base));
-  }
   ++counters.interiorCount;
   ++counters.quiesCount;
   ++counters.nodeCount;
@@ -102,7 +107,7 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
   if (hash::transposition.ttSettings.ref && *slot != nullptr) {
     refutation = (*slot)->move;
     board::MakeMove(refutation);
-    const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &(*slot)->next, LeafTableAnswer{}));
+    const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &(*slot)->next, ProbeHere));
     board::UnmakeMove();
     // A stopped search unwinds at once; the value is not used above.
     if (state.stopSearch) {
@@ -123,13 +128,14 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
     ClearSlot(slot);
   }
 
+  // Nothing below grows the history: the selection reads it once.
   Selection selection;
-  StartSelection(selection, list, count);
-  for (board::Move m; SelectNext(selection, m);) {
+  StartSelection<History::Fixed>(selection, list, count);
+  for (board::Move m; SelectNext<History::Fixed>(selection, m);) {
     if (!board::SameMove(m, refutation)) {
       board::MakeMove(m);
       PathMove* line = nullptr;
-      const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &line, LeafTableAnswer{}));
+      const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &line, ProbeHere));
       board::UnmakeMove();
       if (state.stopSearch) {
         FreePath(line);

@@ -28,11 +28,15 @@ inline void SiftDownToLast(board::Move* list, int start, int end) {
 
 thread_local constinit uint64_t selectionRows[board::HistoryPlies][board::MoveBufferSize];
 
+template <History H>
 void RankAgain(Selection& s) {
   s.rankedLastTo = board::history.lastMoveTo;
   for (int i = 0; i <= s.next; ++i)
-    s.entries[i] = (s.entries[i] & 0xffffffffu) | PackedKeys(s.list[(s.entries[i] >> 16) & 0xffff], s.rankedLastTo);
+    s.entries[i] = (s.entries[i] & 0xffffffffu) | PackedKeys(s.list[EntryIndex<H>(s.entries[i])], s.rankedLastTo);
 }
+
+template void RankAgain<History::Growing>(Selection& s);
+template void RankAgain<History::Fixed>(Selection& s);
 
 void SortMoveList(board::Move* list, int count) {
   // Index 0 is left out of the build: the first pass of the loop below sifts it.

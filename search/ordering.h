@@ -43,10 +43,12 @@ inline int CompareMoves(const board::Move& a, const board::Move& b) {
 // order a max-heap sift of the moves themselves keeps them (left child on equal children, equal
 // elements never passing each other), so the moves come out exactly as from such a sift.
 // An entry packs the keys CompareMoves reads from the move and the board (recapture, promotion,
-// captured, mover) in bits 32.., the move's list index in bits 16..31 and its history cell in
-// bits 0..15; equal packed keys fall back to the history, read at every pick because the search
-// below the node grows it. The entries live in one row per ply: a node's selection stays live
-// while deeper nodes select from their own rows.
+// captured, mover) in bits 32... Below them, where the history may grow between picks (the main
+// search: the search below the node grows it), the move's list index in bits 16..31 and its
+// history cell in bits 0..15, the history read at every pick; where it stays fixed for the whole
+// selection (the capture search, below which nothing grows it), the history value itself in bits
+// 16..31 and the index in bits 0..15, so a key is the entry shifted. The entries live in one row
+// per ply: a node's selection stays live while deeper nodes select from their own rows.
 struct Selection {
   const board::Move* list = nullptr;
   uint64_t* entries = nullptr;
@@ -54,14 +56,30 @@ struct Selection {
   board::Square rankedLastTo = 0;  // the recapture square the packed keys were ranked with
 };
 
+// Whether the history of the side to move may change while a selection is live.
+enum class History : uint8_t { Growing, Fixed };
+
+// The move index of an entry.
+template <History H>
+inline int EntryIndex(uint64_t entry) {
+  return static_cast<int>(H == History::Growing ? (entry >> 16) & 0xffff : entry & 0xffff);
+}
+
 // Packs the keys again when the recapture square differs from the one they were ranked with.
+template <History H>
 void RankAgain(Selection& s);
 
 // The sift over entries: the same steps, each comparison one of whole keys (packed keys above
-// the value in the history cell).
+// the history value).
+template <History H>
 inline void SiftEntry(uint64_t* e, int start, int end) {
   const uint16_t* history = &ordering.historyTable[board::position.sideToMove][0][0];
-  const auto key = [history](uint64_t entry) { return (entry & ~uint64_t{0xffffffff}) | history[entry & 0xffff]; };
+  const auto key = [history](uint64_t entry) {
+    if constexpr (H == History::Growing)
+      return (entry & ~uint64_t{0xffffffff}) | history[entry & 0xffff];
+    else
+      return entry >> 16;
+  };
   const uint64_t taken = e[start];
   const uint64_t takenKey = key(taken);
   int i = start;
@@ -96,13 +114,21 @@ inline uint64_t PackedKeys(const board::Move& m, board::Square lastTo) {
   return uint64_t{keys | (255u - board::position.board[m.from])} << 32;
 }
 
+template <History H>
 inline uint64_t SelectionEntry(const board::Move& m, int index, board::Square lastTo) {
-  return PackedKeys(m, lastTo) | static_cast<uint64_t>(index) << 16 | (m.from * uint32_t{board::SquareLimit} + m.to);
+  const uint32_t cell = m.from * uint32_t{board::SquareLimit} + m.to;
+  if constexpr (H == History::Growing)
+    return PackedKeys(m, lastTo) | static_cast<uint64_t>(index) << 16 | cell;
+  else
+    return PackedKeys(m, lastTo) |
+           uint64_t{(&ordering.historyTable[board::position.sideToMove][0][0])[cell]} << 16 |
+           static_cast<uint64_t>(index);
 }
 
 // Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
 // ply and builds the heap as the searchers built it over the moves (index 0 left for the first
 // pick). Inline, as the capture search starts a selection at most of its nodes.
+template <History H>
 inline void StartSelection(Selection& s, const board::Move* list, int count) {
   s.list = list;
   s.entries = selectionRows[board::history.gamePly];
@@ -113,17 +139,18 @@ inline void StartSelection(Selection& s, const board::Move* list, int count) {
     s.entries[0] = 0;
     return;
   }
-  for (int i = 0; i < count; ++i) s.entries[i] = SelectionEntry(list[i], i, s.rankedLastTo);
-  for (int k = count / 2 - 1; k >= 1; --k) SiftEntry(s.entries, k, count - 1);
+  for (int i = 0; i < count; ++i) s.entries[i] = SelectionEntry<H>(list[i], i, s.rankedLastTo);
+  for (int k = count / 2 - 1; k >= 1; --k) SiftEntry<H>(s.entries, k, count - 1);
 }
 
 // The next move to try into m; false when none is left.
+template <History H>
 inline bool SelectNext(Selection& s, board::Move& m) {
   if (s.next < 0) return false;
-  if (board::history.lastMoveTo != s.rankedLastTo) RankAgain(s);
+  if (board::history.lastMoveTo != s.rankedLastTo) RankAgain<H>(s);
   const int j = s.next--;
-  if (j > 0) SiftEntry(s.entries, 0, j);
-  m = s.list[(s.entries[0] >> 16) & 0xffff];
+  if (j > 0) SiftEntry<H>(s.entries, 0, j);
+  m = s.list[EntryIndex<H>(s.entries[0])];
   if (j > 0) s.entries[0] = s.entries[j];
   return true;
 }

@@ -16,6 +16,7 @@
 namespace search {
 
 thread_local constinit Pools pools;
+thread_local constinit PathMove* freeNodes = nullptr;
 
 namespace {
 
@@ -27,7 +28,6 @@ struct PathChunk {
 };
 
 thread_local constinit PathChunk* chunks = nullptr;
-thread_local constinit PathMove* freeNodes = nullptr;  // linked through PathMove::next
 thread_local constinit size_t nodesCreated = 0;
 
 constexpr size_t NodeBody = offsetof(PathMove, next);
@@ -38,32 +38,15 @@ inline void PushFree(PathMove* node) {
   freeNodes = node;
 }
 
-void GrowPool() {
+}  // namespace
+
+void GrowPathPool() {
   PathChunk* chunk = new (std::nothrow) PathChunk;
   if (chunk == nullptr) board::ExitOnRefusedAllocation();
   chunk->next = chunks;
   chunks = chunk;
   for (int i = NodesPerChunk - 1; i >= 0; --i) PushFree(&chunk->nodes[i]);
   nodesCreated += NodesPerChunk;
-}
-
-}  // namespace
-
-PathMove* NewPathMove() {
-  if (freeNodes == nullptr) GrowPool();
-  PathMove* node = freeNodes;
-  freeNodes = node->next;
-  ORVANTI_UNPOISON(node, NodeBody);
-  *node = PathMove{};
-  ++pools.allocatedPathMoves;
-  return node;
-}
-
-void DeferNodeText(PathMove* node, const board::Move& m) {
-  node->source = board::ReadTextSource(m);
-  assert(node->source.glyph != CaptureSearchMark);  // the mark is told apart by it
-  node->textState = Deferred;
-  node->move = m;
 }
 
 void NodeText(const PathMove* node, char* out) {
@@ -88,13 +71,13 @@ void UnmarkText(char* text) {
   text[7] = '\0';
 }
 
-void FreePath(PathMove* node) {
-  while (node != nullptr) {
+void FreeNodes(PathMove* node) {
+  do {
     PathMove* next = node->next;
     PushFree(node);
     --pools.allocatedPathMoves;
     node = next;
-  }
+  } while (node != nullptr);
 }
 
 void ResetListCounters() {

@@ -1,10 +1,12 @@
 // Principal-variation nodes and the counters of handed-out lists and nodes.
 // Nodes come from a free list grown in chunks, so a warmed-up search never touches the general heap.
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
 #include "board/notation.h"
+#include "board/pool_poison.h"
 #include "board/types.h"
 
 namespace search {
@@ -27,13 +29,22 @@ struct Pools {
 };
 extern thread_local constinit Pools pools;
 
+// The free nodes, linked through PathMove::next; taking one is inline, as the searchers take one
+// for every line that beats the best so far.
+extern thread_local constinit PathMove* freeNodes;
+// Adds a chunk of free nodes (there are none).
+void GrowPathPool();
+
 // A new node with an empty text and link; the caller fills text and move.
-PathMove* NewPathMove();
-// Records m as the node's move, its text deferred: the text it would get written now (the move
-// not yet made) is written when read. Sets captureMark as WriteMoveText does.
-void DeferNodeText(PathMove* node, const board::Move& m);
-// The node's text into out (8 bytes).
-void NodeText(const PathMove* node, char* out);
+inline PathMove* NewPathMove() {
+  if (freeNodes == nullptr) GrowPathPool();
+  PathMove* node = freeNodes;
+  freeNodes = node->next;
+  ORVANTI_UNPOISON(node, offsetof(PathMove, next));
+  *node = PathMove{};
+  ++pools.allocatedPathMoves;
+  return node;
+}
 
 // "." in front of a written text marks where the capture search took over; the last character
 // is lost. Unmarking takes it off again and fills the end with a blank.
@@ -41,8 +52,25 @@ constexpr char CaptureSearchMark = '.';
 void MarkText(char* text);
 void UnmarkText(char* text);
 
-// Frees node and every node after it; nullptr does nothing.
-void FreePath(PathMove* node);
+// Records m as the node's move, its text deferred: the text it would get written now (the move
+// not yet made) is written when read. Sets captureMark as WriteMoveText does. Inline, as the
+// searchers record a move for every line that beats the best so far.
+inline void DeferNodeText(PathMove* node, const board::Move& m) {
+  node->source = board::ReadTextSource(m);
+  assert(node->source.glyph != CaptureSearchMark);  // the mark is told apart by it
+  node->textState = Deferred;
+  node->move = m;
+}
+// The node's text into out (8 bytes).
+void NodeText(const PathMove* node, char* out);
+
+// The loop of FreePath, out of line; node is not nullptr.
+void FreeNodes(PathMove* node);
+// Frees node and every node after it; nullptr does nothing. The test is inline: most lines the
+// searchers drop are empty.
+inline void FreePath(PathMove* node) {
+  if (node != nullptr) FreeNodes(node);
+}
 
 // Sets the counters of handed-out move lists and of path nodes to 0 (new game, edit).
 // Lists and nodes still held stay valid and may be released later as usual.

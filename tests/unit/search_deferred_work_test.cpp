@@ -1,7 +1,7 @@
 // What the search now does lazily, against what it did before: the selection heap over packed
 // entries against the heap that sifted the moves themselves (the same moves in the same order,
-// ties included, while the history grows between picks), and deferred path-node texts against
-// the texts written at once.
+// ties included, with the history growing between picks or, as in the capture search, fixed), and
+// deferred path-node texts against the texts written at once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,19 +30,23 @@ uint32_t Next(uint32_t& seed) {
   return seed >> 8;
 }
 
-// Between picks: a few history cells of the side to move grow, some of them the list's own, and
-// now and then the recapture square moves (as it may at a root position set up by hand).
-void Disturb(uint32_t& seed, const std::vector<Move>& moves, bool moveLastTo) {
+// Between picks: a few history cells of the side to move grow, some of them the list's own (only
+// where the selection lets the history grow), and now and then the recapture square moves (as it
+// may at a root position set up by hand).
+void Disturb(uint32_t& seed, const std::vector<Move>& moves, bool moveLastTo, bool growHistory) {
   auto& history = search::ordering.historyTable[position.sideToMove];
   for (int n = Next(seed) % 3; n > 0; --n) {
     const Move& m = moves[Next(seed) % moves.size()];
-    history[m.from][m.to] = static_cast<uint16_t>(history[m.from][m.to] + (1u << (Next(seed) % 4)));
+    const uint16_t grown = static_cast<uint16_t>(history[m.from][m.to] + (1u << (Next(seed) % 4)));
+    if (growHistory) history[m.from][m.to] = grown;
   }
   if (moveLastTo && Next(seed) % 8 == 0) board::history.lastMoveTo = moves[Next(seed) % moves.size()].to;
 }
 
 // Both heaps over the same list with the same disturbances; every pick must agree.
-void ExpectSameSelection(const std::vector<Move>& moves, uint32_t seed, bool moveLastTo) {
+template <search::History H>
+void ExpectSameSelectionAs(const std::vector<Move>& moves, uint32_t seed, bool moveLastTo) {
+  const bool growHistory = H == search::History::Growing;
   const auto savedHistory = search::ordering;
   const Square savedLastTo = board::history.lastMoveTo;
   const int count = static_cast<int>(moves.size());
@@ -55,7 +59,7 @@ void ExpectSameSelection(const std::vector<Move>& moves, uint32_t seed, bool mov
     if (j > 0) ReferenceSiftDown(reference.data(), 0, j);
     referenceOrder.push_back(reference[0]);
     if (j > 0) reference[0] = reference[j];
-    Disturb(s, moves, moveLastTo);
+    Disturb(s, moves, moveLastTo, growHistory);
   }
 
   search::ordering = savedHistory;
@@ -63,17 +67,25 @@ void ExpectSameSelection(const std::vector<Move>& moves, uint32_t seed, bool mov
   std::vector<Move> order;
   s = seed;
   search::Selection selection;
-  search::StartSelection(selection, moves.data(), count);
-  for (Move m; search::SelectNext(selection, m);) {
+  search::StartSelection<H>(selection, moves.data(), count);
+  for (Move m; search::SelectNext<H>(selection, m);) {
     order.push_back(m);
-    Disturb(s, moves, moveLastTo);
+    Disturb(s, moves, moveLastTo, growHistory);
   }
   search::ordering = savedHistory;
   board::history.lastMoveTo = savedLastTo;
 
   ASSERT_EQ(order.size(), referenceOrder.size());
   for (size_t i = 0; i < order.size(); ++i)
-    ASSERT_TRUE(SameMove(order[i], referenceOrder[i])) << "count " << count << " seed " << seed << " pick " << i;
+    ASSERT_TRUE(SameMove(order[i], referenceOrder[i]))
+        << "count " << count << " seed " << seed << " pick " << i << " history grows " << growHistory;
+}
+
+// The selection of the main search (history growing between picks) and of the capture search
+// (history fixed).
+void ExpectSameSelection(const std::vector<Move>& moves, uint32_t seed, bool moveLastTo) {
+  ExpectSameSelectionAs<search::History::Growing>(moves, seed, moveLastTo);
+  ExpectSameSelectionAs<search::History::Fixed>(moves, seed, moveLastTo);
 }
 
 // Random lists: few distinct codes and history values, so most comparisons tie on some key.
