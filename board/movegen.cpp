@@ -274,6 +274,25 @@ ORVANTI_STEP void GenerateSliderCaptures(Generation& g, Square from, unsigned mo
   GenerateSliderCapture<First + 3, (steps[3] > 0)>(g, from, movable, occupied, enemies);
 }
 
+// The captures of an unpinned slider along the four rays of one kind, given the enemy pieces it
+// reaches on them (captures; one a ray at most): a single one, the common case, is taken at once,
+// more in the order of the rays (First: the index in squareMaps.ray of the kind's first ray).
+template <int First>
+ORVANTI_STEP void AppendSliderCaptures(Generation& g, Square from, SquareMap captures) {
+  if (captures == 0) return;
+  if ((captures & (captures - 1)) == 0) {
+    const Square t = LowestSquare(captures);
+    Append(g, from, t, position.board[t], 0, Capture);
+    return;
+  }
+  for (int d = 0; d < 4; ++d) {
+    const SquareMap c = captures & squareMaps.ray[from][First + d];
+    if (c == 0) continue;
+    const Square t = LowestSquare(c);
+    Append(g, from, t, position.board[t], 0, Capture);
+  }
+}
+
 // One king step with the king lifted: in check, the checker lines rule out some steps before any
 // attack test. Returns the answer of the attack test, or -1 when the step was ruled out without one.
 template <bool InCheck>
@@ -544,8 +563,17 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       if (squareMaps.king[LowestSquare(m)] & enemies) slots |= SlotBit(m);
     for (SquareMap m = own[Bishop] | own[Queen]; m != 0; m &= m - 1)
       if (squareMaps.diagonalLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
-    for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1)
-      if (squareMaps.straightLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
+    // A rook or queen is visited only when it reaches an enemy piece along its file or rank; what
+    // it reaches is kept for the visit, by list slot.
+    SquareMap straightCaptures[MaxPiecesPerColour];
+    for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1) {
+      const Square from = LowestSquare(m);
+      const unsigned slot = position.listSlot[from];
+      const SquareMap captures =
+          (LineReach(occupied, lineTables.file[from], squareMaps.bit[from]) | RankReach(occupied, from)) & enemies;
+      straightCaptures[slot] = captures;
+      slots |= unsigned{captures != 0} << slot;
+    }
     // No piece writes more than 12 captures and promotions (a pawn: four promotions on each of
     // three squares), so the list cannot run full: no test for it.
     static_assert(MaxPiecesPerColour * 12 <= MoveBlockCapacity);
@@ -559,6 +587,10 @@ void GenerateTacticalMoves(Move*& list, int& count) {
         if (checks.pinDirection[from] == 0) GenerateKnightCaptures(g, from, enemies);
       } else if (piece & King) {
         GenerateKingCaptures(g, from);
+      } else if (checks.pinDirection[from] == 0) {
+        // Unpinned: every ray open, and the straight captures found by the visit test.
+        if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, 0xFF, occupied, enemies);
+        if (piece & RookOrQueen) AppendSliderCaptures<4>(g, from, straightCaptures[std::countr_zero(slots)]);
       } else {
         const unsigned movable = MovableRays(from);
         if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, movable, occupied, enemies);
