@@ -152,7 +152,8 @@ ORVANTI_STEP SquareMap TacticalPawns(uint8_t side, SquareMap pawns, SquareMap ta
 
 // Ends a call on the block: a list that ran full keeps its first MoveBlockCapacity moves; the
 // block is counted and handed out when it holds moves, else taken back; then the counters.
-void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
+// Written into the tactical generator, called as HandOut by the full one: each the cheaper for it.
+ORVANTI_STEP void FinishCall(Move* block, const Generation& g, Move*& list, int& count) {
   int n = static_cast<int>(g.next - block);
   if (n > MoveBlockCapacity) n = MoveBlockCapacity;
   Move* const filled = CommitMoveBlock(block, n);
@@ -160,6 +161,10 @@ void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
   if (n > 0) list = filled;
   ++moveCounters.generatorCalls;
   moveCounters.movesGenerated += static_cast<uint32_t>(n);
+}
+
+[[gnu::noinline]] void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
+  FinishCall(block, g, list, count);
 }
 
 void ReportTimesInCheck() { Note("Error (times in check): %d\n", checks.checkCount); }
@@ -567,10 +572,9 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     // it reaches is kept for the visit, by list slot.
     SquareMap straightCaptures[MaxPiecesPerColour];
     for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1) {
-      const Square from = LowestSquare(m);
-      const unsigned slot = position.listSlot[from];
-      const SquareMap captures =
-          (LineReach(occupied, lineTables.file[from], squareMaps.bit[from]) | RankReach(occupied, from)) & enemies;
+      const int b = std::countr_zero(m);
+      const unsigned slot = position.listSlot[squareMaps.squareOfBit[b]];
+      const SquareMap captures = StraightReach(occupied, b) & enemies;
       straightCaptures[slot] = captures;
       slots |= unsigned{captures != 0} << slot;
     }
@@ -598,7 +602,7 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       }
     }
   }
-  HandOut(block, g, list, count);
+  FinishCall(block, g, list, count);
 }
 
 bool IsLegalMove(const Move& m) {

@@ -86,17 +86,17 @@ inline Square LowestSquare(SquareMap squares) { return squareMaps.squareOfBit[st
 
 namespace board {
 
-// The file through a cell as a set, the cell left out, and the squares a slider reaches along its
-// rank: rankReach[file - 1][inner] for the rank's occupancy of files b to g as the six bits of
-// inner, the rank's squares as the low byte.
+// By a square's bit: the file through it as a set, the square left out; and the squares a slider
+// reaches along its rank: rankReach[file - 1][inner] for the rank's occupancy of files b to g as
+// the six bits of inner, the rank's squares as the low byte.
 struct LineTables {
-  SquareMap file[BoardCells];
+  SquareMap file[64];
   uint8_t rankReach[8][64];
 };
 
 constexpr LineTables MakeLineTables() {
   LineTables t{};
-  for (int s = 0; s < BoardCells; ++s) t.file[s] = squareMaps.ray[s][4] | squareMaps.ray[s][5];
+  for (int b = 0; b < 64; ++b) t.file[b] = (SquareMap{0x0101010101010101} << (b & 7)) & ~(SquareMap{1} << b);
   for (int f = 0; f < 8; ++f)
     for (int inner = 0; inner < 64; ++inner) {
       const int occupied = inner << 1;
@@ -128,10 +128,15 @@ inline SquareMap LineReach(SquareMap occupied, SquareMap line, SquareMap bit) {
   return (forward ^ __builtin_bswap64(reverse)) & line;
 }
 
-// The same along the cell's rank.
-inline SquareMap RankReach(SquareMap occupied, Square s) {
-  const int shift = 8 * (RankOf(s) - 1);
-  return SquareMap{lineTables.rankReach[FileOf(s) - 1][(occupied >> (shift + 1)) & 63]} << shift;
+// The same along the rank of the square with bit index b.
+inline SquareMap RankReach(SquareMap occupied, int b) {
+  const int shift = b & 56;
+  return SquareMap{lineTables.rankReach[b & 7][(occupied >> (shift + 1)) & 63]} << shift;
+}
+
+// The squares a rook on the square with bit index b reaches along its file and rank.
+inline SquareMap StraightReach(SquareMap occupied, int b) {
+  return LineReach(occupied, lineTables.file[b], SquareMap{1} << b) | RankReach(occupied, b);
 }
 
 }  // namespace board
