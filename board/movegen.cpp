@@ -257,9 +257,9 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
 // grow away from the slider): the first piece on it, found from the square sets without a walk,
 // when an enemy piece stands on the ray and the pin allows it.
 template <int Ray, bool Up>
-ORVANTI_STEP void GenerateSliderCapture(Generation& g, Square from, unsigned movable, SquareMap occupied,
-                                        SquareMap enemies) {
-  const SquareMap ray = squareMaps.ray[from][Ray];
+ORVANTI_STEP void GenerateSliderCapture(Generation& g, Square from, const SquareMap* rays, unsigned movable,
+                                        SquareMap occupied, SquareMap enemies) {
+  const SquareMap ray = rays[Ray];
   if ((ray & enemies) == 0 || (movable & (1u << Ray)) == 0) return;
   // The ray holds an enemy, so a blocker: the bit scan needs no test for an empty set.
   const SquareMap blockers = ray & occupied;
@@ -273,10 +273,11 @@ template <int First>
 ORVANTI_STEP void GenerateSliderCaptures(Generation& g, Square from, unsigned movable, SquareMap occupied,
                                          SquareMap enemies) {
   constexpr const int16_t (&steps)[4] = First == 0 ? diagonalSteps : straightSteps;
-  GenerateSliderCapture<First + 0, (steps[0] > 0)>(g, from, movable, occupied, enemies);
-  GenerateSliderCapture<First + 1, (steps[1] > 0)>(g, from, movable, occupied, enemies);
-  GenerateSliderCapture<First + 2, (steps[2] > 0)>(g, from, movable, occupied, enemies);
-  GenerateSliderCapture<First + 3, (steps[3] > 0)>(g, from, movable, occupied, enemies);
+  const SquareMap* const rays = squareMaps.ray[from];
+  GenerateSliderCapture<First + 0, (steps[0] > 0)>(g, from, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 1, (steps[1] > 0)>(g, from, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 2, (steps[2] > 0)>(g, from, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 3, (steps[3] > 0)>(g, from, rays, movable, occupied, enemies);
 }
 
 // The captures of an unpinned slider along the four rays of one kind, given the enemy pieces it
@@ -585,20 +586,22 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       const PieceSlot slot = position.pieceList[g.side][std::countr_zero(slots)];
       const Square from = slot.square;
       const PieceCode piece = slot.piece;
-      if (piece & Pawn) {
+      if (piece & (BishopOrQueen | Rook)) {
+        if (checks.pinDirection[from] == 0) {
+          // Unpinned: every ray open, and the straight captures found by the visit test.
+          if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, 0xFF, occupied, enemies);
+          if (piece & RookOrQueen) AppendSliderCaptures<4>(g, from, straightCaptures[std::countr_zero(slots)]);
+        } else {
+          const unsigned movable = MovableRays(from);
+          if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, movable, occupied, enemies);
+          if (piece & RookOrQueen) GenerateSliderCaptures<4>(g, from, movable, occupied, enemies);
+        }
+      } else if (piece & Pawn) {
         GeneratePawnTacticals(g, from);
       } else if (piece & Knight) {
         if (checks.pinDirection[from] == 0) GenerateKnightCaptures(g, from, enemies);
-      } else if (piece & King) {
-        GenerateKingCaptures(g, from);
-      } else if (checks.pinDirection[from] == 0) {
-        // Unpinned: every ray open, and the straight captures found by the visit test.
-        if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, 0xFF, occupied, enemies);
-        if (piece & RookOrQueen) AppendSliderCaptures<4>(g, from, straightCaptures[std::countr_zero(slots)]);
       } else {
-        const unsigned movable = MovableRays(from);
-        if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, movable, occupied, enemies);
-        if (piece & RookOrQueen) GenerateSliderCaptures<4>(g, from, movable, occupied, enemies);
+        GenerateKingCaptures(g, from);
       }
     }
   }
