@@ -69,11 +69,14 @@ ORVANTI_STEP void AppendIf(Generation& g, bool keep, Square from, Square to, Pie
 }
 
 // mayLandOn[side][code]: a piece of side may move onto a cell holding code, which is empty or
-// holds an enemy piece; captures[side][code]: the cell holds an enemy piece. Table look-ups, so
-// the steps need no branch on the cell.
+// holds an enemy piece; captures[side][code]: the cell holds an enemy piece; word[side][code]: the
+// captured piece and the kind of a step onto such a cell, a capture or a quiet move, as fields of
+// the move word (0 for a cell the step may not land on: such a move is never kept). Table
+// look-ups, so the steps need no branch on the cell.
 struct LandingTable {
   bool mayLandOn[2][256];
   bool captures[2][256];
+  uint64_t word[2][256];
 };
 
 constexpr LandingTable MakeLandingTable() {
@@ -82,6 +85,7 @@ constexpr LandingTable MakeLandingTable() {
     for (int code = 0; code < 256; ++code) {
       table.captures[side][code] = IsPieceOf(static_cast<PieceCode>(code), TypeMask, side ^ 1);
       table.mayLandOn[side][code] = code == 0 || table.captures[side][code];
+      if (table.captures[side][code]) table.word[side][code] = uint64_t(code) << 32 | uint64_t{Capture} << 48;
     }
   return table;
 }
@@ -89,6 +93,14 @@ constexpr LandingTable MakeLandingTable() {
 constexpr LandingTable landing = MakeLandingTable();
 
 ORVANTI_STEP bool IsEnemy(const Generation& g, PieceCode code) { return landing.captures[g.side][code]; }
+
+// A step onto a cell holding p, kept when keep holds: a quiet move (p empty) or the capture of p,
+// its fields from the landing table.
+ORVANTI_STEP void AppendLanding(Generation& g, bool keep, Square from, Square to, PieceCode p) {
+  const uint64_t word = uint64_t{from} | uint64_t{to} << 16 | landing.word[g.side][p];
+  std::memcpy(static_cast<void*>(g.next), &word, sizeof word);
+  g.next += keep;
+}
 
 // The directions a piece with a given pin (index pin + 17) may move along: bit d for direction d
 // of diagonalSteps, bit 4 + d for straightSteps. One look-up a piece instead of a test a direction.
@@ -117,7 +129,7 @@ constexpr unsigned FileRay = 16;
 // A step onto a cell holding p: a quiet move when it is empty, a capture of an enemy piece,
 // nothing on an own piece or a border cell.
 ORVANTI_STEP void AppendStep(Generation& g, Square from, Square to, PieceCode p) {
-  AppendIf(g, landing.mayLandOn[g.side][p], from, to, p, static_cast<uint8_t>((p != 0) * Capture));
+  AppendLanding(g, landing.mayLandOn[g.side][p], from, to, p);
 }
 
 // Queen, knight, rook, bishop: the order the search sees them in.
@@ -249,7 +261,7 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
     const Square* ray = rays[from][d];
     for (; position.board[*ray] == 0; ++ray) Append(g, from, *ray, 0, 0, 0);
     const PieceCode p = position.board[*ray];
-    AppendIf(g, IsEnemy(g, p), from, *ray, p, Capture);
+    AppendLanding(g, IsEnemy(g, p), from, *ray, p);
   }
 }
 
