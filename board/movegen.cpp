@@ -558,6 +558,10 @@ void GenerateMoves(Move*& list, int& count) {
         if (checks.pinDirection[from] == 0) GenerateKnightMoves(g, from);
       } else if (piece & King) {
         GenerateKingMoves<false>(g, from);
+      } else if (checks.pinDirection[from] == 0) {
+        // Unpinned: every ray open.
+        if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, 0xFF);
+        if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, 0xFF);
       } else {
         const unsigned movable = MovableRays(from);
         if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, movable);
