@@ -69,11 +69,14 @@ ORVANTI_STEP void AppendIf(Generation& g, bool keep, Square from, Square to, Pie
 }
 
 // mayLandOn[side][code]: a piece of side may move onto a cell holding code, which is empty or
-// holds an enemy piece; captures[side][code]: the cell holds an enemy piece. Table look-ups, so
-// the steps need no branch on the cell.
+// holds an enemy piece; captures[side][code]: the cell holds an enemy piece; word[side][code]: the
+// captured piece and the kind of a step onto such a cell, a capture or a quiet move, as fields of
+// the move word (0 for a cell the step may not land on: such a move is never kept). Table
+// look-ups, so the steps need no branch on the cell.
 struct LandingTable {
   bool mayLandOn[2][256];
   bool captures[2][256];
+  uint64_t word[2][256];
 };
 
 constexpr LandingTable MakeLandingTable() {
@@ -82,6 +85,7 @@ constexpr LandingTable MakeLandingTable() {
     for (int code = 0; code < 256; ++code) {
       table.captures[side][code] = IsPieceOf(static_cast<PieceCode>(code), TypeMask, side ^ 1);
       table.mayLandOn[side][code] = code == 0 || table.captures[side][code];
+      if (table.captures[side][code]) table.word[side][code] = uint64_t(code) << 32 | uint64_t{Capture} << 48;
     }
   return table;
 }
@@ -89,6 +93,14 @@ constexpr LandingTable MakeLandingTable() {
 constexpr LandingTable landing = MakeLandingTable();
 
 ORVANTI_STEP bool IsEnemy(const Generation& g, PieceCode code) { return landing.captures[g.side][code]; }
+
+// A step onto a cell holding p, kept when keep holds: a quiet move (p empty) or the capture of p,
+// its fields from the landing table.
+ORVANTI_STEP void AppendLanding(Generation& g, bool keep, Square from, Square to, PieceCode p) {
+  const uint64_t word = uint64_t{from} | uint64_t{to} << 16 | landing.word[g.side][p];
+  std::memcpy(static_cast<void*>(g.next), &word, sizeof word);
+  g.next += keep;
+}
 
 // The directions a piece with a given pin (index pin + 17) may move along: bit d for direction d
 // of diagonalSteps, bit 4 + d for straightSteps. One look-up a piece instead of a test a direction.
@@ -117,7 +129,7 @@ constexpr unsigned FileRay = 16;
 // A step onto a cell holding p: a quiet move when it is empty, a capture of an enemy piece,
 // nothing on an own piece or a border cell.
 ORVANTI_STEP void AppendStep(Generation& g, Square from, Square to, PieceCode p) {
-  AppendIf(g, landing.mayLandOn[g.side][p], from, to, p, static_cast<uint8_t>((p != 0) * Capture));
+  AppendLanding(g, landing.mayLandOn[g.side][p], from, to, p);
 }
 
 // Queen, knight, rook, bishop: the order the search sees them in.
@@ -152,7 +164,8 @@ ORVANTI_STEP SquareMap TacticalPawns(uint8_t side, SquareMap pawns, SquareMap ta
 
 // Ends a call on the block: a list that ran full keeps its first MoveBlockCapacity moves; the
 // block is counted and handed out when it holds moves, else taken back; then the counters.
-void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
+// Written into the tactical generator, called as HandOut by the full one: each the cheaper for it.
+ORVANTI_STEP void FinishCall(Move* block, const Generation& g, Move*& list, int& count) {
   int n = static_cast<int>(g.next - block);
   if (n > MoveBlockCapacity) n = MoveBlockCapacity;
   Move* const filled = CommitMoveBlock(block, n);
@@ -160,6 +173,10 @@ void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
   if (n > 0) list = filled;
   ++moveCounters.generatorCalls;
   moveCounters.movesGenerated += static_cast<uint32_t>(n);
+}
+
+[[gnu::noinline]] void HandOut(Move* block, const Generation& g, Move*& list, int& count) {
+  FinishCall(block, g, list, count);
 }
 
 void ReportTimesInCheck() { Note("Error (times in check): %d\n", checks.checkCount); }
@@ -244,7 +261,7 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
     const Square* ray = rays[from][d];
     for (; position.board[*ray] == 0; ++ray) Append(g, from, *ray, 0, 0, 0);
     const PieceCode p = position.board[*ray];
-    AppendIf(g, IsEnemy(g, p), from, *ray, p, Capture);
+    AppendLanding(g, IsEnemy(g, p), from, *ray, p);
   }
 }
 
@@ -252,9 +269,9 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
 // grow away from the slider): the first piece on it, found from the square sets without a walk,
 // when an enemy piece stands on the ray and the pin allows it.
 template <int Ray, bool Up>
-ORVANTI_STEP void GenerateSliderCapture(Generation& g, Square from, unsigned movable, SquareMap occupied,
-                                        SquareMap enemies) {
-  const SquareMap ray = squareMaps.ray[from][Ray];
+ORVANTI_STEP void GenerateSliderCapture(Generation& g, Square from, const SquareMap* rays, unsigned movable,
+                                        SquareMap occupied, SquareMap enemies) {
+  const SquareMap ray = rays[Ray];
   if ((ray & enemies) == 0 || (movable & (1u << Ray)) == 0) return;
   // The ray holds an enemy, so a blocker: the bit scan needs no test for an empty set.
   const SquareMap blockers = ray & occupied;
@@ -268,10 +285,30 @@ template <int First>
 ORVANTI_STEP void GenerateSliderCaptures(Generation& g, Square from, unsigned movable, SquareMap occupied,
                                          SquareMap enemies) {
   constexpr const int16_t (&steps)[4] = First == 0 ? diagonalSteps : straightSteps;
-  GenerateSliderCapture<First + 0, (steps[0] > 0)>(g, from, movable, occupied, enemies);
-  GenerateSliderCapture<First + 1, (steps[1] > 0)>(g, from, movable, occupied, enemies);
-  GenerateSliderCapture<First + 2, (steps[2] > 0)>(g, from, movable, occupied, enemies);
-  GenerateSliderCapture<First + 3, (steps[3] > 0)>(g, from, movable, occupied, enemies);
+  const SquareMap* const rays = squareMaps.ray[from];
+  GenerateSliderCapture<First + 0, (steps[0] > 0)>(g, from, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 1, (steps[1] > 0)>(g, from, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 2, (steps[2] > 0)>(g, from, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 3, (steps[3] > 0)>(g, from, rays, movable, occupied, enemies);
+}
+
+// The captures of an unpinned slider along the four rays of one kind, given the enemy pieces it
+// reaches on them (captures; one a ray at most): a single one, the common case, is taken at once,
+// more in the order of the rays (First: the index in squareMaps.ray of the kind's first ray).
+template <int First>
+ORVANTI_STEP void AppendSliderCaptures(Generation& g, Square from, SquareMap captures) {
+  if (captures == 0) return;
+  if ((captures & (captures - 1)) == 0) {
+    const Square t = LowestSquare(captures);
+    Append(g, from, t, position.board[t], 0, Capture);
+    return;
+  }
+  for (int d = 0; d < 4; ++d) {
+    const SquareMap c = captures & squareMaps.ray[from][First + d];
+    if (c == 0) continue;
+    const Square t = LowestSquare(c);
+    Append(g, from, t, position.board[t], 0, Capture);
+  }
 }
 
 // One king step with the king lifted: in check, the checker lines rule out some steps before any
@@ -497,19 +534,41 @@ void GenerateMoves(Move*& list, int& count) {
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
   if (checks.checkCount == 0) {
-    const SquareMap capturingPawns =
-        CapturingPawns(g.side, position.pieceMap[g.side | Pawn], PawnCaptureTargets(g));
+    const SquareMap pawns = position.pieceMap[g.side | Pawn];
+    const SquareMap capturingPawns = CapturingPawns(g.side, pawns, PawnCaptureTargets(g));
+    // The pawns with the square ahead empty, those on the start rank with both squares ahead
+    // empty, and those on the rank they promote from (which, like pinned pawns, are generated cell
+    // by cell as before).
+    const SquareMap empty = ~(position.colourMap[White] | position.colourMap[Black]);
+    const bool white = g.side == White;
+    const SquareMap pushing = pawns & (white ? empty >> 8 : empty << 8);
+    const SquareMap doublePushing =
+        pushing & (white ? (empty >> 16) & (SquareMap{0xFF} << 8) : (empty << 16) & (SquareMap{0xFF} << 48));
+    const SquareMap promoting = pawns & (white ? SquareMap{0xFF} << 48 : SquareMap{0xFF} << 8);
+    const int ahead = white ? 16 : -16;
     const int n = position.pieceCount[g.side];
     for (int i = 0; i < n && !Full(g); ++i) {
       const Square from = position.pieceList[g.side][i].square;
       const PieceCode piece = position.pieceList[g.side][i].piece;
       // A piece carries exactly one type bit; a queen takes both slider steps.
       if (piece & Pawn) {
-        GeneratePawnMoves(g, from, (capturingPawns & squareMaps.bit[from]) != 0);
+        const SquareMap bit = squareMaps.bit[from];
+        if (checks.pinDirection[from] != 0 || (promoting & bit) != 0) {
+          GeneratePawnMoves(g, from, (capturingPawns & bit) != 0);
+        } else {
+          // Unpinned and not promoting: the steps read from the sets, in the same order.
+          AppendIf(g, (pushing & bit) != 0, from, static_cast<Square>(from + ahead), 0, 0);
+          AppendIf(g, (doublePushing & bit) != 0, from, static_cast<Square>(from + 2 * ahead), 0, DoublePush);
+          if (capturingPawns & bit) GeneratePawnCaptures(g, from, 0xFF, false);
+        }
       } else if (piece & Knight) {
         if (checks.pinDirection[from] == 0) GenerateKnightMoves(g, from);
       } else if (piece & King) {
         GenerateKingMoves<false>(g, from);
+      } else if (checks.pinDirection[from] == 0) {
+        // Unpinned: every ray open.
+        if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, 0xFF);
+        if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, 0xFF);
       } else {
         const unsigned movable = MovableRays(from);
         if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, movable);
@@ -551,8 +610,16 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       if (squareMaps.king[LowestSquare(m)] & enemies) slots |= SlotBit(m);
     for (SquareMap m = own[Bishop] | own[Queen]; m != 0; m &= m - 1)
       if (squareMaps.diagonalLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
-    for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1)
-      if (squareMaps.straightLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
+    // A rook or queen is visited only when it reaches an enemy piece along its file or rank; what
+    // it reaches is kept for the visit, by list slot.
+    SquareMap straightCaptures[MaxPiecesPerColour];
+    for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1) {
+      const int b = std::countr_zero(m);
+      const unsigned slot = position.listSlot[squareMaps.squareOfBit[b]];
+      const SquareMap captures = StraightReach(occupied, b) & enemies;
+      straightCaptures[slot] = captures;
+      slots |= unsigned{captures != 0} << slot;
+    }
     // No piece writes more than 12 captures and promotions (a pawn: four promotions on each of
     // three squares), so the list cannot run full: no test for it.
     static_assert(MaxPiecesPerColour * 12 <= MoveBlockCapacity);
@@ -560,20 +627,26 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       const PieceSlot slot = position.pieceList[g.side][std::countr_zero(slots)];
       const Square from = slot.square;
       const PieceCode piece = slot.piece;
-      if (piece & Pawn) {
+      if (piece & (BishopOrQueen | Rook)) {
+        if (checks.pinDirection[from] == 0) {
+          // Unpinned: every ray open, and the straight captures found by the visit test.
+          if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, 0xFF, occupied, enemies);
+          if (piece & RookOrQueen) AppendSliderCaptures<4>(g, from, straightCaptures[std::countr_zero(slots)]);
+        } else {
+          const unsigned movable = MovableRays(from);
+          if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, movable, occupied, enemies);
+          if (piece & RookOrQueen) GenerateSliderCaptures<4>(g, from, movable, occupied, enemies);
+        }
+      } else if (piece & Pawn) {
         GeneratePawnTacticals(g, from);
       } else if (piece & Knight) {
         if (checks.pinDirection[from] == 0) GenerateKnightCaptures(g, from, enemies);
-      } else if (piece & King) {
-        GenerateKingCaptures(g, from);
       } else {
-        const unsigned movable = MovableRays(from);
-        if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, movable, occupied, enemies);
-        if (piece & RookOrQueen) GenerateSliderCaptures<4>(g, from, movable, occupied, enemies);
+        GenerateKingCaptures(g, from);
       }
     }
   }
-  HandOut(block, g, list, count);
+  FinishCall(block, g, list, count);
 }
 
 int KeepEvasions() {

@@ -83,3 +83,60 @@ inline int NearestBit(SquareMap squares, bool upwards) {
 inline Square LowestSquare(SquareMap squares) { return squareMaps.squareOfBit[std::countr_zero(squares)]; }
 
 }  // namespace board
+
+namespace board {
+
+// By a square's bit: the file through it as a set, the square left out; and the squares a slider
+// reaches along its rank: rankReach[file - 1][inner] for the rank's occupancy of files b to g as
+// the six bits of inner, the rank's squares as the low byte.
+struct LineTables {
+  SquareMap file[64];
+  uint8_t rankReach[8][64];
+};
+
+constexpr LineTables MakeLineTables() {
+  LineTables t{};
+  for (int b = 0; b < 64; ++b) t.file[b] = (SquareMap{0x0101010101010101} << (b & 7)) & ~(SquareMap{1} << b);
+  for (int f = 0; f < 8; ++f)
+    for (int inner = 0; inner < 64; ++inner) {
+      const int occupied = inner << 1;
+      int reach = 0;
+      for (int q = f + 1; q < 8; ++q) {
+        reach |= 1 << q;
+        if (occupied & (1 << q)) break;
+      }
+      for (int q = f - 1; q >= 0; --q) {
+        reach |= 1 << q;
+        if (occupied & (1 << q)) break;
+      }
+      t.rankReach[f][inner] = static_cast<uint8_t>(reach);
+    }
+  return t;
+}
+
+inline constexpr LineTables lineTables = MakeLineTables();
+
+// The squares a slider on the cell (bit: its square's bit) reaches along line, a file or diagonal
+// through it without the cell: the empty squares up to the first occupied one each way, that one
+// included. The nearest blocker above is found by a subtraction, the one below by the same on the
+// byte-reversed set (the ranks reversed: such a line keeps one square a rank).
+inline SquareMap LineReach(SquareMap occupied, SquareMap line, SquareMap bit) {
+  SquareMap forward = occupied & line;
+  SquareMap reverse = __builtin_bswap64(forward);
+  forward -= bit;
+  reverse -= __builtin_bswap64(bit);
+  return (forward ^ __builtin_bswap64(reverse)) & line;
+}
+
+// The same along the rank of the square with bit index b.
+inline SquareMap RankReach(SquareMap occupied, int b) {
+  const int shift = b & 56;
+  return SquareMap{lineTables.rankReach[b & 7][(occupied >> (shift + 1)) & 63]} << shift;
+}
+
+// The squares a rook on the square with bit index b reaches along its file and rank.
+inline SquareMap StraightReach(SquareMap occupied, int b) {
+  return LineReach(occupied, lineTables.file[b], SquareMap{1} << b) | RankReach(occupied, b);
+}
+
+}  // namespace board
