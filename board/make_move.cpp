@@ -308,9 +308,9 @@ inline void MakeMoveAs(const Move& move) {
   // Without rights left (most of a game) nothing is looked up.
   uint8_t rights = history.castlingRights[n - 1];
   if (rights != 0) {
-    const uint8_t kept = rightsKept[m.from] & rightsKept[m.to] & rightsKeptByMover[p];
-    if (const uint8_t dropped = rights & ~kept) DropRights(dropped, key);
-    rights &= kept;
+    const uint8_t left = rights & rightsKept[m.from] & rightsKept[m.to] & rightsKeptByMover[p];
+    if (left != rights) DropRights(rights ^ left, key);
+    rights = left;
   }
   history.castlingRights[n] = rights;
   if (const Square previous = history.enPassantSquare[n - 1]; previous != NoEnPassant)
@@ -337,14 +337,13 @@ inline void MakeMoveAs(const Move& move) {
   history.hashKeys[n] = key;
 
   // The piece on the from-square (the new one after a promotion) goes to the to-square.
-  const PieceCode moved = position.board[m.from];
+  const PieceCode moved = General ? position.board[m.from] : p;
   const uint8_t slot = position.listSlot[m.from];
   ToggleOnMaps(moved, squareMaps.bit[m.from] | squareMaps.bit[m.to]);
   position.pieceList[b][slot].square = m.to;
   position.board[m.to] = moved;
   position.board[m.from] = 0;
   position.listSlot[m.to] = slot;
-  position.listSlot[m.from] = 0;
   position.sideToMove = Opponent(b);
 }
 
@@ -366,8 +365,7 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   position.pieceList[b][slot].square = m.from;
   position.listSlot[m.from] = slot;
   position.board[m.from] = moved;
-  position.listSlot[m.to] = 0;
-  position.board[m.to] = 0;
+  if (W != Way::PlainCapture) position.board[m.to] = 0;  // a victim comes back there
 
   if (moved & King) position.kingSquare[b] = m.from;
   const int16_t* moverTable = pieceTables.eval[moved];
