@@ -16,8 +16,6 @@ namespace board {
 namespace {
 
 constexpr uint16_t PendingBit = 1u << 15;
-// A pending text's bits besides the mover's code, by side to move.
-constexpr uint16_t pendingSide[2] = {PendingBit, 1u << 8 | PendingBit};
 
 constexpr Square a1 = LongRookHome(White);
 constexpr Square h1 = ShortRookHome(White);
@@ -32,10 +30,25 @@ constexpr int TypeIndexOf(int code) {
   return -1;
 }
 
-// The evaluation table of every code with a type bit, so that a piece's table takes one load;
-// nullptr for the other codes (keyRowsByCode does the same for the key rows).
+inline void XorKey(HashKey& key, const HashKey& word) {
+  key.lo ^= word.lo;
+  key.hi ^= word.hi;
+}
+
+inline void AddPositional(uint8_t colour, int delta) {
+  position.positionalSum[colour] = static_cast<int16_t>(position.positionalSum[colour] + delta);
+}
+
+// The tables a move reads by piece code and by square, in one object so that one base address
+// reaches them all: the evaluation table and key row of every code with a type bit (nullptr for
+// the other codes), the castling rights a move keeps by its mover and by its squares, and a
+// pending text's bits by side.
 struct PieceTables {
   const int16_t* eval[256];
+  const HashKey* keys[256];
+  uint8_t keptByMover[256];
+  uint8_t keptBySquare[BoardCells];
+  uint16_t pendingSide[2];  // a pending text's bits besides the mover's code, by side to move
 };
 
 constexpr PieceTables MakePieceTables() {
@@ -43,7 +56,19 @@ constexpr PieceTables MakePieceTables() {
   for (int code = 0; code < 256; ++code) {
     const int type = TypeIndexOf(code);
     t.eval[code] = type >= 0 ? weights.evalTables[type][code & 1] : nullptr;
+    t.keys[code] = keyRowsByCode.rows[code];
+    // A king's move drops both rights of its colour.
+    t.keptByMover[code] = (code & King) ? static_cast<uint8_t>(~(ShortCastleRight(code & 1) | LongCastleRight(code & 1)))
+                                        : static_cast<uint8_t>(0xff);
   }
+  // A move from or to a rook's home square drops that square's right.
+  for (int s = 0; s < BoardCells; ++s) t.keptBySquare[s] = 0xff;
+  t.keptBySquare[h1] = static_cast<uint8_t>(0xff & ~ShortCastleRight(White));
+  t.keptBySquare[a1] = static_cast<uint8_t>(0xff & ~LongCastleRight(White));
+  t.keptBySquare[h8] = static_cast<uint8_t>(0xff & ~ShortCastleRight(Black));
+  t.keptBySquare[a8] = static_cast<uint8_t>(0xff & ~LongCastleRight(Black));
+  t.pendingSide[Black] = PendingBit;
+  t.pendingSide[White] = 1u << 8 | PendingBit;
   return t;
 }
 
@@ -57,48 +82,10 @@ inline const int16_t* EvalTable(PieceCode code) {
 }
 
 inline const HashKey* KeyTable(PieceCode code) {
-  const HashKey* table = keyRowsByCode.rows[code];
+  const HashKey* table = pieceTables.keys[code];
   return table != nullptr ? table : GetHashTable(code);
 }
 
-inline void XorKey(HashKey& key, const HashKey& word) {
-  key.lo ^= word.lo;
-  key.hi ^= word.hi;
-}
-
-inline void AddPositional(uint8_t colour, int delta) {
-  position.positionalSum[colour] = static_cast<int16_t>(position.positionalSum[colour] + delta);
-}
-
-// The castling rights a move from or to a square keeps: all but the one of a rook's home square.
-constexpr auto MakeRightsKept() {
-  struct {
-    uint8_t operator[](Square s) const { return kept[s]; }
-    uint8_t kept[BoardCells];
-  } t{};
-  for (int s = 0; s < BoardCells; ++s) t.kept[s] = 0xff;
-  t.kept[h1] = static_cast<uint8_t>(0xff & ~ShortCastleRight(White));
-  t.kept[a1] = static_cast<uint8_t>(0xff & ~LongCastleRight(White));
-  t.kept[h8] = static_cast<uint8_t>(0xff & ~ShortCastleRight(Black));
-  t.kept[a8] = static_cast<uint8_t>(0xff & ~LongCastleRight(Black));
-  return t;
-}
-
-constexpr auto rightsKept = MakeRightsKept();
-
-// The castling rights a move by the piece of a code keeps: a king's move drops both of its colour.
-constexpr auto MakeRightsKeptByMover() {
-  struct {
-    uint8_t operator[](PieceCode code) const { return kept[code]; }
-    uint8_t kept[256];
-  } t{};
-  for (int code = 0; code < 256; ++code)
-    t.kept[code] = (code & King) ? static_cast<uint8_t>(~(ShortCastleRight(code & 1) | LongCastleRight(code & 1)))
-                                 : static_cast<uint8_t>(0xff);
-  return t;
-}
-
-constexpr auto rightsKeptByMover = MakeRightsKeptByMover();
 
 // Takes the keys of the dropped rights out of the position key.
 inline void DropRights(uint8_t dropped, HashKey& key) {
@@ -163,7 +150,7 @@ inline HashKey TakeVictim(const Move& m, uint8_t o) {
   if (victim & King) position.kingSquare[o] = 0;
   AddPositional(o, -((Known ? pieceTables.eval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
   BookPositional(o, -weights.captureTerm);
-  return (Known ? keyRowsByCode.rows[victim] : KeyTable(victim))[m.to];
+  return (Known ? pieceTables.keys[victim] : KeyTable(victim))[m.to];
 }
 
 // Puts the piece taken back on the to-square (not en passant). Known as for TakeVictim.
@@ -282,7 +269,7 @@ inline void MakeMoveAs(const Move& move) {
   history.lastMoveTo = m.to;
   if (history.storedPlies < n || !SameBits(history.moveHistory[n - 1], move)) {
     if (!General || history.deferTexts) {
-      history.pendingText[n - 1] = static_cast<uint16_t>(p | pendingSide[b]);
+      history.pendingText[n - 1] = static_cast<uint16_t>(p | pieceTables.pendingSide[b]);
     } else {
       WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
     }
@@ -295,7 +282,7 @@ inline void MakeMoveAs(const Move& move) {
   // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
   // report it, in that order as always).
   const int16_t* moverTable = pieceTables.eval[p];
-  const HashKey* moverKeys = keyRowsByCode.rows[p];
+  const HashKey* moverKeys = pieceTables.keys[p];
   if (General && moverTable == nullptr) {
     moverTable = GetEvalTable(p);
     moverKeys = GetHashTable(p);
@@ -308,7 +295,7 @@ inline void MakeMoveAs(const Move& move) {
   // Without rights left (most of a game) nothing is looked up.
   uint8_t rights = history.castlingRights[n - 1];
   if (rights != 0) {
-    const uint8_t left = rights & rightsKept[m.from] & rightsKept[m.to] & rightsKeptByMover[p];
+    const uint8_t left = rights & pieceTables.keptBySquare[m.from] & pieceTables.keptBySquare[m.to] & pieceTables.keptByMover[p];
     if (left != rights) DropRights(rights ^ left, key);
     rights = left;
   }
