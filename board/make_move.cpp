@@ -41,14 +41,15 @@ inline void AddPositional(uint8_t colour, int delta) {
 
 // The tables a move reads by piece code and by square, in one object so that one base address
 // reaches them all: the evaluation table and key row of every code with a type bit (nullptr for
-// the other codes), the castling rights a move keeps by its mover and by its squares, and a
-// pending text's bits by side.
+// the other codes), the castling rights a move keeps by its mover and by its squares, a pending
+// text's bits by side and the square sets' bits.
 struct PieceTables {
   const int16_t* eval[256];
   const HashKey* keys[256];
   uint8_t keptByMover[256];
   uint8_t keptBySquare[BoardCells];
   uint16_t pendingSide[2];  // a pending text's bits besides the mover's code, by side to move
+  SquareMap bit[BoardCells];  // squareMaps.bit
 };
 
 constexpr PieceTables MakePieceTables() {
@@ -69,6 +70,7 @@ constexpr PieceTables MakePieceTables() {
   t.keptBySquare[a8] = static_cast<uint8_t>(0xff & ~LongCastleRight(Black));
   t.pendingSide[Black] = PendingBit;
   t.pendingSide[White] = 1u << 8 | PendingBit;
+  for (int s = 0; s < BoardCells; ++s) t.bit[s] = squareMaps.bit[s];
   return t;
 }
 
@@ -98,7 +100,7 @@ inline void DropRights(uint8_t dropped, HashKey& key) {
 // Takes the piece on s out of its colour's list: the last live entry fills its slot.
 inline void RemoveFromList(uint8_t colour, Square s) {
   const uint8_t slot = position.listSlot[s];
-  ToggleOnMaps(position.pieceList[colour][slot].piece, squareMaps.bit[s]);
+  ToggleOnMaps(position.pieceList[colour][slot].piece, pieceTables.bit[s]);
   const uint8_t last = --position.pieceCount[colour];
   position.pieceList[colour][slot] = position.pieceList[colour][last];
   position.listSlot[position.pieceList[colour][slot].square] = slot;
@@ -107,7 +109,7 @@ inline void RemoveFromList(uint8_t colour, Square s) {
 // Puts a restored piece at the end of its colour's list.
 inline void AppendToList(uint8_t colour, Square s, PieceCode piece) {
   const uint8_t slot = position.pieceCount[colour];
-  ToggleOnMaps(piece, squareMaps.bit[s]);
+  ToggleOnMaps(piece, pieceTables.bit[s]);
   position.pieceList[colour][slot] = {s, piece};
   position.listSlot[s] = slot;
   position.pieceCount[colour] = static_cast<uint8_t>(slot + 1);
@@ -115,7 +117,7 @@ inline void AppendToList(uint8_t colour, Square s, PieceCode piece) {
 
 // Moves a castling rook's cell, list entry and slot from one square to another.
 inline void ShiftRook(uint8_t colour, Square from, Square to) {
-  ToggleOnMaps(position.board[from], squareMaps.bit[from] | squareMaps.bit[to]);
+  ToggleOnMaps(position.board[from], pieceTables.bit[from] | pieceTables.bit[to]);
   position.board[to] = position.board[from];
   position.board[from] = 0;
   position.pieceList[colour][position.listSlot[from]].square = to;
@@ -198,8 +200,8 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
 
   if (m.kind & Promotion) {
     position.material[b] -= weights.pieceValue[p];
-    ToggleOnMaps(p, squareMaps.bit[m.from]);
-    ToggleOnMaps(m.promotion, squareMaps.bit[m.from]);
+    ToggleOnMaps(p, pieceTables.bit[m.from]);
+    ToggleOnMaps(m.promotion, pieceTables.bit[m.from]);
     position.board[m.from] = m.promotion;
     position.material[b] += weights.pieceValue[m.promotion];
     position.pieceList[b][position.listSlot[m.from]].piece = m.promotion;
@@ -218,8 +220,8 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
     const PieceCode promoted = position.board[m.from];
     const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
     position.material[b] += weights.pieceValue[pawn] - weights.pieceValue[promoted];
-    ToggleOnMaps(promoted, squareMaps.bit[m.from]);
-    ToggleOnMaps(pawn, squareMaps.bit[m.from]);
+    ToggleOnMaps(promoted, pieceTables.bit[m.from]);
+    ToggleOnMaps(pawn, pieceTables.bit[m.from]);
     position.board[m.from] = pawn;
     position.pieceList[b][position.listSlot[m.from]].piece = pawn;
     // UnmakeMove gave back the promoted piece's term on the to-square, and took the one on the
@@ -326,7 +328,7 @@ inline void MakeMoveAs(const Move& move) {
   // The piece on the from-square (the new one after a promotion) goes to the to-square.
   const PieceCode moved = General ? position.board[m.from] : p;
   const uint8_t slot = position.listSlot[m.from];
-  ToggleOnMaps(moved, squareMaps.bit[m.from] | squareMaps.bit[m.to]);
+  ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
   position.pieceList[b][slot].square = m.to;
   position.board[m.to] = moved;
   position.board[m.from] = 0;
@@ -348,7 +350,7 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   const uint8_t slot = position.listSlot[m.to];
   position.sideToMove = b;
 
-  ToggleOnMaps(moved, squareMaps.bit[m.from] | squareMaps.bit[m.to]);
+  ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
   position.pieceList[b][slot].square = m.from;
   position.listSlot[m.from] = slot;
   position.board[m.from] = moved;
