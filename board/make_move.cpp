@@ -97,10 +97,11 @@ inline void DropRights(uint8_t dropped, HashKey& key) {
   if (dropped & LongCastleRight(Black)) XorKey(key, keyTables.castlingHashTable[Black][1]);
 }
 
-// Takes the piece on s out of its colour's list: the last live entry fills its slot.
-inline void RemoveFromList(uint8_t colour, Square s) {
+// Takes the piece on s (piece, as the cell holds it) out of its colour's list: the last live
+// entry fills its slot.
+inline void RemoveFromList(uint8_t colour, Square s, PieceCode piece) {
   const uint8_t slot = position.listSlot[s];
-  ToggleOnMaps(position.pieceList[colour][slot].piece, pieceTables.bit[s]);
+  ToggleOnMaps(piece, pieceTables.bit[s]);
   const uint8_t last = --position.pieceCount[colour];
   position.pieceList[colour][slot] = position.pieceList[colour][last];
   position.listSlot[position.pieceList[colour][slot].square] = slot;
@@ -146,7 +147,7 @@ template <bool Known = false>
 inline HashKey TakeVictim(const Move& m, uint8_t o) {
   const PieceCode victim = position.board[m.to];
   position.material[o] -= weights.pieceValue[victim];
-  RemoveFromList(o, m.to);
+  RemoveFromList(o, m.to, victim);
   // Only an edited position lets a king be taken; the side then has no king square, so no
   // attack test or evasion works from the square of the piece that took it.
   if (victim & King) position.kingSquare[o] = 0;
@@ -175,8 +176,9 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
   if (m.kind & EnPassant) {
     const Square v = tables.pawnPushes[o][m.to].one;
     const PieceCode victim = static_cast<PieceCode>(o | Pawn);
-    position.material[o] -= weights.pieceValue[position.board[v]];
-    RemoveFromList(o, v);
+    const PieceCode taken = position.board[v];
+    position.material[o] -= weights.pieceValue[taken];
+    RemoveFromList(o, v, taken);
     position.board[v] = 0;
     AddPositional(o, -EvalTable(victim)[v]);
     XorKey(key, KeyTable(victim)[v]);
