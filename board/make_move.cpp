@@ -260,6 +260,17 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
 // inlined into MakeMove, so its locals stay in registers the caller does not expect kept.
 enum class Way { Quiet, PlainCapture, General };
 
+// The piece moved (the one on the from-square) goes to the to-square; the other side moves next.
+inline void ShiftPiece(const Move& m, PieceCode moved, uint8_t b) {
+  const uint8_t slot = position.listSlot[m.from];
+  ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
+  position.pieceList[b][slot].square = m.to;
+  position.board[m.to] = moved;
+  position.board[m.from] = 0;
+  position.listSlot[m.to] = slot;
+  position.sideToMove = Opponent(b);
+}
+
 template <Way W>
 inline void MakeMoveAs(const Move& move) {
   constexpr bool General = W == Way::General;
@@ -269,6 +280,14 @@ inline void MakeMoveAs(const Move& move) {
   const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
   const uint8_t b = position.sideToMove;
   const PieceCode p = position.board[m.from];
+  // A quiet move's piece moves first, so that its values are dead before the history's are read
+  // (which are read from memory after the byte stores anyway).
+  if constexpr (W == Way::Quiet) {
+    const int16_t* moverTable = pieceTables.eval[p];
+    AddPositional(b, moverTable[m.to] - moverTable[m.from]);
+    if (p & King) position.kingSquare[b] = m.to;
+    ShiftPiece(m, p, b);
+  }
 
   history.lastMoveTo = m.to;
   if (history.storedPlies < n || !SameBits(history.moveHistory[n - 1], move)) {
@@ -317,8 +336,10 @@ inline void MakeMoveAs(const Move& move) {
   const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
   history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
 
-  AddPositional(b, moverTable[m.to] - moverTable[m.from]);
-  if (p & King) position.kingSquare[b] = m.to;
+  if constexpr (W != Way::Quiet) {
+    AddPositional(b, moverTable[m.to] - moverTable[m.from]);
+    if (p & King) position.kingSquare[b] = m.to;
+  }
   if constexpr (General) {
     if ((m.kind & (Capture | EnPassant)) == Capture) XorKey(key, TakeVictim(m, Opponent(b)));
     if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) XorKey(key, MakeSpecialPart(m, b, p));
@@ -328,14 +349,7 @@ inline void MakeMoveAs(const Move& move) {
   history.hashKeys[n] = key;
 
   // The piece on the from-square (the new one after a promotion) goes to the to-square.
-  const PieceCode moved = General ? position.board[m.from] : p;
-  const uint8_t slot = position.listSlot[m.from];
-  ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
-  position.pieceList[b][slot].square = m.to;
-  position.board[m.to] = moved;
-  position.board[m.from] = 0;
-  position.listSlot[m.to] = slot;
-  position.sideToMove = Opponent(b);
+  if constexpr (W != Way::Quiet) ShiftPiece(m, General ? position.board[m.from] : p, b);
 }
 
 // UnmakeMove in the ways of MakeMoveAs.
