@@ -290,7 +290,7 @@ inline void MakeMoveAs(const Move& move) {
   }
 
   history.lastMoveTo = m.to;
-  if (history.storedPlies < n || !SameBits(history.moveHistory[n - 1], move)) {
+  if (!SameBits(history.moveHistory[n - 1], move) || history.storedPlies < n) {
     if (!General || history.deferTexts) {
       history.pendingText[n - 1] = static_cast<uint16_t>(p | pieceTables.pendingSide[b]);
     } else {
