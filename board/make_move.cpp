@@ -16,8 +16,6 @@ namespace board {
 namespace {
 
 constexpr uint16_t PendingBit = 1u << 15;
-// A pending text's bits besides the mover's code, by side to move.
-constexpr uint16_t pendingSide[2] = {PendingBit, 1u << 8 | PendingBit};
 
 constexpr Square a1 = LongRookHome(White);
 constexpr Square h1 = ShortRookHome(White);
@@ -32,10 +30,26 @@ constexpr int TypeIndexOf(int code) {
   return -1;
 }
 
-// The evaluation table of every code with a type bit, so that a piece's table takes one load;
-// nullptr for the other codes (keyRowsByCode does the same for the key rows).
+inline void XorKey(HashKey& key, const HashKey& word) {
+  key.lo ^= word.lo;
+  key.hi ^= word.hi;
+}
+
+inline void AddPositional(uint8_t colour, int delta) {
+  position.positionalSum[colour] = static_cast<int16_t>(position.positionalSum[colour] + delta);
+}
+
+// The tables a move reads by piece code and by square, in one object so that one base address
+// reaches them all: the evaluation table and key row of every code with a type bit (nullptr for
+// the other codes), the castling rights a move keeps by its mover and by its squares, a pending
+// text's bits by side and the square sets' bits.
 struct PieceTables {
   const int16_t* eval[256];
+  const HashKey* keys[256];
+  uint8_t keptByMover[256];
+  uint8_t keptBySquare[BoardCells];
+  uint16_t pendingSide[2];  // a pending text's bits besides the mover's code, by side to move
+  SquareMap bit[BoardCells];  // squareMaps.bit
 };
 
 constexpr PieceTables MakePieceTables() {
@@ -43,7 +57,20 @@ constexpr PieceTables MakePieceTables() {
   for (int code = 0; code < 256; ++code) {
     const int type = TypeIndexOf(code);
     t.eval[code] = type >= 0 ? weights.evalTables[type][code & 1] : nullptr;
+    t.keys[code] = keyRowsByCode.rows[code];
+    // A king's move drops both rights of its colour.
+    t.keptByMover[code] = (code & King) ? static_cast<uint8_t>(~(ShortCastleRight(code & 1) | LongCastleRight(code & 1)))
+                                        : static_cast<uint8_t>(0xff);
   }
+  // A move from or to a rook's home square drops that square's right.
+  for (int s = 0; s < BoardCells; ++s) t.keptBySquare[s] = 0xff;
+  t.keptBySquare[h1] = static_cast<uint8_t>(0xff & ~ShortCastleRight(White));
+  t.keptBySquare[a1] = static_cast<uint8_t>(0xff & ~LongCastleRight(White));
+  t.keptBySquare[h8] = static_cast<uint8_t>(0xff & ~ShortCastleRight(Black));
+  t.keptBySquare[a8] = static_cast<uint8_t>(0xff & ~LongCastleRight(Black));
+  t.pendingSide[Black] = PendingBit;
+  t.pendingSide[White] = 1u << 8 | PendingBit;
+  for (int s = 0; s < BoardCells; ++s) t.bit[s] = squareMaps.bit[s];
   return t;
 }
 
@@ -57,48 +84,10 @@ inline const int16_t* EvalTable(PieceCode code) {
 }
 
 inline const HashKey* KeyTable(PieceCode code) {
-  const HashKey* table = keyRowsByCode.rows[code];
+  const HashKey* table = pieceTables.keys[code];
   return table != nullptr ? table : GetHashTable(code);
 }
 
-inline void XorKey(HashKey& key, const HashKey& word) {
-  key.lo ^= word.lo;
-  key.hi ^= word.hi;
-}
-
-inline void AddPositional(uint8_t colour, int delta) {
-  position.positionalSum[colour] = static_cast<int16_t>(position.positionalSum[colour] + delta);
-}
-
-// The castling rights a move from or to a square keeps: all but the one of a rook's home square.
-constexpr auto MakeRightsKept() {
-  struct {
-    uint8_t operator[](Square s) const { return kept[s]; }
-    uint8_t kept[BoardCells];
-  } t{};
-  for (int s = 0; s < BoardCells; ++s) t.kept[s] = 0xff;
-  t.kept[h1] = static_cast<uint8_t>(0xff & ~ShortCastleRight(White));
-  t.kept[a1] = static_cast<uint8_t>(0xff & ~LongCastleRight(White));
-  t.kept[h8] = static_cast<uint8_t>(0xff & ~ShortCastleRight(Black));
-  t.kept[a8] = static_cast<uint8_t>(0xff & ~LongCastleRight(Black));
-  return t;
-}
-
-constexpr auto rightsKept = MakeRightsKept();
-
-// The castling rights a move by the piece of a code keeps: a king's move drops both of its colour.
-constexpr auto MakeRightsKeptByMover() {
-  struct {
-    uint8_t operator[](PieceCode code) const { return kept[code]; }
-    uint8_t kept[256];
-  } t{};
-  for (int code = 0; code < 256; ++code)
-    t.kept[code] = (code & King) ? static_cast<uint8_t>(~(ShortCastleRight(code & 1) | LongCastleRight(code & 1)))
-                                 : static_cast<uint8_t>(0xff);
-  return t;
-}
-
-constexpr auto rightsKeptByMover = MakeRightsKeptByMover();
 
 // Takes the keys of the dropped rights out of the position key.
 inline void DropRights(uint8_t dropped, HashKey& key) {
@@ -108,10 +97,11 @@ inline void DropRights(uint8_t dropped, HashKey& key) {
   if (dropped & LongCastleRight(Black)) XorKey(key, keyTables.castlingHashTable[Black][1]);
 }
 
-// Takes the piece on s out of its colour's list: the last live entry fills its slot.
-inline void RemoveFromList(uint8_t colour, Square s) {
+// Takes the piece on s (piece, as the cell holds it) out of its colour's list: the last live
+// entry fills its slot.
+inline void RemoveFromList(uint8_t colour, Square s, PieceCode piece) {
   const uint8_t slot = position.listSlot[s];
-  ToggleOnMaps(position.pieceList[colour][slot].piece, squareMaps.bit[s]);
+  ToggleOnMaps(piece, pieceTables.bit[s]);
   const uint8_t last = --position.pieceCount[colour];
   position.pieceList[colour][slot] = position.pieceList[colour][last];
   position.listSlot[position.pieceList[colour][slot].square] = slot;
@@ -120,7 +110,7 @@ inline void RemoveFromList(uint8_t colour, Square s) {
 // Puts a restored piece at the end of its colour's list.
 inline void AppendToList(uint8_t colour, Square s, PieceCode piece) {
   const uint8_t slot = position.pieceCount[colour];
-  ToggleOnMaps(piece, squareMaps.bit[s]);
+  ToggleOnMaps(piece, pieceTables.bit[s]);
   position.pieceList[colour][slot] = {s, piece};
   position.listSlot[s] = slot;
   position.pieceCount[colour] = static_cast<uint8_t>(slot + 1);
@@ -128,7 +118,7 @@ inline void AppendToList(uint8_t colour, Square s, PieceCode piece) {
 
 // Moves a castling rook's cell, list entry and slot from one square to another.
 inline void ShiftRook(uint8_t colour, Square from, Square to) {
-  ToggleOnMaps(position.board[from], squareMaps.bit[from] | squareMaps.bit[to]);
+  ToggleOnMaps(position.board[from], pieceTables.bit[from] | pieceTables.bit[to]);
   position.board[to] = position.board[from];
   position.board[from] = 0;
   position.pieceList[colour][position.listSlot[from]].square = to;
@@ -157,13 +147,13 @@ template <bool Known = false>
 inline HashKey TakeVictim(const Move& m, uint8_t o) {
   const PieceCode victim = position.board[m.to];
   position.material[o] -= weights.pieceValue[victim];
-  RemoveFromList(o, m.to);
+  RemoveFromList(o, m.to, victim);
   // Only an edited position lets a king be taken; the side then has no king square, so no
   // attack test or evasion works from the square of the piece that took it.
   if (victim & King) position.kingSquare[o] = 0;
   AddPositional(o, -((Known ? pieceTables.eval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
   BookPositional(o, -weights.captureTerm);
-  return (Known ? keyRowsByCode.rows[victim] : KeyTable(victim))[m.to];
+  return (Known ? pieceTables.keys[victim] : KeyTable(victim))[m.to];
 }
 
 // Puts the piece taken back on the to-square (not en passant). Known as for TakeVictim.
@@ -186,8 +176,9 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
   if (m.kind & EnPassant) {
     const Square v = tables.pawnPushes[o][m.to].one;
     const PieceCode victim = static_cast<PieceCode>(o | Pawn);
-    position.material[o] -= weights.pieceValue[position.board[v]];
-    RemoveFromList(o, v);
+    const PieceCode taken = position.board[v];
+    position.material[o] -= weights.pieceValue[taken];
+    RemoveFromList(o, v, taken);
     position.board[v] = 0;
     AddPositional(o, -EvalTable(victim)[v]);
     XorKey(key, KeyTable(victim)[v]);
@@ -211,8 +202,8 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
 
   if (m.kind & Promotion) {
     position.material[b] -= weights.pieceValue[p];
-    ToggleOnMaps(p, squareMaps.bit[m.from]);
-    ToggleOnMaps(m.promotion, squareMaps.bit[m.from]);
+    ToggleOnMaps(p, pieceTables.bit[m.from]);
+    ToggleOnMaps(m.promotion, pieceTables.bit[m.from]);
     position.board[m.from] = m.promotion;
     position.material[b] += weights.pieceValue[m.promotion];
     position.pieceList[b][position.listSlot[m.from]].piece = m.promotion;
@@ -231,8 +222,8 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
     const PieceCode promoted = position.board[m.from];
     const PieceCode pawn = static_cast<PieceCode>(b | Pawn);
     position.material[b] += weights.pieceValue[pawn] - weights.pieceValue[promoted];
-    ToggleOnMaps(promoted, squareMaps.bit[m.from]);
-    ToggleOnMaps(pawn, squareMaps.bit[m.from]);
+    ToggleOnMaps(promoted, pieceTables.bit[m.from]);
+    ToggleOnMaps(pawn, pieceTables.bit[m.from]);
     position.board[m.from] = pawn;
     position.pieceList[b][position.listSlot[m.from]].piece = pawn;
     // UnmakeMove gave back the promoted piece's term on the to-square, and took the one on the
@@ -269,6 +260,17 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
 // inlined into MakeMove, so its locals stay in registers the caller does not expect kept.
 enum class Way { Quiet, PlainCapture, General };
 
+// The piece moved (the one on the from-square) goes to the to-square; the other side moves next.
+inline void ShiftPiece(const Move& m, PieceCode moved, uint8_t b) {
+  const uint8_t slot = position.listSlot[m.from];
+  ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
+  position.pieceList[b][slot].square = m.to;
+  position.board[m.to] = moved;
+  position.board[m.from] = 0;
+  position.listSlot[m.to] = slot;
+  position.sideToMove = Opponent(b);
+}
+
 template <Way W>
 inline void MakeMoveAs(const Move& move) {
   constexpr bool General = W == Way::General;
@@ -278,11 +280,19 @@ inline void MakeMoveAs(const Move& move) {
   const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
   const uint8_t b = position.sideToMove;
   const PieceCode p = position.board[m.from];
+  // A quiet move's piece moves first, so that its values are dead before the history's are read
+  // (which are read from memory after the byte stores anyway).
+  if constexpr (W == Way::Quiet) {
+    const int16_t* moverTable = pieceTables.eval[p];
+    AddPositional(b, moverTable[m.to] - moverTable[m.from]);
+    if (p & King) position.kingSquare[b] = m.to;
+    ShiftPiece(m, p, b);
+  }
 
   history.lastMoveTo = m.to;
-  if (history.storedPlies < n || !SameBits(history.moveHistory[n - 1], move)) {
+  if (!SameBits(history.moveHistory[n - 1], move) || history.storedPlies < n) {
     if (!General || history.deferTexts) {
-      history.pendingText[n - 1] = static_cast<uint16_t>(p | pendingSide[b]);
+      history.pendingText[n - 1] = static_cast<uint16_t>(p | pieceTables.pendingSide[b]);
     } else {
       WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
     }
@@ -295,7 +305,7 @@ inline void MakeMoveAs(const Move& move) {
   // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
   // report it, in that order as always).
   const int16_t* moverTable = pieceTables.eval[p];
-  const HashKey* moverKeys = keyRowsByCode.rows[p];
+  const HashKey* moverKeys = pieceTables.keys[p];
   if (General && moverTable == nullptr) {
     moverTable = GetEvalTable(p);
     moverKeys = GetHashTable(p);
@@ -308,9 +318,9 @@ inline void MakeMoveAs(const Move& move) {
   // Without rights left (most of a game) nothing is looked up.
   uint8_t rights = history.castlingRights[n - 1];
   if (rights != 0) {
-    const uint8_t kept = rightsKept[m.from] & rightsKept[m.to] & rightsKeptByMover[p];
-    if (const uint8_t dropped = rights & ~kept) DropRights(dropped, key);
-    rights &= kept;
+    const uint8_t left = rights & pieceTables.keptBySquare[m.from] & pieceTables.keptBySquare[m.to] & pieceTables.keptByMover[p];
+    if (left != rights) DropRights(rights ^ left, key);
+    rights = left;
   }
   history.castlingRights[n] = rights;
   if (const Square previous = history.enPassantSquare[n - 1]; previous != NoEnPassant)
@@ -326,8 +336,10 @@ inline void MakeMoveAs(const Move& move) {
   const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
   history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
 
-  AddPositional(b, moverTable[m.to] - moverTable[m.from]);
-  if (p & King) position.kingSquare[b] = m.to;
+  if constexpr (W != Way::Quiet) {
+    AddPositional(b, moverTable[m.to] - moverTable[m.from]);
+    if (p & King) position.kingSquare[b] = m.to;
+  }
   if constexpr (General) {
     if ((m.kind & (Capture | EnPassant)) == Capture) XorKey(key, TakeVictim(m, Opponent(b)));
     if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) XorKey(key, MakeSpecialPart(m, b, p));
@@ -337,15 +349,7 @@ inline void MakeMoveAs(const Move& move) {
   history.hashKeys[n] = key;
 
   // The piece on the from-square (the new one after a promotion) goes to the to-square.
-  const PieceCode moved = position.board[m.from];
-  const uint8_t slot = position.listSlot[m.from];
-  ToggleOnMaps(moved, squareMaps.bit[m.from] | squareMaps.bit[m.to]);
-  position.pieceList[b][slot].square = m.to;
-  position.board[m.to] = moved;
-  position.board[m.from] = 0;
-  position.listSlot[m.to] = slot;
-  position.listSlot[m.from] = 0;
-  position.sideToMove = Opponent(b);
+  if constexpr (W != Way::Quiet) ShiftPiece(m, General ? position.board[m.from] : p, b);
 }
 
 // UnmakeMove in the ways of MakeMoveAs.
@@ -362,12 +366,11 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   const uint8_t slot = position.listSlot[m.to];
   position.sideToMove = b;
 
-  ToggleOnMaps(moved, squareMaps.bit[m.from] | squareMaps.bit[m.to]);
+  ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
   position.pieceList[b][slot].square = m.from;
   position.listSlot[m.from] = slot;
   position.board[m.from] = moved;
-  position.listSlot[m.to] = 0;
-  position.board[m.to] = 0;
+  if (W != Way::PlainCapture) position.board[m.to] = 0;  // a victim comes back there
 
   if (moved & King) position.kingSquare[b] = m.from;
   const int16_t* moverTable = pieceTables.eval[moved];
