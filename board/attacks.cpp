@@ -278,8 +278,8 @@ bool PieceCanMove(const PieceSlot& slot, uint8_t side) {
 bool HasPawnPushOrKnightMove(uint8_t side) {
   const SquareMap own = position.colourMap[side];
   const SquareMap occupied = own | position.colourMap[side ^ 1];
-  constexpr SquareMap lastRank[2] = {SquareMap{0xFF}, SquareMap{0xFF} << 56};  // a pawn there has no step
-  const SquareMap pawns = position.pieceMap[side | Pawn] & ~lastRank[side];
+  // A pawn on the last rank has no step.
+  const SquareMap pawns = position.pieceMap[side | Pawn] & (side == White ? ~(SquareMap{0xFF} << 56) : ~SquareMap{0xFF});
   const SquareMap pushers = pawns & ~(side == White ? occupied >> 8 : occupied << 8);
   // An unpinned pawn steps; a pinned one only along a file pin.
   if ((pushers & ~checks.pinned) != 0) return true;
