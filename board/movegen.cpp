@@ -433,10 +433,12 @@ ORVANTI_STEP void GenerateSliderOnto(Generation& g, Square target, int skipStep,
 }
 
 // Own sliders of the kind that reach target along the rays from it, skipping the step skipStep;
-// only rays with such a slider on them are looked at.
+// only rays with such a slider on them are looked at, none when the lines through target hold none.
 template <PieceCode Sliders>
 ORVANTI_STEP void GenerateSlidersOnto(Generation& g, Square target, int skipStep, PieceCode captured, uint8_t kind) {
   const SquareMap own = PiecesOf(g.side, Sliders);
+  const SquareMap lines = Sliders == BishopOrQueen ? squareMaps.diagonalLines[target] : squareMaps.straightLines[target];
+  if ((lines & own) == 0) return;
   const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
   GenerateSliderOnto<Sliders, 0>(g, target, skipStep, own, occupied, captured, kind);
   GenerateSliderOnto<Sliders, 1>(g, target, skipStep, own, occupied, captured, kind);
@@ -504,8 +506,12 @@ thread_local constinit Move keptEvasions[MoveBlockCapacity + MoveBlockSpare];
 // face. Takes the call state by value, so the callers' copies stay in registers.
 Move* GenerateEvasions(Generation g) {
   if (checks.keptEvasions >= 0) {
-    for (int i = 0; i < checks.keptEvasions; ++i) g.next[i] = keptEvasions[i];
-    return g.next + checks.keptEvasions;
+    // Copied four moves at a time: an evasion list stays far below the capacity, so the kept list
+    // and the block both have room for the last group's moves beyond the count.
+    const int n = checks.keptEvasions;
+    static_assert(MoveBlockSpare >= 3);
+    for (int i = 0; i < n; i += 4) std::memcpy(static_cast<void*>(g.next + i), keptEvasions + i, 4 * sizeof(Move));
+    return g.next + n;
   }
   if (checks.checkCount == 1) {
     const Checker checker = checks.checkers[0];
