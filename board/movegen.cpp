@@ -498,6 +498,48 @@ ORVANTI_STEP void GenerateBlocks(Generation& g, Square b) {
   GenerateSlidersOnto<RookOrQueen>(g, b, 0, 0, 0);
 }
 
+// The squares the enemy attacks with the king of the side off the board, as far as they matter to
+// its steps: every pawn, knight and king, and the sliders whose lines pass next to the king. From
+// the square sets, the king's square taken out of the occupied ones.
+ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g) {
+  constexpr SquareMap fileA = 0x0101010101010101ull, fileH = fileA << 7;
+  const SquareMap* of = position.pieceMap + g.enemy;
+  const SquareMap zone = squareMaps.king[g.king];
+  const SquareMap occupied = (position.colourMap[White] | position.colourMap[Black]) & ~squareMaps.bit[g.king];
+  const SquareMap pawns = of[Pawn];
+  SquareMap attacked = g.enemy == White ? ((pawns << 9) & ~fileA) | ((pawns << 7) & ~fileH)
+                                        : ((pawns >> 7) & ~fileA) | ((pawns >> 9) & ~fileH);
+  for (SquareMap m = of[Knight]; m != 0; m &= m - 1) attacked |= squareMaps.knight[LowestSquare(m)];
+  for (SquareMap m = of[King]; m != 0; m &= m - 1) attacked |= squareMaps.king[LowestSquare(m)];
+  for (SquareMap m = of[Bishop] | of[Queen]; m != 0; m &= m - 1) {
+    const Square s = LowestSquare(m);
+    if ((squareMaps.diagonalLines[s] & zone) == 0) continue;
+    const SquareMap bit = m & (0 - m);
+    attacked |= LineReach(occupied, squareMaps.ray[s][0] | squareMaps.ray[s][3], bit) |
+                LineReach(occupied, squareMaps.ray[s][1] | squareMaps.ray[s][2], bit);
+  }
+  for (SquareMap m = of[Rook] | of[Queen]; m != 0; m &= m - 1) {
+    const int b = std::countr_zero(m);
+    if ((squareMaps.straightLines[squareMaps.squareOfBit[b]] & zone) == 0) continue;
+    attacked |= StraightReach(occupied, b);
+  }
+  return attacked;
+}
+
+// The king's steps out of check, in the order of the king's moves: onto an empty square or an
+// enemy piece that the enemy does not attack once the king has left its square.
+ORVANTI_STEP void GenerateKingEvasions(Generation& g) {
+  const Square k = g.king;
+  const SquareMap safe = ~AttackedAroundKing(g);
+  const Square targets[8] = {tables.straightRays[k][0][0], tables.straightRays[k][1][0], tables.straightRays[k][2][0],
+                             tables.straightRays[k][3][0], tables.diagonalRays[k][0][0], tables.diagonalRays[k][1][0],
+                             tables.diagonalRays[k][2][0], tables.diagonalRays[k][3][0]};
+  for (const Square to : targets) {
+    const PieceCode p = position.board[to];  // to is 0, a border cell, at the edge
+    AppendLanding(g, landing.mayLandOn[g.side][p] && (safe & squareMaps.bit[to]) != 0, k, to, p);
+  }
+}
+
 // The evasions KeepEvasions wrote aside, with the block's spare room for the last step's writes.
 thread_local constinit Move keptEvasions[MoveBlockCapacity + MoveBlockSpare];
 
@@ -520,11 +562,11 @@ Move* GenerateEvasions(Generation g) {
     if (dir != 0)
       for (int b = g.king + dir; b != checker.square && position.board[b] == 0 && !Full(g); b += dir)
         GenerateBlocks(g, static_cast<Square>(b));
-    if (!Full(g)) GenerateKingMoves<true>(g, g.king);
+    if (!Full(g)) GenerateKingEvasions(g);
     return g.next;
   }
   if (checks.checkCount == 2) {
-    GenerateKingMoves<true>(g, g.king);
+    GenerateKingEvasions(g);
     return g.next;
   }
   ReportTimesInCheck();
