@@ -62,25 +62,26 @@ constexpr LineTable MakeLineTable() {
 
 constexpr LineTable lines = MakeLineTable();
 
-// The rays from the king in the order FindChecksAndPins scans them (diagonal direction d, then
-// straight direction d, for d = 0..3) as bits 2d and 2d + 1: rayOrderBit, indexed by (the square
-// - the king's) + BoardCells, holds the bit of the ray a square lies on (for a square on a line
-// with the king).
-struct RayOrderTable {
-  uint8_t rayOrderBit[2 * BoardCells];
+// By ray index of SquareMapTables::ray (diagonal directions 0..3, straight 4..7): the step along
+// the ray, and the ray's bit in the order the checkers are reported in (diagonal direction d, then
+// straight direction d, for d = 0..3, as bits 2d and 2d + 1).
+struct RayScanTable {
+  int16_t step[8];
+  uint8_t bit[8];
 };
 
-constexpr RayOrderTable MakeRayOrderTable() {
-  RayOrderTable table{};
-  for (int d = 0; d < 4; ++d)
-    for (int k = 1; k <= 7; ++k) {
-      table.rayOrderBit[k * diagonalSteps[d] + BoardCells] = static_cast<uint8_t>(1 << (2 * d));
-      table.rayOrderBit[k * straightSteps[d] + BoardCells] = static_cast<uint8_t>(2 << (2 * d));
-    }
+constexpr RayScanTable MakeRayScanTable() {
+  RayScanTable table{};
+  for (int d = 0; d < 4; ++d) {
+    table.step[d] = diagonalSteps[d];
+    table.step[4 + d] = straightSteps[d];
+    table.bit[d] = static_cast<uint8_t>(1 << (2 * d));
+    table.bit[4 + d] = static_cast<uint8_t>(2 << (2 * d));
+  }
   return table;
 }
 
-constexpr RayOrderTable rayOrder = MakeRayOrderTable();
+constexpr RayScanTable rayScan = MakeRayScanTable();
 
 // The rays from target (bits as in LineTable) on whose line a slider of colour stands. A ray
 // without one cannot end on an attacker or pinner of that colour, so its walk can be skipped.
@@ -140,29 +141,6 @@ inline bool IsAttackedAlong(unsigned rays, Square square, uint8_t byColour) {
 inline void AddChecker(int& count, Square square, int16_t direction) {
   if (count < 2) checks.checkers[count] = {square, direction};
   ++count;
-}
-
-// One line from the king (ray index as in SquareMapTables::ray): a checker on it, or an own piece
-// pinned by a slider behind it. The first two pieces on the ray come from the occupied set.
-inline void ScanLineFromKing(int ray, Square king, int16_t step, PieceCode sliders, uint8_t side,
-                             SquareMap occupied, int& count) {
-  SquareMap blockers = squareMaps.ray[king][ray] & occupied;
-  if (blockers == 0) return;
-  const bool upwards = step > 0;
-  const int nearest = NearestBit(blockers, upwards);
-  const Square q = squareMaps.squareOfBit[nearest];
-  const PieceCode p = position.board[q];
-  if ((p & 1) == side) {
-    blockers ^= SquareMap{1} << nearest;
-    if (blockers == 0) return;
-    const Square behind = squareMaps.squareOfBit[NearestBit(blockers, upwards)];
-    if (IsPieceOf(position.board[behind], sliders, side ^ 1)) {
-      checks.pinDirection[q] = static_cast<int8_t>(step);
-      checks.pinned |= SquareMap{1} << nearest;
-    }
-  } else if (IsPieceOf(p, sliders, side ^ 1)) {
-    AddChecker(count, q, step);
-  }
 }
 
 // The king (lifted) steps onto to along step: allowed by the checker lines and not attacked.
@@ -369,19 +347,32 @@ template <PinClear Clear>
   // holding a slider.
   const AttackerSet& enemies = checks.enemyAttackers;
   GatherAttackers(enemy, checks.enemyAttackers);
-  // The rays holding an enemy slider of their kind, from the sliders on the king's lines.
+  // The enemy sliders on the king's lines, each on a line of its kind: one with no piece between
+  // gives check, one with a single own piece between pins it.
   SquareMap linedUp = (squareMaps.diagonalLines[k] & enemies.diagonal) | (squareMaps.straightLines[k] & enemies.straight);
   if (linedUp != 0) {
-    unsigned rays = 0;
-    for (; linedUp != 0; linedUp &= linedUp - 1) rays |= rayOrder.rayOrderBit[LowestSquare(linedUp) - k + BoardCells];
     const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
-    for (; rays != 0; rays &= rays - 1) {
-      const int i = std::countr_zero(rays);
-      const int d = i >> 1;
-      if ((i & 1) == 0)
-        ScanLineFromKing(d, k, diagonalSteps[d], BishopOrQueen, side, occupied, count);
-      else
-        ScanLineFromKing(4 + d, k, straightSteps[d], RookOrQueen, side, occupied, count);
+    const SquareMap own = position.colourMap[side];
+    unsigned checking = 0;  // the scan-order bits of the rays with a checker
+    Square checkerOn[8];    // by ray index
+    for (; linedUp != 0; linedUp &= linedUp - 1) {
+      const int b = std::countr_zero(linedUp);
+      const Square s = squareMaps.squareOfBit[b];
+      const int r = __builtin_ctz(lines.raysTo[s - k + BoardCells]);  // s lies on a line of the king
+      const SquareMap between = (squareMaps.ray[k][r] ^ squareMaps.ray[s][r] ^ (SquareMap{1} << b)) & occupied;
+      if (between == 0) {
+        checking |= rayScan.bit[r];
+        checkerOn[r] = s;
+      } else if ((between & (between - 1)) == 0 && (between & own) != 0) {
+        checks.pinDirection[squareMaps.squareOfBit[std::countr_zero(between)]] = static_cast<int8_t>(rayScan.step[r]);
+        checks.pinned |= between;
+      }
+    }
+    // The checkers in the order of the rays' scan.
+    for (; checking != 0; checking &= checking - 1) {
+      const int i = std::countr_zero(checking);
+      const int r = (i & 1) != 0 ? 4 + (i >> 1) : i >> 1;
+      AddChecker(count, checkerOn[r], rayScan.step[r]);
     }
   }
   // The square sets tell whether a knight or pawn checks; the walks find them in their order.
