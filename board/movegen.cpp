@@ -499,12 +499,11 @@ ORVANTI_STEP void GenerateBlocks(Generation& g, Square b) {
 }
 
 // The squares the enemy attacks with the king of the side off the board, as far as they matter to
-// its steps: every pawn, knight and king, and the sliders whose lines pass next to the king. From
-// the square sets, the king's square taken out of the occupied ones.
-ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g) {
+// the king's steps onto zone: every pawn, knight and king, and the sliders whose lines pass through
+// zone. From the square sets, the king's square taken out of the occupied ones.
+ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g, SquareMap zone) {
   constexpr SquareMap fileA = 0x0101010101010101ull, fileH = fileA << 7;
   const SquareMap* of = position.pieceMap + g.enemy;
-  const SquareMap zone = squareMaps.king[g.king];
   const SquareMap occupied = (position.colourMap[White] | position.colourMap[Black]) & ~squareMaps.bit[g.king];
   const SquareMap pawns = of[Pawn];
   SquareMap attacked = g.enemy == White ? ((pawns << 9) & ~fileA) | ((pawns << 7) & ~fileH)
@@ -530,13 +529,23 @@ ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g) {
 // enemy piece that the enemy does not attack once the king has left its square.
 ORVANTI_STEP void GenerateKingEvasions(Generation& g) {
   const Square k = g.king;
-  const SquareMap safe = ~AttackedAroundKing(g);
-  const Square targets[8] = {tables.straightRays[k][0][0], tables.straightRays[k][1][0], tables.straightRays[k][2][0],
-                             tables.straightRays[k][3][0], tables.diagonalRays[k][0][0], tables.diagonalRays[k][1][0],
-                             tables.diagonalRays[k][2][0], tables.diagonalRays[k][3][0]};
-  for (const Square to : targets) {
-    const PieceCode p = position.board[to];  // to is 0, a border cell, at the edge
-    AppendLanding(g, landing.mayLandOn[g.side][p] && (safe & squareMaps.bit[to]) != 0, k, to, p);
+  const SquareMap steps = squareMaps.king[k] & ~position.colourMap[g.side];
+  if (steps == 0) return;
+  const SquareMap free = steps & ~AttackedAroundKing(g, steps);
+  if (free == 0) return;
+  // Mostly one step at most is left, which needs no order.
+  if ((free & (free - 1)) == 0) {
+    const Square to = LowestSquare(free);
+    AppendLanding(g, true, k, to, position.board[to]);
+    return;
+  }
+  for (int d = 0; d < 4; ++d) {
+    const Square to = tables.straightRays[k][d][0];  // 0, a border cell without a bit, at the edge
+    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
+  }
+  for (int d = 0; d < 4; ++d) {
+    const Square to = tables.diagonalRays[k][d][0];
+    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
   }
 }
 
@@ -546,7 +555,9 @@ thread_local constinit Move keptEvasions[MoveBlockCapacity + MoveBlockSpare];
 // The moves out of check, written from g.next on (copied when kept for this analysis). Returns
 // where the list ends, or nullptr (after the report) when there are more checkers than a king can
 // face. Takes the call state by value, so the callers' copies stay in registers.
-Move* GenerateEvasions(Generation g) {
+[[gnu::noinline]] Move* WriteEvasions(Generation g);
+
+ORVANTI_STEP Move* GenerateEvasions(Generation g) {
   if (checks.keptEvasions >= 0) {
     // Copied four moves at a time: an evasion list stays far below the capacity, so the kept list
     // and the block both have room for the last group's moves beyond the count.
@@ -555,6 +566,11 @@ Move* GenerateEvasions(Generation g) {
     for (int i = 0; i < n; i += 4) std::memcpy(static_cast<void*>(g.next + i), keptEvasions + i, 4 * sizeof(Move));
     return g.next + n;
   }
+  return WriteEvasions(g);
+}
+
+// The evasions written anew, out of line: the copy above needs none of its register saves.
+Move* WriteEvasions(Generation g) {
   if (checks.checkCount == 1) {
     const Checker checker = checks.checkers[0];
     GenerateCheckerCaptures(g, checker);
