@@ -95,10 +95,6 @@ inline unsigned SliderRays(Square target, uint8_t colour) {
   return rays;
 }
 
-// Does a slider of the set stand on a line of its kind through target (one test for all rays).
-inline bool HasSliderOnLines(Square target, const AttackerSet& attackers) {
-  return ((squareMaps.diagonalLines[target] & attackers.diagonal) | (squareMaps.straightLines[target] & attackers.straight)) != 0;
-}
 
 // Knights, king and pawns stand on fixed squares around the target, so they are all looked at
 // without a branch per square: the knight rows are padded with 0, and cell 0 is a border cell.
@@ -301,16 +297,20 @@ bool IsAttacked(Square square, uint8_t byColour) {
 }
 
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
-  if (((squareMaps.knight[square] & attackers.knights) | (squareMaps.king[square] & attackers.king) |
-       (squareMaps.pawnCaptures[byColour ^ 1][square] & attackers.pawns)) != 0)
+  const SquareMap* of = position.pieceMap + byColour;
+  if (((squareMaps.knight[square] & of[Knight]) | (squareMaps.king[square] & of[King]) |
+       (squareMaps.pawnCaptures[byColour ^ 1][square] & of[Pawn])) != 0)
     return true;
-  // The rays whose line holds a slider of their kind are walked, on the board as it stands.
-  if (!HasSliderOnLines(square, attackers)) return false;
+  // The rays whose line holds a slider of their kind are walked, on the board as it stands; no
+  // walk when no line through the square holds one.
+  const SquareMap diagonal = (of[Bishop] | of[Queen]) & attackers.map;
+  const SquareMap straight = (of[Rook] | of[Queen]) & attackers.map;
+  if (((squareMaps.diagonalLines[square] & diagonal) | (squareMaps.straightLines[square] & straight)) == 0) return false;
   for (int d = 0; d < 4; ++d) {
-    if ((squareMaps.ray[square][d] & attackers.diagonal) &&
+    if ((squareMaps.ray[square][d] & diagonal) &&
         IsPieceOf(position.board[FirstOccupied(tables.diagonalRays[square][d])], BishopOrQueen, byColour))
       return true;
-    if ((squareMaps.ray[square][4 + d] & attackers.straight) &&
+    if ((squareMaps.ray[square][4 + d] & straight) &&
         IsPieceOf(position.board[FirstOccupied(tables.straightRays[square][d])], RookOrQueen, byColour))
       return true;
   }
@@ -345,11 +345,12 @@ template <PinClear Clear>
   int count = 0;
   // Checkers and pinners are enemy sliders: gather the enemy pieces, then scan only the lines
   // holding a slider.
-  const AttackerSet& enemies = checks.enemyAttackers;
   GatherAttackers(enemy, checks.enemyAttackers);
+  const SquareMap* enemies = position.pieceMap + enemy;
   // The enemy sliders on the king's lines, each on a line of its kind: one with no piece between
   // gives check, one with a single own piece between pins it.
-  SquareMap linedUp = (squareMaps.diagonalLines[k] & enemies.diagonal) | (squareMaps.straightLines[k] & enemies.straight);
+  SquareMap linedUp = (squareMaps.diagonalLines[k] & (enemies[Bishop] | enemies[Queen])) |
+                      (squareMaps.straightLines[k] & (enemies[Rook] | enemies[Queen]));
   if (linedUp != 0) {
     const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
     const SquareMap own = position.colourMap[side];
@@ -376,12 +377,12 @@ template <PinClear Clear>
     }
   }
   // The square sets tell whether a knight or pawn checks; the walks find them in their order.
-  if (squareMaps.knight[k] & enemies.knights) {
+  if (squareMaps.knight[k] & enemies[Knight]) {
     const PieceCode knight = static_cast<PieceCode>(enemy | Knight);
     for (const Square* t = tables.knightTargets[k]; *t != 0; ++t)
       if (position.board[*t] == knight) AddChecker(count, *t, 0);
   }
-  if (squareMaps.pawnCaptures[side][k] & enemies.pawns) {
+  if (squareMaps.pawnCaptures[side][k] & enemies[Pawn]) {
     const PieceCode pawn = static_cast<PieceCode>(enemy | Pawn);
     for (int i = 0; i < 2; ++i) {
       const Square q = tables.pawnCaptures[side][k][i];
