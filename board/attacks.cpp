@@ -62,25 +62,26 @@ constexpr LineTable MakeLineTable() {
 
 constexpr LineTable lines = MakeLineTable();
 
-// The rays from the king in the order FindChecksAndPins scans them (diagonal direction d, then
-// straight direction d, for d = 0..3) as bits 2d and 2d + 1: rayOrderBit, indexed by (the square
-// - the king's) + BoardCells, holds the bit of the ray a square lies on (for a square on a line
-// with the king).
-struct RayOrderTable {
-  uint8_t rayOrderBit[2 * BoardCells];
+// By ray index of SquareMapTables::ray (diagonal directions 0..3, straight 4..7): the step along
+// the ray, and the ray's bit in the order the checkers are reported in (diagonal direction d, then
+// straight direction d, for d = 0..3, as bits 2d and 2d + 1).
+struct RayScanTable {
+  int16_t step[8];
+  uint8_t bit[8];
 };
 
-constexpr RayOrderTable MakeRayOrderTable() {
-  RayOrderTable table{};
-  for (int d = 0; d < 4; ++d)
-    for (int k = 1; k <= 7; ++k) {
-      table.rayOrderBit[k * diagonalSteps[d] + BoardCells] = static_cast<uint8_t>(1 << (2 * d));
-      table.rayOrderBit[k * straightSteps[d] + BoardCells] = static_cast<uint8_t>(2 << (2 * d));
-    }
+constexpr RayScanTable MakeRayScanTable() {
+  RayScanTable table{};
+  for (int d = 0; d < 4; ++d) {
+    table.step[d] = diagonalSteps[d];
+    table.step[4 + d] = straightSteps[d];
+    table.bit[d] = static_cast<uint8_t>(1 << (2 * d));
+    table.bit[4 + d] = static_cast<uint8_t>(2 << (2 * d));
+  }
   return table;
 }
 
-constexpr RayOrderTable rayOrder = MakeRayOrderTable();
+constexpr RayScanTable rayScan = MakeRayScanTable();
 
 // The rays from target (bits as in LineTable) on whose line a slider of colour stands. A ray
 // without one cannot end on an attacker or pinner of that colour, so its walk can be skipped.
@@ -94,10 +95,6 @@ inline unsigned SliderRays(Square target, uint8_t colour) {
   return rays;
 }
 
-// Does a slider of the set stand on a line of its kind through target (one test for all rays).
-inline bool HasSliderOnLines(Square target, const AttackerSet& attackers) {
-  return ((squareMaps.diagonalLines[target] & attackers.diagonal) | (squareMaps.straightLines[target] & attackers.straight)) != 0;
-}
 
 // Knights, king and pawns stand on fixed squares around the target, so they are all looked at
 // without a branch per square: the knight rows are padded with 0, and cell 0 is a border cell.
@@ -140,29 +137,6 @@ inline bool IsAttackedAlong(unsigned rays, Square square, uint8_t byColour) {
 inline void AddChecker(int& count, Square square, int16_t direction) {
   if (count < 2) checks.checkers[count] = {square, direction};
   ++count;
-}
-
-// One line from the king (ray index as in SquareMapTables::ray): a checker on it, or an own piece
-// pinned by a slider behind it. The first two pieces on the ray come from the occupied set.
-inline void ScanLineFromKing(int ray, Square king, int16_t step, PieceCode sliders, uint8_t side,
-                             SquareMap occupied, int& count) {
-  SquareMap blockers = squareMaps.ray[king][ray] & occupied;
-  if (blockers == 0) return;
-  const bool upwards = step > 0;
-  const int nearest = NearestBit(blockers, upwards);
-  const Square q = squareMaps.squareOfBit[nearest];
-  const PieceCode p = position.board[q];
-  if ((p & 1) == side) {
-    blockers ^= SquareMap{1} << nearest;
-    if (blockers == 0) return;
-    const Square behind = squareMaps.squareOfBit[NearestBit(blockers, upwards)];
-    if (IsPieceOf(position.board[behind], sliders, side ^ 1)) {
-      checks.pinDirection[q] = static_cast<int8_t>(step);
-      checks.pinned |= SquareMap{1} << nearest;
-    }
-  } else if (IsPieceOf(p, sliders, side ^ 1)) {
-    AddChecker(count, q, step);
-  }
 }
 
 // The king (lifted) steps onto to along step: allowed by the checker lines and not attacked.
@@ -278,8 +252,8 @@ bool PieceCanMove(const PieceSlot& slot, uint8_t side) {
 bool HasPawnPushOrKnightMove(uint8_t side) {
   const SquareMap own = position.colourMap[side];
   const SquareMap occupied = own | position.colourMap[side ^ 1];
-  constexpr SquareMap lastRank[2] = {SquareMap{0xFF}, SquareMap{0xFF} << 56};  // a pawn there has no step
-  const SquareMap pawns = position.pieceMap[side | Pawn] & ~lastRank[side];
+  // A pawn on the last rank has no step.
+  const SquareMap pawns = position.pieceMap[side | Pawn] & (side == White ? ~(SquareMap{0xFF} << 56) : ~SquareMap{0xFF});
   const SquareMap pushers = pawns & ~(side == White ? occupied >> 8 : occupied << 8);
   // An unpinned pawn steps; a pinned one only along a file pin.
   if ((pushers & ~checks.pinned) != 0) return true;
@@ -323,16 +297,20 @@ bool IsAttacked(Square square, uint8_t byColour) {
 }
 
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
-  if (((squareMaps.knight[square] & attackers.knights) | (squareMaps.king[square] & attackers.king) |
-       (squareMaps.pawnCaptures[byColour ^ 1][square] & attackers.pawns)) != 0)
+  const SquareMap* of = position.pieceMap + byColour;
+  if (((squareMaps.knight[square] & of[Knight]) | (squareMaps.king[square] & of[King]) |
+       (squareMaps.pawnCaptures[byColour ^ 1][square] & of[Pawn])) != 0)
     return true;
-  // The rays whose line holds a slider of their kind are walked, on the board as it stands.
-  if (!HasSliderOnLines(square, attackers)) return false;
+  // The rays whose line holds a slider of their kind are walked, on the board as it stands; no
+  // walk when no line through the square holds one.
+  const SquareMap diagonal = (of[Bishop] | of[Queen]) & attackers.map;
+  const SquareMap straight = (of[Rook] | of[Queen]) & attackers.map;
+  if (((squareMaps.diagonalLines[square] & diagonal) | (squareMaps.straightLines[square] & straight)) == 0) return false;
   for (int d = 0; d < 4; ++d) {
-    if ((squareMaps.ray[square][d] & attackers.diagonal) &&
+    if ((squareMaps.ray[square][d] & diagonal) &&
         IsPieceOf(position.board[FirstOccupied(tables.diagonalRays[square][d])], BishopOrQueen, byColour))
       return true;
-    if ((squareMaps.ray[square][4 + d] & attackers.straight) &&
+    if ((squareMaps.ray[square][4 + d] & straight) &&
         IsPieceOf(position.board[FirstOccupied(tables.straightRays[square][d])], RookOrQueen, byColour))
       return true;
   }
@@ -367,30 +345,44 @@ template <PinClear Clear>
   int count = 0;
   // Checkers and pinners are enemy sliders: gather the enemy pieces, then scan only the lines
   // holding a slider.
-  const AttackerSet& enemies = checks.enemyAttackers;
   GatherAttackers(enemy, checks.enemyAttackers);
-  // The rays holding an enemy slider of their kind, from the sliders on the king's lines.
-  SquareMap linedUp = (squareMaps.diagonalLines[k] & enemies.diagonal) | (squareMaps.straightLines[k] & enemies.straight);
+  const SquareMap* enemies = position.pieceMap + enemy;
+  // The enemy sliders on the king's lines, each on a line of its kind: one with no piece between
+  // gives check, one with a single own piece between pins it.
+  SquareMap linedUp = (squareMaps.diagonalLines[k] & (enemies[Bishop] | enemies[Queen])) |
+                      (squareMaps.straightLines[k] & (enemies[Rook] | enemies[Queen]));
   if (linedUp != 0) {
-    unsigned rays = 0;
-    for (; linedUp != 0; linedUp &= linedUp - 1) rays |= rayOrder.rayOrderBit[LowestSquare(linedUp) - k + BoardCells];
     const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
-    for (; rays != 0; rays &= rays - 1) {
-      const int i = std::countr_zero(rays);
-      const int d = i >> 1;
-      if ((i & 1) == 0)
-        ScanLineFromKing(d, k, diagonalSteps[d], BishopOrQueen, side, occupied, count);
-      else
-        ScanLineFromKing(4 + d, k, straightSteps[d], RookOrQueen, side, occupied, count);
+    const SquareMap own = position.colourMap[side];
+    unsigned checking = 0;  // the scan-order bits of the rays with a checker
+    Square checkerOn[8];    // by ray index
+    for (; linedUp != 0; linedUp &= linedUp - 1) {
+      const int b = std::countr_zero(linedUp);
+      const Square s = squareMaps.squareOfBit[b];
+      const int r = __builtin_ctz(lines.raysTo[s - k + BoardCells]);  // s lies on a line of the king
+      const SquareMap between = (squareMaps.ray[k][r] ^ squareMaps.ray[s][r] ^ (SquareMap{1} << b)) & occupied;
+      if (between == 0) {
+        checking |= rayScan.bit[r];
+        checkerOn[r] = s;
+      } else if ((between & (between - 1)) == 0 && (between & own) != 0) {
+        checks.pinDirection[squareMaps.squareOfBit[std::countr_zero(between)]] = static_cast<int8_t>(rayScan.step[r]);
+        checks.pinned |= between;
+      }
+    }
+    // The checkers in the order of the rays' scan.
+    for (; checking != 0; checking &= checking - 1) {
+      const int i = std::countr_zero(checking);
+      const int r = (i & 1) != 0 ? 4 + (i >> 1) : i >> 1;
+      AddChecker(count, checkerOn[r], rayScan.step[r]);
     }
   }
   // The square sets tell whether a knight or pawn checks; the walks find them in their order.
-  if (squareMaps.knight[k] & enemies.knights) {
+  if (squareMaps.knight[k] & enemies[Knight]) {
     const PieceCode knight = static_cast<PieceCode>(enemy | Knight);
     for (const Square* t = tables.knightTargets[k]; *t != 0; ++t)
       if (position.board[*t] == knight) AddChecker(count, *t, 0);
   }
-  if (squareMaps.pawnCaptures[side][k] & enemies.pawns) {
+  if (squareMaps.pawnCaptures[side][k] & enemies[Pawn]) {
     const PieceCode pawn = static_cast<PieceCode>(enemy | Pawn);
     for (int i = 0; i < 2; ++i) {
       const Square q = tables.pawnCaptures[side][k][i];

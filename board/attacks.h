@@ -14,15 +14,10 @@ struct Checker {
   int16_t direction;  // step from the king towards a sliding checker; 0 for a knight or pawn
 };
 
-// The pieces of one colour as the attack test needs them: the squares of all of them, of the
-// pieces that attack fixed squares around them, and of the sliders of each line kind.
+// The pieces of one colour gathered for a series of attack tests on an unchanged position: the
+// squares of all of them (the tests take the squares of each kind from the position's sets).
 struct AttackerSet {
   SquareMap map = 0;
-  SquareMap pawns = 0;
-  SquareMap knights = 0;
-  SquareMap king = 0;
-  SquareMap diagonal = 0;  // bishops and queens
-  SquareMap straight = 0;  // rooks and queens
 };
 
 // What FindChecksAndPins leaves, valid for sideToMove right after it (HasNoLegalMove and
@@ -79,7 +74,9 @@ inline bool StepAwayFromChecker(int step) {
 // not from the square sets, so the self-check and the tests' brute-force oracle, which judge
 // positions whose sets may disagree with the cells, get an answer independent of them.
 bool IsAttacked(Square square, uint8_t byColour);
-// IsAttacked with the pieces of byColour gathered beforehand.
+// IsAttacked with the pieces of byColour gathered beforehand: from the position's square sets,
+// which stay as they were at the gathering, and the board as it stands (the callers lift the king
+// of the other colour off its cell to test the squares it may step onto).
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers);
 // Fills checkCount, checkers and pinDirection for sideToMove, and enemyAttackers.
 void FindChecksAndPins();
@@ -90,15 +87,7 @@ bool ChecksAndPinsAreCurrent();
 #endif
 // Gathers the pieces of colour (from the position's square sets), for a series of attack tests on
 // an unchanged position.
-inline void GatherAttackers(uint8_t colour, AttackerSet& attackers) {
-  const SquareMap* of = position.pieceMap + colour;
-  attackers.pawns = of[Pawn];
-  attackers.knights = of[Knight];
-  attackers.king = of[King];
-  attackers.map = position.colourMap[colour];
-  attackers.diagonal = of[Bishop] | of[Queen];
-  attackers.straight = of[Rook] | of[Queen];
-}
+inline void GatherAttackers(uint8_t colour, AttackerSet& attackers) { attackers.map = position.colourMap[colour]; }
 
 // True when the side to move has no legal move; leaves the check and pin information in place.
 // Of the pin directions it clears only the cells the last analysis set (FindChecksAndPins clears

@@ -433,10 +433,12 @@ ORVANTI_STEP void GenerateSliderOnto(Generation& g, Square target, int skipStep,
 }
 
 // Own sliders of the kind that reach target along the rays from it, skipping the step skipStep;
-// only rays with such a slider on them are looked at.
+// only rays with such a slider on them are looked at, none when the lines through target hold none.
 template <PieceCode Sliders>
 ORVANTI_STEP void GenerateSlidersOnto(Generation& g, Square target, int skipStep, PieceCode captured, uint8_t kind) {
   const SquareMap own = PiecesOf(g.side, Sliders);
+  const SquareMap lines = Sliders == BishopOrQueen ? squareMaps.diagonalLines[target] : squareMaps.straightLines[target];
+  if ((lines & own) == 0) return;
   const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
   GenerateSliderOnto<Sliders, 0>(g, target, skipStep, own, occupied, captured, kind);
   GenerateSliderOnto<Sliders, 1>(g, target, skipStep, own, occupied, captured, kind);
@@ -496,17 +498,79 @@ ORVANTI_STEP void GenerateBlocks(Generation& g, Square b) {
   GenerateSlidersOnto<RookOrQueen>(g, b, 0, 0, 0);
 }
 
+// The squares the enemy attacks with the king of the side off the board, as far as they matter to
+// the king's steps onto zone: every pawn, knight and king, and the sliders whose lines pass through
+// zone. From the square sets, the king's square taken out of the occupied ones.
+ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g, SquareMap zone) {
+  constexpr SquareMap fileA = 0x0101010101010101ull, fileH = fileA << 7;
+  const SquareMap* of = position.pieceMap + g.enemy;
+  const SquareMap occupied = (position.colourMap[White] | position.colourMap[Black]) & ~squareMaps.bit[g.king];
+  const SquareMap pawns = of[Pawn];
+  SquareMap attacked = g.enemy == White ? ((pawns << 9) & ~fileA) | ((pawns << 7) & ~fileH)
+                                        : ((pawns >> 7) & ~fileA) | ((pawns >> 9) & ~fileH);
+  for (SquareMap m = of[Knight]; m != 0; m &= m - 1) attacked |= squareMaps.knight[LowestSquare(m)];
+  for (SquareMap m = of[King]; m != 0; m &= m - 1) attacked |= squareMaps.king[LowestSquare(m)];
+  for (SquareMap m = of[Bishop] | of[Queen]; m != 0; m &= m - 1) {
+    const Square s = LowestSquare(m);
+    if ((squareMaps.diagonalLines[s] & zone) == 0) continue;
+    const SquareMap bit = m & (0 - m);
+    attacked |= LineReach(occupied, squareMaps.ray[s][0] | squareMaps.ray[s][3], bit) |
+                LineReach(occupied, squareMaps.ray[s][1] | squareMaps.ray[s][2], bit);
+  }
+  for (SquareMap m = of[Rook] | of[Queen]; m != 0; m &= m - 1) {
+    const int b = std::countr_zero(m);
+    if ((squareMaps.straightLines[squareMaps.squareOfBit[b]] & zone) == 0) continue;
+    attacked |= StraightReach(occupied, b);
+  }
+  return attacked;
+}
+
+// The king's steps out of check, in the order of the king's moves: onto an empty square or an
+// enemy piece that the enemy does not attack once the king has left its square.
+ORVANTI_STEP void GenerateKingEvasions(Generation& g) {
+  const Square k = g.king;
+  const SquareMap steps = squareMaps.king[k] & ~position.colourMap[g.side];
+  if (steps == 0) return;
+  const SquareMap free = steps & ~AttackedAroundKing(g, steps);
+  if (free == 0) return;
+  // Mostly one step at most is left, which needs no order.
+  if ((free & (free - 1)) == 0) {
+    const Square to = LowestSquare(free);
+    AppendLanding(g, true, k, to, position.board[to]);
+    return;
+  }
+  for (int d = 0; d < 4; ++d) {
+    const Square to = tables.straightRays[k][d][0];  // 0, a border cell without a bit, at the edge
+    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
+  }
+  for (int d = 0; d < 4; ++d) {
+    const Square to = tables.diagonalRays[k][d][0];
+    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
+  }
+}
+
 // The evasions KeepEvasions wrote aside, with the block's spare room for the last step's writes.
 thread_local constinit Move keptEvasions[MoveBlockCapacity + MoveBlockSpare];
 
 // The moves out of check, written from g.next on (copied when kept for this analysis). Returns
 // where the list ends, or nullptr (after the report) when there are more checkers than a king can
 // face. Takes the call state by value, so the callers' copies stay in registers.
-Move* GenerateEvasions(Generation g) {
+[[gnu::noinline]] Move* WriteEvasions(Generation g);
+
+ORVANTI_STEP Move* GenerateEvasions(Generation g) {
   if (checks.keptEvasions >= 0) {
-    for (int i = 0; i < checks.keptEvasions; ++i) g.next[i] = keptEvasions[i];
-    return g.next + checks.keptEvasions;
+    // Copied four moves at a time: an evasion list stays far below the capacity, so the kept list
+    // and the block both have room for the last group's moves beyond the count.
+    const int n = checks.keptEvasions;
+    static_assert(MoveBlockSpare >= 3);
+    for (int i = 0; i < n; i += 4) std::memcpy(static_cast<void*>(g.next + i), keptEvasions + i, 4 * sizeof(Move));
+    return g.next + n;
   }
+  return WriteEvasions(g);
+}
+
+// The evasions written anew, out of line: the copy above needs none of its register saves.
+Move* WriteEvasions(Generation g) {
   if (checks.checkCount == 1) {
     const Checker checker = checks.checkers[0];
     GenerateCheckerCaptures(g, checker);
@@ -514,11 +578,11 @@ Move* GenerateEvasions(Generation g) {
     if (dir != 0)
       for (int b = g.king + dir; b != checker.square && position.board[b] == 0 && !Full(g); b += dir)
         GenerateBlocks(g, static_cast<Square>(b));
-    if (!Full(g)) GenerateKingMoves<true>(g, g.king);
+    if (!Full(g)) GenerateKingEvasions(g);
     return g.next;
   }
   if (checks.checkCount == 2) {
-    GenerateKingMoves<true>(g, g.king);
+    GenerateKingEvasions(g);
     return g.next;
   }
   ReportTimesInCheck();
