@@ -331,10 +331,15 @@ inline void MakeMoveAs(const Move& move) {
   } else {
     history.enPassantSquare[n] = NoEnPassant;
   }
-  const int16_t lastIrreversible = history.lastIrreversible[n - 1];
   // A quiet move takes nothing (its captured field is empty): only a pawn's move is irreversible.
-  const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
-  history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
+  // A plain capture always is.
+  if constexpr (W == Way::PlainCapture) {
+    history.lastIrreversible[n] = static_cast<int16_t>(n);
+  } else {
+    const int16_t lastIrreversible = history.lastIrreversible[n - 1];
+    const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
+    history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
+  }
 
   if constexpr (W != Way::Quiet) {
     AddPositional(b, moverTable[m.to] - moverTable[m.from]);
