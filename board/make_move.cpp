@@ -146,13 +146,13 @@ inline bool SameBits(const Move& a, const Move& b) {
 template <bool Known = false>
 inline HashKey TakeVictim(const Move& m, uint8_t o) {
   const PieceCode victim = position.board[m.to];
-  position.material[o] -= weights.pieceValue[victim];
-  RemoveFromList(o, m.to, victim);
+  AddPositional(o, -((Known ? pieceTables.eval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
+  BookPositional(o, -weights.captureTerm);
   // Only an edited position lets a king be taken; the side then has no king square, so no
   // attack test or evasion works from the square of the piece that took it.
   if (victim & King) position.kingSquare[o] = 0;
-  AddPositional(o, -((Known ? pieceTables.eval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
-  BookPositional(o, -weights.captureTerm);
+  position.material[o] -= weights.pieceValue[victim];
+  RemoveFromList(o, m.to, victim);
   return (Known ? pieceTables.keys[victim] : KeyTable(victim))[m.to];
 }
 
@@ -280,12 +280,18 @@ inline void MakeMoveAs(const Move& move) {
   const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
   const uint8_t b = position.sideToMove;
   const PieceCode p = position.board[m.from];
-  // A quiet move's piece moves first, so that its values are dead before the history's are read
-  // (which are read from memory after the byte stores anyway).
-  if constexpr (W == Way::Quiet) {
+  // A quiet move's piece, and a plain capture's victim and piece, move first, so that their values
+  // are dead before the history's are read (which are read from memory after the byte stores
+  // anyway); only the change of the key they make is kept for later.
+  [[maybe_unused]] HashKey moveKey{};
+  if constexpr (!General) {
     const int16_t* moverTable = pieceTables.eval[p];
+    const HashKey* moverKeys = pieceTables.keys[p];
     AddPositional(b, moverTable[m.to] - moverTable[m.from]);
     if (p & King) position.kingSquare[b] = m.to;
+    moveKey = moverKeys[m.from];
+    XorKey(moveKey, moverKeys[m.to]);
+    if constexpr (W == Way::PlainCapture) XorKey(moveKey, TakeVictim<true>(m, Opponent(b)));
     ShiftPiece(m, p, b);
   }
 
@@ -302,17 +308,21 @@ inline void MakeMoveAs(const Move& move) {
   // else: replaying the stored line, whose texts and continuation stay.
   history.gamePly = n;
 
-  // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
-  // report it, in that order as always).
-  const int16_t* moverTable = pieceTables.eval[p];
-  const HashKey* moverKeys = pieceTables.keys[p];
-  if (General && moverTable == nullptr) {
-    moverTable = GetEvalTable(p);
-    moverKeys = GetHashTable(p);
-  }
   HashKey key = history.hashKeys[n - 1];
-  XorKey(key, moverKeys[m.from]);
-  XorKey(key, moverKeys[m.to]);
+  [[maybe_unused]] const int16_t* moverTable = pieceTables.eval[p];
+  if constexpr (General) {
+    // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
+    // report it, in that order as always).
+    const HashKey* moverKeys = pieceTables.keys[p];
+    if (moverTable == nullptr) {
+      moverTable = GetEvalTable(p);
+      moverKeys = GetHashTable(p);
+    }
+    XorKey(key, moverKeys[m.from]);
+    XorKey(key, moverKeys[m.to]);
+  } else {
+    XorKey(key, moveKey);
+  }
   XorKey(key, keyTables.movedHash);
   // Rights lost by a move from or to a rook's home square, or by the king's move.
   // Without rights left (most of a game) nothing is looked up.
@@ -341,20 +351,16 @@ inline void MakeMoveAs(const Move& move) {
     history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
   }
 
-  if constexpr (W != Way::Quiet) {
+  if constexpr (General) {
     AddPositional(b, moverTable[m.to] - moverTable[m.from]);
     if (p & King) position.kingSquare[b] = m.to;
-  }
-  if constexpr (General) {
     if ((m.kind & (Capture | EnPassant)) == Capture) XorKey(key, TakeVictim(m, Opponent(b)));
     if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) XorKey(key, MakeSpecialPart(m, b, p));
-  } else if constexpr (W == Way::PlainCapture) {
-    XorKey(key, TakeVictim<true>(m, Opponent(b)));
   }
   history.hashKeys[n] = key;
 
   // The piece on the from-square (the new one after a promotion) goes to the to-square.
-  if constexpr (W != Way::Quiet) ShiftPiece(m, General ? position.board[m.from] : p, b);
+  if constexpr (General) ShiftPiece(m, position.board[m.from], b);
 }
 
 // UnmakeMove in the ways of MakeMoveAs.
