@@ -277,7 +277,6 @@ inline void MakeMoveAs(const Move& move) {
   // A copy, and the history written before the cells and slots: their byte stores may alias
   // anything, and would make the compiler read values back from memory after each one.
   const Move m = move;
-  const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
   const uint8_t b = position.sideToMove;
   const PieceCode p = position.board[m.from];
   // A quiet move's piece, and a plain capture's victim and piece, move first, so that their values
@@ -295,6 +294,8 @@ inline void MakeMoveAs(const Move& move) {
     ShiftPiece(m, p, b);
   }
 
+  // The ply is read only now: read before, it waited through the piece's move on the stack.
+  const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
   history.lastMoveTo = m.to;
   if (!SameBits(history.moveHistory[n - 1], move) || history.storedPlies < n) {
     if (!General || history.deferTexts) {
