@@ -392,7 +392,9 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
     if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
     if ((m.kind & (Capture | EnPassant)) == Capture) RestoreVictim(m, Opponent(b));
   } else if constexpr (W == Way::PlainCapture) {
-    RestoreVictim<true>(m, Opponent(b));
+    // The victim's side as the colour of its code, which its square sets take anyway (no move
+    // takes a piece of its own side).
+    RestoreVictim<true>(m, m.captured & 1);
   }
 }
 
