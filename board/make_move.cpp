@@ -89,14 +89,6 @@ inline const HashKey* KeyTable(PieceCode code) {
 }
 
 
-// Takes the keys of the dropped rights out of the position key.
-inline void DropRights(uint8_t dropped, HashKey& key) {
-  if (dropped & ShortCastleRight(White)) XorKey(key, keyTables.castlingHashTable[White][0]);
-  if (dropped & LongCastleRight(White)) XorKey(key, keyTables.castlingHashTable[White][1]);
-  if (dropped & ShortCastleRight(Black)) XorKey(key, keyTables.castlingHashTable[Black][0]);
-  if (dropped & LongCastleRight(Black)) XorKey(key, keyTables.castlingHashTable[Black][1]);
-}
-
 // Takes the piece on s (piece, as the cell holds it) out of its colour's list: the last live
 // entry fills its slot.
 inline void RemoveFromList(uint8_t colour, Square s, PieceCode piece) {
@@ -330,7 +322,7 @@ inline void MakeMoveAs(const Move& move) {
   uint8_t rights = history.castlingRights[n - 1];
   if (rights != 0) {
     const uint8_t left = rights & pieceTables.keptBySquare[m.from] & pieceTables.keptBySquare[m.to] & pieceTables.keptByMover[p];
-    if (left != rights) DropRights(rights ^ left, key);
+    if (left != rights) XorKey(key, keyTables.rightsHash[rights ^ left]);  // the dropped rights' keys
     rights = left;
   }
   history.castlingRights[n] = rights;
