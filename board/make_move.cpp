@@ -278,10 +278,11 @@ inline void MakeMoveAs(const Move& move) {
   if constexpr (!General) {
     const int16_t* moverTable = pieceTables.eval[p];
     const HashKey* moverKeys = pieceTables.keys[p];
-    AddPositional(b, moverTable[m.to] - moverTable[m.from]);
-    if (p & King) position.kingSquare[b] = m.to;
+    // The key row is read before the sum's store, which the compiler cannot tell apart from it.
     moveKey = moverKeys[m.from];
     XorKey(moveKey, moverKeys[m.to]);
+    AddPositional(b, moverTable[m.to] - moverTable[m.from]);
+    if (p & King) position.kingSquare[b] = m.to;
     if constexpr (W == Way::PlainCapture) XorKey(moveKey, TakeVictim<true>(m, Opponent(b)));
     ShiftPiece(m, p, b);
   }
@@ -368,6 +369,11 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   const PieceCode moved = position.board[m.to];
   const uint8_t b = moved & 1;
   const uint8_t slot = position.listSlot[m.to];
+  // A quiet move's positional step goes first, so that its table is dead before the stores.
+  if constexpr (W == Way::Quiet) {
+    const int16_t* moverTable = pieceTables.eval[moved];
+    AddPositional(b, moverTable[m.from] - moverTable[m.to]);
+  }
   position.sideToMove = b;
 
   ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
@@ -377,9 +383,11 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   if (W != Way::PlainCapture) position.board[m.to] = 0;  // a victim comes back there
 
   if (moved & King) position.kingSquare[b] = m.from;
-  const int16_t* moverTable = pieceTables.eval[moved];
-  if (General && moverTable == nullptr) moverTable = GetEvalTable(moved);
-  AddPositional(b, moverTable[m.from] - moverTable[m.to]);
+  if constexpr (W != Way::Quiet) {
+    const int16_t* moverTable = pieceTables.eval[moved];
+    if (General && moverTable == nullptr) moverTable = GetEvalTable(moved);
+    AddPositional(b, moverTable[m.from] - moverTable[m.to]);
+  }
   if constexpr (General) {
     if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
     if ((m.kind & (Capture | EnPassant)) == Capture) RestoreVictim(m, Opponent(b));
