@@ -36,6 +36,21 @@ void ClearTables() {
   for (auto& colourKeys : keyTables.castlingHashTable)
     for (HashKey& key : colourKeys) key = HashKey{};
   keyTables.movedHash = HashKey{};
+  for (HashKey& key : keyTables.rightsHash) key = HashKey{};
+}
+
+void FillRightsHash() {
+  for (int rights = 0; rights < 16; ++rights) {
+    HashKey key{};
+    for (int colour = 0; colour < 2; ++colour)
+      for (int side = 0; side < 2; ++side) {
+        const uint8_t right = side == 0 ? board::ShortCastleRight(colour) : board::LongCastleRight(colour);
+        if (!(rights & right)) continue;
+        key.lo ^= keyTables.castlingHashTable[colour][side].lo;
+        key.hi ^= keyTables.castlingHashTable[colour][side].hi;
+      }
+    keyTables.rightsHash[rights] = key;
+  }
 }
 
 void DrawKey(HashKey& key) {
@@ -104,6 +119,7 @@ void InitHashTables() {
     DrawKey(keyTables.castlingHashTable[board::Black][0]);
     DrawKey(keyTables.castlingHashTable[board::Black][1]);
   }
+  FillRightsHash();
 }
 
 bool KeyIsUnique(const HashKey& key) {

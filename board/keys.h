@@ -17,6 +17,9 @@ struct KeyTables {
   HashKey kingHashTable[2][SquareLimit]{};
   HashKey enPassantHashTable[9]{};
   HashKey castlingHashTable[2][2]{};  // [colour][0 king-side, 1 queen-side]
+  // By a set of castling rights (bits as castlingRights), the exclusive-or of their keys above, so
+  // that a move dropping rights looks their keys up at once; InitHashTables fills it.
+  HashKey rightsHash[16]{};
   HashKey movedHash{};
   // When set, InitHashTables seeds with fixedSeedValue instead of the clock (tests and tools).
   bool useFixedSeed = false;

@@ -89,14 +89,6 @@ inline const HashKey* KeyTable(PieceCode code) {
 }
 
 
-// Takes the keys of the dropped rights out of the position key.
-inline void DropRights(uint8_t dropped, HashKey& key) {
-  if (dropped & ShortCastleRight(White)) XorKey(key, keyTables.castlingHashTable[White][0]);
-  if (dropped & LongCastleRight(White)) XorKey(key, keyTables.castlingHashTable[White][1]);
-  if (dropped & ShortCastleRight(Black)) XorKey(key, keyTables.castlingHashTable[Black][0]);
-  if (dropped & LongCastleRight(Black)) XorKey(key, keyTables.castlingHashTable[Black][1]);
-}
-
 // Takes the piece on s (piece, as the cell holds it) out of its colour's list: the last live
 // entry fills its slot.
 inline void RemoveFromList(uint8_t colour, Square s, PieceCode piece) {
@@ -146,13 +138,13 @@ inline bool SameBits(const Move& a, const Move& b) {
 template <bool Known = false>
 inline HashKey TakeVictim(const Move& m, uint8_t o) {
   const PieceCode victim = position.board[m.to];
-  position.material[o] -= weights.pieceValue[victim];
-  RemoveFromList(o, m.to, victim);
+  AddPositional(o, -((Known ? pieceTables.eval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
+  BookPositional(o, -weights.captureTerm);
   // Only an edited position lets a king be taken; the side then has no king square, so no
   // attack test or evasion works from the square of the piece that took it.
   if (victim & King) position.kingSquare[o] = 0;
-  AddPositional(o, -((Known ? pieceTables.eval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
-  BookPositional(o, -weights.captureTerm);
+  position.material[o] -= weights.pieceValue[victim];
+  RemoveFromList(o, m.to, victim);
   return (Known ? pieceTables.keys[victim] : KeyTable(victim))[m.to];
 }
 
@@ -277,18 +269,26 @@ inline void MakeMoveAs(const Move& move) {
   // A copy, and the history written before the cells and slots: their byte stores may alias
   // anything, and would make the compiler read values back from memory after each one.
   const Move m = move;
-  const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
   const uint8_t b = position.sideToMove;
   const PieceCode p = position.board[m.from];
-  // A quiet move's piece moves first, so that its values are dead before the history's are read
-  // (which are read from memory after the byte stores anyway).
-  if constexpr (W == Way::Quiet) {
+  // A quiet move's piece, and a plain capture's victim and piece, move first, so that their values
+  // are dead before the history's are read (which are read from memory after the byte stores
+  // anyway); only the change of the key they make is kept for later.
+  [[maybe_unused]] HashKey moveKey{};
+  if constexpr (!General) {
     const int16_t* moverTable = pieceTables.eval[p];
+    const HashKey* moverKeys = pieceTables.keys[p];
+    // The key row is read before the sum's store, which the compiler cannot tell apart from it.
+    moveKey = moverKeys[m.from];
+    XorKey(moveKey, moverKeys[m.to]);
     AddPositional(b, moverTable[m.to] - moverTable[m.from]);
     if (p & King) position.kingSquare[b] = m.to;
+    if constexpr (W == Way::PlainCapture) XorKey(moveKey, TakeVictim<true>(m, Opponent(b)));
     ShiftPiece(m, p, b);
   }
 
+  // The ply is read only now: read before, it waited through the piece's move on the stack.
+  const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
   history.lastMoveTo = m.to;
   if (!SameBits(history.moveHistory[n - 1], move) || history.storedPlies < n) {
     if (!General || history.deferTexts) {
@@ -302,24 +302,28 @@ inline void MakeMoveAs(const Move& move) {
   // else: replaying the stored line, whose texts and continuation stay.
   history.gamePly = n;
 
-  // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
-  // report it, in that order as always).
-  const int16_t* moverTable = pieceTables.eval[p];
-  const HashKey* moverKeys = pieceTables.keys[p];
-  if (General && moverTable == nullptr) {
-    moverTable = GetEvalTable(p);
-    moverKeys = GetHashTable(p);
-  }
   HashKey key = history.hashKeys[n - 1];
-  XorKey(key, moverKeys[m.from]);
-  XorKey(key, moverKeys[m.to]);
+  [[maybe_unused]] const int16_t* moverTable = pieceTables.eval[p];
+  if constexpr (General) {
+    // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
+    // report it, in that order as always).
+    const HashKey* moverKeys = pieceTables.keys[p];
+    if (moverTable == nullptr) {
+      moverTable = GetEvalTable(p);
+      moverKeys = GetHashTable(p);
+    }
+    XorKey(key, moverKeys[m.from]);
+    XorKey(key, moverKeys[m.to]);
+  } else {
+    XorKey(key, moveKey);
+  }
   XorKey(key, keyTables.movedHash);
   // Rights lost by a move from or to a rook's home square, or by the king's move.
   // Without rights left (most of a game) nothing is looked up.
   uint8_t rights = history.castlingRights[n - 1];
   if (rights != 0) {
     const uint8_t left = rights & pieceTables.keptBySquare[m.from] & pieceTables.keptBySquare[m.to] & pieceTables.keptByMover[p];
-    if (left != rights) DropRights(rights ^ left, key);
+    if (left != rights) XorKey(key, keyTables.rightsHash[rights ^ left]);  // the dropped rights' keys
     rights = left;
   }
   history.castlingRights[n] = rights;
@@ -331,25 +335,26 @@ inline void MakeMoveAs(const Move& move) {
   } else {
     history.enPassantSquare[n] = NoEnPassant;
   }
-  const int16_t lastIrreversible = history.lastIrreversible[n - 1];
   // A quiet move takes nothing (its captured field is empty): only a pawn's move is irreversible.
-  const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
-  history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
+  // A plain capture always is.
+  if constexpr (W == Way::PlainCapture) {
+    history.lastIrreversible[n] = static_cast<int16_t>(n);
+  } else {
+    const int16_t lastIrreversible = history.lastIrreversible[n - 1];
+    const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
+    history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
+  }
 
-  if constexpr (W != Way::Quiet) {
+  if constexpr (General) {
     AddPositional(b, moverTable[m.to] - moverTable[m.from]);
     if (p & King) position.kingSquare[b] = m.to;
-  }
-  if constexpr (General) {
     if ((m.kind & (Capture | EnPassant)) == Capture) XorKey(key, TakeVictim(m, Opponent(b)));
     if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) XorKey(key, MakeSpecialPart(m, b, p));
-  } else if constexpr (W == Way::PlainCapture) {
-    XorKey(key, TakeVictim<true>(m, Opponent(b)));
   }
   history.hashKeys[n] = key;
 
   // The piece on the from-square (the new one after a promotion) goes to the to-square.
-  if constexpr (W != Way::Quiet) ShiftPiece(m, General ? position.board[m.from] : p, b);
+  if constexpr (General) ShiftPiece(m, position.board[m.from], b);
 }
 
 // UnmakeMove in the ways of MakeMoveAs.
@@ -364,6 +369,11 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   const PieceCode moved = position.board[m.to];
   const uint8_t b = moved & 1;
   const uint8_t slot = position.listSlot[m.to];
+  // A quiet move's positional step goes first, so that its table is dead before the stores.
+  if constexpr (W == Way::Quiet) {
+    const int16_t* moverTable = pieceTables.eval[moved];
+    AddPositional(b, moverTable[m.from] - moverTable[m.to]);
+  }
   position.sideToMove = b;
 
   ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
@@ -373,14 +383,18 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   if (W != Way::PlainCapture) position.board[m.to] = 0;  // a victim comes back there
 
   if (moved & King) position.kingSquare[b] = m.from;
-  const int16_t* moverTable = pieceTables.eval[moved];
-  if (General && moverTable == nullptr) moverTable = GetEvalTable(moved);
-  AddPositional(b, moverTable[m.from] - moverTable[m.to]);
+  if constexpr (W != Way::Quiet) {
+    const int16_t* moverTable = pieceTables.eval[moved];
+    if (General && moverTable == nullptr) moverTable = GetEvalTable(moved);
+    AddPositional(b, moverTable[m.from] - moverTable[m.to]);
+  }
   if constexpr (General) {
     if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
     if ((m.kind & (Capture | EnPassant)) == Capture) RestoreVictim(m, Opponent(b));
   } else if constexpr (W == Way::PlainCapture) {
-    RestoreVictim<true>(m, Opponent(b));
+    // The victim's side as the colour of its code, which its square sets take anyway (no move
+    // takes a piece of its own side).
+    RestoreVictim<true>(m, m.captured & 1);
   }
 }
 

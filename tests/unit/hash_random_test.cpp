@@ -192,6 +192,21 @@ TEST_F(HashKeysTest, KeysInUseAreNonZeroAndUnique) {
   }
 }
 
+// Each set of rights has the exclusive-or of its rights' keys, the empty set none.
+TEST_F(HashKeysTest, RightsHashCombinesTheCastlingKeys) {
+  InitWithSeed(31);
+  const HashKey(&castling)[2][2] = board::keyTables.castlingHashTable;
+  const HashKey bits[4] = {castling[board::White][0], castling[board::White][1], castling[board::Black][0],
+                           castling[board::Black][1]};  // rights bits 1, 2, 4, 8
+  for (int rights = 0; rights < 16; ++rights) {
+    HashKey expected{};
+    for (int bit = 0; bit < 4; ++bit)
+      if (rights >> bit & 1) expected = {expected.lo ^ bits[bit].lo, expected.hi ^ bits[bit].hi};
+    EXPECT_EQ(board::keyTables.rightsHash[rights].lo, expected.lo) << rights;
+    EXPECT_EQ(board::keyTables.rightsHash[rights].hi, expected.hi) << rights;
+  }
+}
+
 TEST_F(HashKeysTest, KeyIsUniqueEdges) {
   InitWithSeed(4242);
   EXPECT_FALSE(board::KeyIsUnique(HashKey{}));
