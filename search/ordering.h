@@ -1,6 +1,7 @@
 // Move ordering: the history tables of quiet moves, the comparison that ranks two moves, the heap
 // used for lazy selection in the searchers, the full sort of the root list and move-to-front.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -130,7 +131,7 @@ inline uint64_t PackedKeys(const board::Move& m, board::Square lastTo) {
   std::memcpy(&bytes, &m, sizeof bytes);
   const uint32_t codes = static_cast<uint32_t>(bytes >> 24) & 0xffff00u;
   const uint32_t keys = m.to == lastTo ? 1u << 24 : codes;
-  return keys | (255u - board::position.board[m.from]);
+  return keys | (board::position.board[m.from] ^ 0xffu);
 }
 
 template <History H>
@@ -161,26 +162,20 @@ inline void StartSelection(Selection& s, const board::Move* list, int count) {
     return;
   }
   if constexpr (H == History::Growing) {
-    // The heap waits when one key is above all others. Every key is above 0: the mover's code
-    // inverted is.
-    uint64_t topKey = 0;
-    int top = 0;
-    bool tie = false;
+    // The heap waits when one key is above all others: the top key beside the highest index and
+    // beside the lowest (inverted) name the same move only then.
+    uint64_t highest = 0;
+    uint64_t lowest = 0;
     for (int i = 0; i < count; ++i) {
       const uint64_t e = SelectionEntry<H>(list[i], i, s.rankedLastTo);
       s.entries[i] = e;
-      const uint64_t k = e >> GrowingStartShift;
-      if (k > topKey) {
-        topKey = k;
-        top = i;
-        tie = false;
-      } else if (k == topKey) {
-        tie = true;
-      }
+      const uint64_t keyAndIndex = e >> GrowingIndexShift;
+      highest = std::max(highest, keyAndIndex);
+      lowest = std::max(lowest, keyAndIndex ^ 0xff);
     }
-    if (!tie) {
+    if ((highest ^ lowest) == 0xff) {
       s.pending = Selection::FirstPickDue;
-      s.top = static_cast<uint8_t>(top);
+      s.top = static_cast<uint8_t>(highest);
       return;
     }
     s.pending = Selection::NotPending;
