@@ -148,7 +148,8 @@ inline uint64_t SelectionEntry(const board::Move& m, int index, board::Square la
 
 // Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
 // ply and builds the heap as the searchers built it over the moves (index 0 left for the first
-// pick). Inline, as the capture search starts a selection at most of its nodes.
+// pick), or leaves it for the second pick. The history must stay as it is until the first pick.
+// Inline, as the capture search starts a selection at most of its nodes.
 template <History H>
 inline void StartSelection(Selection& s, const board::Move* list, int count) {
   s.list = list;
