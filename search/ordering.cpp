@@ -30,9 +30,22 @@ thread_local constinit uint64_t selectionRows[board::HistoryPlies][board::MoveBu
 
 template <History H>
 void RankAgain(Selection& s) {
+  constexpr int shift = H == History::Growing ? GrowingKeysShift : 32;
+  constexpr uint64_t below = (uint64_t{1} << shift) - 1;
   s.rankedLastTo = board::history.lastMoveTo;
   for (int i = 0; i <= s.next; ++i)
-    s.entries[i] = (s.entries[i] & 0xffffffffu) | PackedKeys(s.list[EntryIndex<H>(s.entries[i])], s.rankedLastTo);
+    s.entries[i] = (s.entries[i] & below) | PackedKeys(s.list[EntryIndex<H>(s.entries[i])], s.rankedLastTo) << shift;
+}
+
+void CatchUp(Selection& s) {
+  const int end = s.next;
+  for (int k = (end + 1) / 2 - 1; k >= 1; --k) SiftEntry<KeyOf::Start>(s.entries, k, end);
+  if (s.pending == Selection::BuildDue) {
+    const int j = s.next--;
+    SiftEntry<KeyOf::Start>(s.entries, 0, j);
+    s.entries[0] = s.entries[j];
+  }
+  s.pending = Selection::NotPending;
 }
 
 template void RankAgain<History::Growing>(Selection& s);

@@ -1,6 +1,7 @@
 // Move ordering: the history tables of quiet moves, the comparison that ranks two moves, the heap
 // used for lazy selection in the searchers, the full sort of the root list and move-to-front.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,40 +44,59 @@ inline int CompareMoves(const board::Move& a, const board::Move& b) {
 // order a max-heap sift of the moves themselves keeps them (left child on equal children, equal
 // elements never passing each other), so the moves come out exactly as from such a sift.
 // An entry packs the keys CompareMoves reads from the move and the board (recapture, promotion,
-// captured, mover) in bits 32... Below them, where the history may grow between picks (the main
-// search: the search below the node grows it), the move's list index in bits 16..31 and its
-// history cell in bits 0..15, the history read at every pick; where it stays fixed for the whole
-// selection (the capture search, below which nothing grows it), the history value itself in bits
-// 16..31 and the index in bits 0..15, so a key is the entry shifted. The entries live in one row
-// per ply: a node's selection stays live while deeper nodes select from their own rows.
+// captured, mover) above the history. Where the history may grow between picks (the main search:
+// the search below the node grows it), the keys in bits 39..63, the history at the start in bits
+// 23..38, the move's list index in bits 15..22 and its history cell in bits 0..14: the heap is
+// built on the history at the start, the picks read the history in place. Where it stays fixed for
+// the whole selection (the capture search, below which nothing grows it), the keys in bits 32...,
+// the history value in bits 16..31 and the index in bits 0..15, so a key is the entry shifted.
+// The entries live in one row per ply: a node's selection stays live while deeper nodes select
+// from their own rows.
 struct Selection {
   const board::Move* list = nullptr;
   uint64_t* entries = nullptr;
   int next = -1;                // the heap holds entries[0..next]
   board::Square rankedLastTo = 0;  // the recapture square the packed keys were ranked with
+  // Where the history grows and one move ranks above all others, the heap is built only when a
+  // second move is asked for: the first pick is that move whatever the heap's shape.
+  uint8_t pending = NotPending;
+  uint8_t top = 0;  // the list index of that move
+  static constexpr uint8_t NotPending = 0, FirstPickDue = 1, BuildDue = 2;
 };
 
 // Whether the history of the side to move may change while a selection is live.
 enum class History : uint8_t { Growing, Fixed };
 
+// Bit positions of the entries where the history grows.
+constexpr int GrowingKeysShift = 39;
+constexpr int GrowingStartShift = 23;
+constexpr int GrowingIndexShift = 15;
+constexpr uint64_t GrowingKeysMask = ~((uint64_t{1} << GrowingKeysShift) - 1);
+
 // The move index of an entry.
 template <History H>
 inline int EntryIndex(uint64_t entry) {
-  return static_cast<int>(H == History::Growing ? (entry >> 16) & 0xffff : entry & 0xffff);
+  return static_cast<int>(H == History::Growing ? (entry >> GrowingIndexShift) & 0xff : entry & 0xffff);
 }
 
 // Packs the keys again when the recapture square differs from the one they were ranked with.
 template <History H>
 void RankAgain(Selection& s);
 
+// Which history an entry's key holds: the one in place (picks where it grows), the one at the start
+// (building where it grows), the one in the entry (where it stays fixed).
+enum class KeyOf : uint8_t { Live, Start, Fixed };
+
 // The sift over entries: the same steps, each comparison one of whole keys (packed keys above
 // the history value).
-template <History H>
+template <KeyOf K>
 inline void SiftEntry(uint64_t* e, int start, int end) {
   const uint16_t* history = &ordering.historyTable[board::position.sideToMove][0][0];
   const auto key = [history](uint64_t entry) {
-    if constexpr (H == History::Growing)
-      return (entry & ~uint64_t{0xffffffff}) | history[entry & 0xffff];
+    if constexpr (K == KeyOf::Live)
+      return (entry & GrowingKeysMask) | uint64_t{history[entry & 0x7fff]} << GrowingStartShift;
+    else if constexpr (K == KeyOf::Start)
+      return entry >> GrowingStartShift;
     else
       return entry >> 16;
   };
@@ -111,23 +131,25 @@ inline uint64_t PackedKeys(const board::Move& m, board::Square lastTo) {
   std::memcpy(&bytes, &m, sizeof bytes);
   const uint32_t codes = static_cast<uint32_t>(bytes >> 24) & 0xffff00u;
   const uint32_t keys = m.to == lastTo ? 1u << 24 : codes;
-  return uint64_t{keys | (255u - board::position.board[m.from])} << 32;
+  return keys | (board::position.board[m.from] ^ 0xffu);
 }
 
 template <History H>
 inline uint64_t SelectionEntry(const board::Move& m, int index, board::Square lastTo) {
+  static_assert(board::SquareLimit * board::SquareLimit <= 0x8000 && board::MoveBufferSize <= 0x100);
   const uint32_t cell = m.from * uint32_t{board::SquareLimit} + m.to;
+  const uint64_t value = (&ordering.historyTable[board::position.sideToMove][0][0])[cell];
   if constexpr (H == History::Growing)
-    return PackedKeys(m, lastTo) | static_cast<uint64_t>(index) << 16 | cell;
+    return PackedKeys(m, lastTo) << GrowingKeysShift | value << GrowingStartShift |
+           static_cast<uint64_t>(index) << GrowingIndexShift | cell;
   else
-    return PackedKeys(m, lastTo) |
-           uint64_t{(&ordering.historyTable[board::position.sideToMove][0][0])[cell]} << 16 |
-           static_cast<uint64_t>(index);
+    return PackedKeys(m, lastTo) << 32 | value << 16 | static_cast<uint64_t>(index);
 }
 
 // Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
 // ply and builds the heap as the searchers built it over the moves (index 0 left for the first
-// pick). Inline, as the capture search starts a selection at most of its nodes.
+// pick), or leaves it for the second pick. The history must stay as it is until the first pick.
+// Inline, as the capture search starts a selection at most of its nodes.
 template <History H>
 inline void StartSelection(Selection& s, const board::Move* list, int count) {
   s.list = list;
@@ -137,19 +159,55 @@ inline void StartSelection(Selection& s, const board::Move* list, int count) {
   // A single move is picked without a comparison: its entry needs only its index, 0.
   if (count == 1) {
     s.entries[0] = 0;
+    if constexpr (H == History::Growing) s.pending = Selection::NotPending;
     return;
   }
-  for (int i = 0; i < count; ++i) s.entries[i] = SelectionEntry<H>(list[i], i, s.rankedLastTo);
-  for (int k = count / 2 - 1; k >= 1; --k) SiftEntry<H>(s.entries, k, count - 1);
+  if constexpr (H == History::Growing) {
+    // The heap waits when one key is above all others: the top key beside the highest index and
+    // beside the lowest (inverted) name the same move only then.
+    uint64_t highest = 0;
+    uint64_t lowest = 0;
+    for (int i = 0; i < count; ++i) {
+      const uint64_t e = SelectionEntry<H>(list[i], i, s.rankedLastTo);
+      s.entries[i] = e;
+      const uint64_t keyAndIndex = e >> GrowingIndexShift;
+      highest = std::max(highest, keyAndIndex);
+      lowest = std::max(lowest, keyAndIndex ^ 0xff);
+    }
+    if ((highest ^ lowest) == 0xff) {
+      s.pending = Selection::FirstPickDue;
+      s.top = static_cast<uint8_t>(highest);
+      return;
+    }
+    s.pending = Selection::NotPending;
+    for (int k = count / 2 - 1; k >= 1; --k) SiftEntry<KeyOf::Start>(s.entries, k, count - 1);
+  } else {
+    for (int i = 0; i < count; ++i) s.entries[i] = SelectionEntry<H>(list[i], i, s.rankedLastTo);
+    for (int k = count / 2 - 1; k >= 1; --k) SiftEntry<KeyOf::Fixed>(s.entries, k, count - 1);
+  }
 }
+
+// Builds the heap that waited (on the history at the start) and, when the first pick was taken
+// without it, does that pick's sift.
+void CatchUp(Selection& s);
 
 // The next move to try into m; false when none is left.
 template <History H>
 inline bool SelectNext(Selection& s, board::Move& m) {
+  if constexpr (H == History::Growing) {
+    if (s.pending != Selection::NotPending) {
+      if (s.pending == Selection::FirstPickDue && board::history.lastMoveTo == s.rankedLastTo) {
+        s.pending = Selection::BuildDue;
+        m = s.list[s.top];
+        return true;
+      }
+      CatchUp(s);
+    }
+  }
   if (s.next < 0) return false;
   if (board::history.lastMoveTo != s.rankedLastTo) RankAgain<H>(s);
   const int j = s.next--;
-  if (j > 0) SiftEntry<H>(s.entries, 0, j);
+  if (j > 0) SiftEntry<H == History::Growing ? KeyOf::Live : KeyOf::Fixed>(s.entries, 0, j);
   m = s.list[EntryIndex<H>(s.entries[0])];
   if (j > 0) s.entries[0] = s.entries[j];
   return true;

@@ -55,6 +55,9 @@ void ExpectSameSelectionAs(const std::vector<Move>& moves, uint32_t seed, bool m
   std::vector<Move> referenceOrder;
   uint32_t s = seed;
   for (int k = count / 2 - 1; k >= 1; --k) ReferenceSiftDown(reference.data(), k, count - 1);
+  // Before the first pick only the recapture square may move (a heap may wait for that pick; the
+  // history stays as the selection started with until then).
+  Disturb(s, moves, moveLastTo, false);
   for (int j = count - 1; j >= 0; --j) {
     if (j > 0) ReferenceSiftDown(reference.data(), 0, j);
     referenceOrder.push_back(reference[0]);
@@ -68,6 +71,7 @@ void ExpectSameSelectionAs(const std::vector<Move>& moves, uint32_t seed, bool m
   s = seed;
   search::Selection selection;
   search::StartSelection<H>(selection, moves.data(), count);
+  Disturb(s, moves, moveLastTo, false);
   for (Move m; search::SelectNext<H>(selection, m);) {
     order.push_back(m);
     Disturb(s, moves, moveLastTo, growHistory);
