@@ -248,8 +248,9 @@ bool PieceCanMove(const PieceSlot& slot, uint8_t side) {
 }
 
 // The most common moves first, from the square sets: a pawn's single step or a knight's jump, by
-// a piece whose pin allows it; the side is not in check.
-bool HasPawnPushOrKnightMove(uint8_t side) {
+// a piece whose pin allows it; the side is not in check. Inline in both paths of HasNoLegalMove:
+// with no pin the compiler drops the pin tests.
+[[gnu::always_inline]] inline bool HasPawnPushOrKnightMove(uint8_t side) {
   const SquareMap own = position.colourMap[side];
   const SquareMap occupied = own | position.colourMap[side ^ 1];
   // A pawn on the last rank has no step.
@@ -319,15 +320,25 @@ bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
 
 namespace {
 
+// Marks the position just analysed (checked by ChecksAndPinsAreCurrent).
+[[gnu::always_inline]] inline void NoteAnalysed() {
+#ifndef NDEBUG
+  analysed = {true, history.gamePly, history.hashKeys[history.gamePly], position.sideToMove};
+#endif
+}
+
 // How an analysis clears the pin directions of the last one.
 enum class PinClear : uint8_t { EveryCell, PinnedCells };
 
-// The body of FindChecksAndPins, forced inline into HasNoLegalMove, which runs it at every node
-// of the capture search: one call and one set of register saves instead of two. FindChecksAndPins
-// clears every cell, stale values written from outside included; HasNoLegalMove only the cells of
-// the last analysis's pinned set, which are all the cells an analysis sets.
+// The analysis in two parts, both forced inline. HasNoLegalMove, run at every node of the capture
+// search, runs the start in a frame of scratch registers only and leaves for the rest only when a
+// slider stands on the king's lines or a knight or pawn may check. The start clears the last
+// analysis's pin cells: FindChecksAndPins every cell, stale values written from outside included;
+// HasNoLegalMove only the cells of the last analysis's pinned set, which are all the cells an
+// analysis sets. It gathers the enemy attackers and returns the enemy sliders on the king's
+// lines, each on a line of its kind.
 template <PinClear Clear>
-[[gnu::always_inline]] inline void AnalyseChecksAndPins() {
+[[gnu::always_inline]] inline SquareMap StartAnalysis() {
   const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
   const Square k = position.kingSquare[side];
@@ -342,15 +353,22 @@ template <PinClear Clear>
   checks.checkers[1].direction = 0;
   checks.keptEvasions = -1;
   checks.pinned = 0;
-  int count = 0;
   // Checkers and pinners are enemy sliders: gather the enemy pieces, then scan only the lines
   // holding a slider.
   GatherAttackers(enemy, checks.enemyAttackers);
   const SquareMap* enemies = position.pieceMap + enemy;
-  // The enemy sliders on the king's lines, each on a line of its kind: one with no piece between
-  // gives check, one with a single own piece between pins it.
-  SquareMap linedUp = (squareMaps.diagonalLines[k] & (enemies[Bishop] | enemies[Queen])) |
-                      (squareMaps.straightLines[k] & (enemies[Rook] | enemies[Queen]));
+  return (squareMaps.diagonalLines[k] & (enemies[Bishop] | enemies[Queen])) |
+         (squareMaps.straightLines[k] & (enemies[Rook] | enemies[Queen]));
+}
+
+// The rest: a slider on the king's lines with no piece between gives check, one with a single own
+// piece between pins it; then the knight and pawn checkers.
+[[gnu::always_inline]] inline void FinishAnalysis(SquareMap linedUp) {
+  const uint8_t side = position.sideToMove;
+  const uint8_t enemy = side ^ 1;
+  const Square k = position.kingSquare[side];
+  const SquareMap* enemies = position.pieceMap + enemy;
+  int count = 0;
   if (linedUp != 0) {
     const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
     const SquareMap own = position.colourMap[side];
@@ -390,14 +408,28 @@ template <PinClear Clear>
     }
   }
   checks.checkCount = static_cast<uint8_t>(count);
-#ifndef NDEBUG
-  analysed = {true, history.gamePly, history.hashKeys[history.gamePly], side};
-#endif
+  NoteAnalysed();
+}
+
+// The no-move test once the analysis is finished.
+[[gnu::always_inline]] inline bool NoLegalMoveAnalysed() {
+  const uint8_t side = position.sideToMove;
+  if (checks.checkCount == 0) return !HasPawnPushOrKnightMove(side) && !AnyPieceCanMove(side);
+  // In check the capture search generates the evasions next: they are written once, here.
+  if (checks.checkCount <= 2) return KeepEvasions() == 0;
+  return !HasEvasion(side);
+}
+
+// HasNoLegalMove past the start when a slider stands on the king's lines or a knight or pawn may
+// check: out of line, so the common case carries none of its register saves.
+[[gnu::noinline]] bool NoLegalMoveLinedUp(SquareMap linedUp) {
+  FinishAnalysis(linedUp);
+  return NoLegalMoveAnalysed();
 }
 
 }  // namespace
 
-void FindChecksAndPins() { AnalyseChecksAndPins<PinClear::EveryCell>(); }
+void FindChecksAndPins() { FinishAnalysis(StartAnalysis<PinClear::EveryCell>()); }
 
 #ifndef NDEBUG
 bool ChecksAndPinsAreCurrent() {
@@ -408,12 +440,17 @@ bool ChecksAndPinsAreCurrent() {
 #endif
 
 bool HasNoLegalMove() {
-  AnalyseChecksAndPins<PinClear::PinnedCells>();
+  const SquareMap linedUp = StartAnalysis<PinClear::PinnedCells>();
   const uint8_t side = position.sideToMove;
-  if (checks.checkCount == 0) return !HasPawnPushOrKnightMove(side) && !AnyPieceCanMove(side);
-  // In check the capture search generates the evasions next: they are written once, here.
-  if (checks.checkCount <= 2) return KeepEvasions() == 0;
-  return !HasEvasion(side);
+  const Square k = position.kingSquare[side];
+  const SquareMap* enemies = position.pieceMap + (side ^ 1);
+  if (linedUp != 0 || (squareMaps.knight[k] & enemies[Knight]) != 0 ||
+      (squareMaps.pawnCaptures[side][k] & enemies[Pawn]) != 0)
+    return NoLegalMoveLinedUp(linedUp);
+  // No check and no pin.
+  checks.checkCount = 0;
+  NoteAnalysed();
+  return !HasPawnPushOrKnightMove(side) && !AnyPieceCanMove(side);
 }
 
 bool CanBlockCheck(const Checker& checker) {

@@ -311,18 +311,11 @@ ORVANTI_STEP void AppendSliderCaptures(Generation& g, Square from, SquareMap cap
   }
 }
 
-// One king step with the king lifted: in check, the checker lines rule out some steps before any
-// attack test. Returns the answer of the attack test, or -1 when the step was ruled out without one.
-template <bool InCheck>
-ORVANTI_STEP int GenerateKingStep(Generation& g, Square k, Square to, int step) {
+// One king step out of check with the king lifted. Returns the answer of the attack test, or -1
+// when the step lands on an own piece.
+ORVANTI_STEP int GenerateKingStep(Generation& g, Square k, Square to) {
   const PieceCode p = position.board[to];  // to is 0, a border cell, at the edge
-  if (p == 0) {
-    if (InCheck && StepAlongCheckLine(step)) return -1;
-  } else if (IsEnemy(g, p)) {
-    if (InCheck && StepAwayFromChecker(step)) return -1;
-  } else {
-    return -1;
-  }
+  if (p != 0 && !IsEnemy(g, p)) return -1;
   const bool attacked = IsAttacked(to, g.enemy, checks.enemyAttackers);
   AppendIf(g, !attacked, k, to, p, p != 0 ? Capture : 0);
   return attacked;
@@ -333,37 +326,34 @@ ORVANTI_STEP bool Attacked(int known, Square square, uint8_t byColour) {
   return known >= 0 ? known != 0 : IsAttacked(square, byColour, checks.enemyAttackers);
 }
 
-// The king's steps, and out of check its castlings. InCheck is checks.checkCount != 0.
-template <bool InCheck>
+// The king's steps and castlings, out of check (the evasions write the king's steps themselves).
 ORVANTI_STEP void GenerateKingMoves(Generation& g, Square k) {
-  assert(InCheck == (checks.checkCount != 0));
+  assert(checks.checkCount == 0);
   position.board[k] = 0;
-  GenerateKingStep<InCheck>(g, k, tables.straightRays[k][0][0], straightSteps[0]);
-  GenerateKingStep<InCheck>(g, k, tables.straightRays[k][1][0], straightSteps[1]);
-  const int rightAttacked = GenerateKingStep<InCheck>(g, k, tables.straightRays[k][2][0], straightSteps[2]);
-  const int leftAttacked = GenerateKingStep<InCheck>(g, k, tables.straightRays[k][3][0], straightSteps[3]);
-  for (int d = 0; d < 4; ++d) GenerateKingStep<InCheck>(g, k, tables.diagonalRays[k][d][0], diagonalSteps[d]);
-  if constexpr (!InCheck) {
-    const uint8_t rights = history.castlingRights[history.gamePly];
-    const int home = g.side == White ? 0 : 112;  // e1 = 37, e8 = 149
-    const Square e = static_cast<Square>(37 + home);
-    // With the king on e, the steps onto f and d have already tested those squares.
-    const bool atHome = k == e;
-    if (rights & ShortCastleRight(g.side)) {
-      const Square f = static_cast<Square>(38 + home), gSq = static_cast<Square>(39 + home);
-      if (position.board[f] == 0 && position.board[gSq] == 0 &&
-          !Attacked(atHome ? rightAttacked : -1, f, g.enemy) &&
-          !IsAttacked(gSq, g.enemy, checks.enemyAttackers))
-        Append(g, e, gSq, 0, 0, CastleShort);
-    }
-    if (rights & LongCastleRight(g.side)) {
-      const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
-                   b = static_cast<Square>(34 + home);
-      if (position.board[dSq] == 0 && position.board[c] == 0 && position.board[b] == 0 &&
-          !Attacked(atHome ? leftAttacked : -1, dSq, g.enemy) &&
-          !IsAttacked(c, g.enemy, checks.enemyAttackers))
-        Append(g, e, c, 0, 0, CastleLong);
-    }
+  GenerateKingStep(g, k, tables.straightRays[k][0][0]);
+  GenerateKingStep(g, k, tables.straightRays[k][1][0]);
+  const int rightAttacked = GenerateKingStep(g, k, tables.straightRays[k][2][0]);
+  const int leftAttacked = GenerateKingStep(g, k, tables.straightRays[k][3][0]);
+  for (int d = 0; d < 4; ++d) GenerateKingStep(g, k, tables.diagonalRays[k][d][0]);
+  const uint8_t rights = history.castlingRights[history.gamePly];
+  const int home = g.side == White ? 0 : 112;  // e1 = 37, e8 = 149
+  const Square e = static_cast<Square>(37 + home);
+  // With the king on e, the steps onto f and d have already tested those squares.
+  const bool atHome = k == e;
+  if (rights & ShortCastleRight(g.side)) {
+    const Square f = static_cast<Square>(38 + home), gSq = static_cast<Square>(39 + home);
+    if (position.board[f] == 0 && position.board[gSq] == 0 &&
+        !Attacked(atHome ? rightAttacked : -1, f, g.enemy) &&
+        !IsAttacked(gSq, g.enemy, checks.enemyAttackers))
+      Append(g, e, gSq, 0, 0, CastleShort);
+  }
+  if (rights & LongCastleRight(g.side)) {
+    const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
+                 b = static_cast<Square>(34 + home);
+    if (position.board[dSq] == 0 && position.board[c] == 0 && position.board[b] == 0 &&
+        !Attacked(atHome ? leftAttacked : -1, dSq, g.enemy) &&
+        !IsAttacked(c, g.enemy, checks.enemyAttackers))
+      Append(g, e, c, 0, 0, CastleLong);
   }
   position.board[k] = static_cast<PieceCode>(g.side | King);
 }
@@ -628,7 +618,7 @@ void GenerateMoves(Move*& list, int& count) {
       } else if (piece & Knight) {
         if (checks.pinDirection[from] == 0) GenerateKnightMoves(g, from);
       } else if (piece & King) {
-        GenerateKingMoves<false>(g, from);
+        GenerateKingMoves(g, from);
       } else if (checks.pinDirection[from] == 0) {
         // Unpinned: every ray open.
         if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, 0xFF);
