@@ -137,6 +137,7 @@ void InitTranspositionTable() {
     board::Note("\n");
   }
   if (transposition.ttSettings.twoLevelTable) --transposition.ttSettings.nrTtBits;
+  transposition.slotMask = (1U << transposition.ttSettings.nrTtBits) - 1;
   if (transposition.ttSettings.nrTtBits < MinimumIndexBits) {
     board::Note("\nERROR: nrTtBits must be at least %d.\n", MinimumIndexBits);
     board::ExitEngine(1);

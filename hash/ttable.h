@@ -77,6 +77,7 @@ struct Table {
   TtSettings ttSettings{};
   TtEntry* table = nullptr;   // from calloc; ResetTranspositionTable frees it
   uint32_t tableEntries = 0;  // entries allocated (both levels)
+  uint32_t slotMask = 0;      // (1 << nrTtBits) - 1, set with the final nrTtBits: a probe's index mask
   // Table size requested by the command line, the settings file or "memory"; 0 = default (19 bits).
   uint8_t requestedTtBits = 0;
   // When set, no table has more index bits, whatever was requested (fuzzing keeps every table small).
@@ -135,7 +136,7 @@ struct TtAnswer {
 };
 
 // The first-level slot of a key whose low word is keyLo (nrTtBits is the index width).
-inline uint32_t SlotIndex(uint32_t keyLo) { return keyLo & ((1U << transposition.ttSettings.nrTtBits) - 1); }
+inline uint32_t SlotIndex(uint32_t keyLo) { return keyLo & transposition.slotMask; }
 // Asks the memory system for the first-level slot of a key whose low word is keyLo, so a probe
 // some work later finds it in the cache. Reads nothing and counts nothing. Always inlined: a copy
 // left out of line reads as free of side effects, and the compiler then deletes its calls.
