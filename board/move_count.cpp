@@ -335,8 +335,10 @@ ORVANTI_STEP int CountCastlings(const Board& bd, uint8_t rights, SquareMap lifte
 
 // The count leans on popcounts: where the build's baseline has no population-count instruction
 // (x86-64), a second copy of it is compiled that uses one, chosen once at start-up on processors
-// that have it.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__POPCNT__) && !defined(__SANITIZE_ADDRESS__)
+// that have it (GCC's builds). Not under the sanitizers: the choice runs while the program is being
+// loaded, before their run-time is ready (the thread sanitizer's build crashed there).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__POPCNT__) && \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define ORVANTI_POPCOUNT_CLONES [[gnu::target_clones("popcnt", "default")]]
 #else
 #define ORVANTI_POPCOUNT_CLONES
