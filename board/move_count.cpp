@@ -14,10 +14,6 @@ namespace board {
 
 namespace {
 
-// The kinds by index, from the kind bit: pawn 0, knight 1, bishop 2, rook 3, queen 4, king 5.
-constexpr int PawnIndex = 0, KnightIndex = 1, BishopIndex = 2, RookIndex = 3, QueenIndex = 4, KingIndex = 5;
-constexpr int KindIndex(PieceCode code) { return std::countr_zero(static_cast<unsigned>(code & TypeMask)) - 1; }
-
 // The tables of SquareMapTables indexed by bit instead of cell. Rays as there: diagonal steps
 // 0..3 (up-right, up-left, down-right, down-left), straight 4..7 (up, down, right, left).
 struct BitTables {
@@ -197,28 +193,6 @@ ORVANTI_STEP SquareMap AttacksBy(const Multiplier& m, SquareMap occupied) {
 ORVANTI_STEP SquareMap BishopAttacks(int b, SquareMap occupied) { return AttacksBy(multipliers.bishop[b], occupied); }
 ORVANTI_STEP SquareMap RookAttacks(int b, SquareMap occupied) { return AttacksBy(multipliers.rook[b], occupied); }
 
-// What the counter reads of a position: the square sets by colour and kind, the side to move, the
-// en-passant square (its bit, 0 for none) and the castling rights.
-struct Sets {
-  SquareMap of[2][6];
-  SquareMap colour[2];
-  SquareMap enPassant;
-  uint8_t side;
-  uint8_t rights;
-};
-
-Sets SetsOfPosition() {
-  Sets s;
-  for (int c = 0; c < 2; ++c) {
-    for (int i = 0; i < 6; ++i) s.of[c][i] = position.pieceMap[c | (2 << i)];
-    s.colour[c] = position.colourMap[c];
-  }
-  s.side = position.sideToMove;
-  s.enPassant = squareMaps.bit[history.enPassantSquare[history.gamePly]];  // none: cell 1, no bit
-  s.rights = history.castlingRights[history.gamePly];
-  return s;
-}
-
 // A piece pinned to the king: its bit and the squares it may move to, from the king's neighbour
 // along the line to the pinner included.
 struct Pin {
@@ -231,15 +205,15 @@ struct Board {
   uint8_t us;
   int king;
   SquareMap own, enemy, occupied;
-  const SquareMap* mine;
-  const SquareMap* theirs;
+  const SquareMap* mine;    // the position's sets of own pieces, indexed by type (mine[Knight])
+  const SquareMap* theirs;  // and of the enemy's
   SquareMap enemyDiagonal, enemyStraight;  // bishops and queens, rooks and queens
 
   // Is b attacked by the enemy with the pieces on occupiedNow. The sliders' attacks are looked up
   // only when a slider stands on one of the square's lines.
   ORVANTI_STEP bool Attacked(int b, SquareMap occupiedNow) const {
-    if (((bits.knight[b] & theirs[KnightIndex]) | (bits.king[b] & theirs[KingIndex]) |
-         (bits.pawnCaptures[us][b] & theirs[PawnIndex])) != 0)
+    if (((bits.knight[b] & theirs[Knight]) | (bits.king[b] & theirs[King]) |
+         (bits.pawnCaptures[us][b] & theirs[Pawn])) != 0)
       return true;
     if ((bits.diagonalLines[b] & enemyDiagonal) && (BishopAttacks(b, occupiedNow) & enemyDiagonal)) return true;
     return (bits.straightLines[b] & enemyStraight) && (RookAttacks(b, occupiedNow) & enemyStraight);
@@ -344,25 +318,25 @@ ORVANTI_STEP int CountCastlings(const Board& bd, uint8_t rights, SquareMap lifte
 #define ORVANTI_POPCOUNT_CLONES
 #endif
 
-// The count, or -1 for a position left to the generator: a side to move without exactly one king,
-// or more checkers than a king can face (the generator reports those).
-ORVANTI_POPCOUNT_CLONES int Count(const Sets& s) {
+// The count for a side to move with its one king on its king square, or -1 for a position left to
+// the generator: more checkers than a king can face (the generator reports those).
+ORVANTI_POPCOUNT_CLONES int Count() {
   Board bd;
-  bd.us = s.side;
-  const uint8_t them = s.side ^ 1;
-  bd.mine = s.of[bd.us];
-  bd.theirs = s.of[them];
-  const SquareMap kingMap = bd.mine[KingIndex];
-  if (kingMap == 0 || (kingMap & (kingMap - 1)) != 0) return -1;
+  bd.us = position.sideToMove;
+  const uint8_t them = bd.us ^ 1;
+  bd.mine = position.pieceMap + bd.us;
+  bd.theirs = position.pieceMap + them;
+  const SquareMap kingMap = bd.mine[King];
   bd.king = std::countr_zero(kingMap);
-  bd.own = s.colour[bd.us];
-  bd.enemy = s.colour[them];
+  bd.own = position.colourMap[bd.us];
+  bd.enemy = position.colourMap[them];
+  const SquareMap enPassantSquare = squareMaps.bit[history.enPassantSquare[history.gamePly]];  // none: no bit
   bd.occupied = bd.own | bd.enemy;
-  bd.enemyDiagonal = bd.theirs[BishopIndex] | bd.theirs[QueenIndex];
-  bd.enemyStraight = bd.theirs[RookIndex] | bd.theirs[QueenIndex];
+  bd.enemyDiagonal = bd.theirs[Bishop] | bd.theirs[Queen];
+  bd.enemyStraight = bd.theirs[Rook] | bd.theirs[Queen];
 
   Analysis a;
-  a.checkers = (bits.knight[bd.king] & bd.theirs[KnightIndex]) | (bits.pawnCaptures[bd.us][bd.king] & bd.theirs[PawnIndex]);
+  a.checkers = (bits.knight[bd.king] & bd.theirs[Knight]) | (bits.pawnCaptures[bd.us][bd.king] & bd.theirs[Pawn]);
   if ((bits.diagonalLines[bd.king] & bd.enemyDiagonal) | (bits.straightLines[bd.king] & bd.enemyStraight)) {
     ScanRay<0>(bd, a);
     ScanRay<1>(bd, a);
@@ -386,57 +360,57 @@ ORVANTI_POPCOUNT_CLONES int Count(const Sets& s) {
   const SquareMap* mine = bd.mine;
   const SquareMap free = ~a.pinned;
   // The en-passant square counts as such when an enemy pawn stands beyond it.
-  const SquareMap victim = Forward(them, s.enPassant);
-  const bool enPassant = (victim & bd.theirs[PawnIndex]) != 0;
+  const SquareMap victim = Forward(them, enPassantSquare);
+  const bool enPassant = (victim & bd.theirs[Pawn]) != 0;
 
   if (checkCount == 1) {
     // A pinned piece can neither take the checker nor block: it stays on its own line from the
     // king, which meets the checker's line only at the king.
     const SquareMap targets = a.checkers | a.checkLine;
-    for (SquareMap m = mine[KnightIndex] & free; m != 0; m &= m - 1)
+    for (SquareMap m = mine[Knight] & free; m != 0; m &= m - 1)
       n += std::popcount(bits.knight[std::countr_zero(m)] & targets);
-    for (SquareMap m = (mine[BishopIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
+    for (SquareMap m = (mine[Bishop] | mine[Queen]) & free; m != 0; m &= m - 1)
       n += std::popcount(BishopAttacks(std::countr_zero(m), bd.occupied) & targets);
-    for (SquareMap m = (mine[RookIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
+    for (SquareMap m = (mine[Rook] | mine[Queen]) & free; m != 0; m &= m - 1)
       n += std::popcount(RookAttacks(std::countr_zero(m), bd.occupied) & targets);
-    n += CountPawnMoves(bd, mine[PawnIndex] & free, targets, a.checkers);
+    n += CountPawnMoves(bd, mine[Pawn] & free, targets, a.checkers);
     // A checker standing beyond the en-passant square (the pawn that has just advanced) is taken
     // en passant by own pawns beside it whose pins allow the capture.
-    if (s.enPassant != 0 && a.checkers == victim) {
+    if (enPassantSquare != 0 && a.checkers == victim) {
       const SquareMap beside = ((victim << 1) & ~FileA) | ((victim >> 1) & ~FileH);
-      for (SquareMap m = beside & mine[PawnIndex]; m != 0; m &= m - 1)
-        n += (LineOf(a, std::countr_zero(m)) & s.enPassant) != 0;
+      for (SquareMap m = beside & mine[Pawn]; m != 0; m &= m - 1)
+        n += (LineOf(a, std::countr_zero(m)) & enPassantSquare) != 0;
     }
     return n;
   }
 
   const SquareMap notOwn = ~bd.own;
-  for (SquareMap m = mine[KnightIndex] & free; m != 0; m &= m - 1)
+  for (SquareMap m = mine[Knight] & free; m != 0; m &= m - 1)
     n += std::popcount(bits.knight[std::countr_zero(m)] & notOwn);
-  for (SquareMap m = (mine[BishopIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
+  for (SquareMap m = (mine[Bishop] | mine[Queen]) & free; m != 0; m &= m - 1)
     n += std::popcount(BishopAttacks(std::countr_zero(m), bd.occupied) & notOwn);
-  for (SquareMap m = (mine[RookIndex] | mine[QueenIndex]) & free; m != 0; m &= m - 1)
+  for (SquareMap m = (mine[Rook] | mine[Queen]) & free; m != 0; m &= m - 1)
     n += std::popcount(RookAttacks(std::countr_zero(m), bd.occupied) & notOwn);
   // Pawn captures onto the en-passant square are counted on their own below.
-  const SquareMap victims = bd.enemy & ~(enPassant ? s.enPassant : 0);
-  n += CountPawnMoves(bd, mine[PawnIndex] & free, ~SquareMap{0}, victims);
+  const SquareMap victims = bd.enemy & ~(enPassant ? enPassantSquare : 0);
+  n += CountPawnMoves(bd, mine[Pawn] & free, ~SquareMap{0}, victims);
   // Pinned pieces move along their line only (a knight never).
   for (int i = 0; i < a.pinCount; ++i) {
     const int b = a.pins[i].bit;
     const SquareMap line = a.pins[i].line;
-    if (mine[PawnIndex] & Bit(b)) n += CountPawnMoves(bd, Bit(b), line, victims);
-    if ((mine[BishopIndex] | mine[QueenIndex]) & Bit(b)) n += std::popcount(BishopAttacks(b, bd.occupied) & line);
-    if ((mine[RookIndex] | mine[QueenIndex]) & Bit(b)) n += std::popcount(RookAttacks(b, bd.occupied) & line);
+    if (mine[Pawn] & Bit(b)) n += CountPawnMoves(bd, Bit(b), line, victims);
+    if ((mine[Bishop] | mine[Queen]) & Bit(b)) n += std::popcount(BishopAttacks(b, bd.occupied) & line);
+    if ((mine[Rook] | mine[Queen]) & Bit(b)) n += std::popcount(RookAttacks(b, bd.occupied) & line);
   }
   if (enPassant) {
     // Only a king on the pawns' rank can be exposed by lifting both of them.
     const bool kingOnRank = (kingMap & (bd.us == White ? Rank1 << 32 : Rank1 << 24)) != 0;
-    for (SquareMap m = bits.pawnCaptures[them][std::countr_zero(s.enPassant)] & mine[PawnIndex]; m != 0; m &= m - 1) {
+    for (SquareMap m = bits.pawnCaptures[them][std::countr_zero(enPassantSquare)] & mine[Pawn]; m != 0; m &= m - 1) {
       const int from = std::countr_zero(m);
-      n += (LineOf(a, from) & s.enPassant) != 0 && !(kingOnRank && EnPassantExposes(bd, from, victim));
+      n += (LineOf(a, from) & enPassantSquare) != 0 && !(kingOnRank && EnPassantExposes(bd, from, victim));
     }
   }
-  return n + CountCastlings(bd, s.rights, lifted);
+  return n + CountCastlings(bd, history.castlingRights[history.gamePly], lifted);
 }
 
 #undef ORVANTI_STEP
@@ -457,8 +431,9 @@ int CountByGenerating() {
 
 int CountLegalMoves() {
   MakeAttackTable();
-  const Sets s = SetsOfPosition();
-  const int n = s.of[s.side][KingIndex] == squareMaps.bit[position.kingSquare[s.side]] ? Count(s) : -1;
+  // A side without exactly one king, on the square the position names, is the generator's to judge.
+  const uint8_t side = position.sideToMove;
+  const int n = position.pieceMap[side | King] == squareMaps.bit[position.kingSquare[side]] ? Count() : -1;
   return n >= 0 ? n : CountByGenerating();
 }
 
