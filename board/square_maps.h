@@ -73,18 +73,8 @@ inline void ToggleOnMaps(PieceCode piece, SquareMap squares) {
   position.colourMap[piece & 1] ^= squares;
 }
 
-// The bit of the square of a non-empty set that lies nearest along a ray from a square outside
-// it: squares grow along a step > 0, so the nearest is the lowest bit, else the highest.
-inline int NearestBit(SquareMap squares, bool upwards) {
-  return upwards ? std::countr_zero(squares) : 63 - std::countl_zero(squares);
-}
-
 // The square of the lowest bit of a non-empty set.
 inline Square LowestSquare(SquareMap squares) { return squareMaps.squareOfBit[std::countr_zero(squares)]; }
-
-}  // namespace board
-
-namespace board {
 
 // By a square's bit: the file through it as a set, the square left out; and the squares a slider
 // reaches along its rank: rankReach[file - 1][inner] for the rank's occupancy of files b to g as
