@@ -140,15 +140,13 @@ inline uint32_t SlotIndex(uint32_t keyLo) { return keyLo & transposition.slotMas
 // Asks the memory system for the first-level slot of a key whose low word is keyLo, so a probe
 // some work later finds it in the cache. Reads nothing and counts nothing. Always inlined: a copy
 // left out of line reads as free of side effects, and the compiler then deletes its calls.
+[[gnu::always_inline]] inline void PrefetchSlot(uint32_t index) { __builtin_prefetch(transposition.table + index); }
 [[gnu::always_inline]] inline void PrefetchEntryOf(uint32_t keyLo) {
-  if (transposition.ttSettings.transpo) __builtin_prefetch(transposition.table + SlotIndex(keyLo));
+  if (transposition.ttSettings.transpo) PrefetchSlot(SlotIndex(keyLo));
 }
 // The probe of ProbeTable past a first-level slot whose flag was read as not empty (that read
 // counted): the slot's entry, then (two levels, slot taken by another position) the second.
 TtAnswer ProbeOccupiedSlot(uint32_t index);
-// Looks up the position hashKeys[gamePly]: the first level, then (two levels, slot taken by
-// another position) the second. Counts reads and hits. Inline up to the first slot's flag, as
-// most probes of the capture search find that slot empty.
 // ProbeTable with the table on and the first-level slot of the position found already (index is
 // SlotIndex of its key), for a caller that asked for the slot before.
 inline TtAnswer ProbeSlot(uint32_t index) {
@@ -158,6 +156,9 @@ inline TtAnswer ProbeSlot(uint32_t index) {
   if ((checkWord & 3) == flagEmpty) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
   return ProbeOccupiedSlot(index);
 }
+// Looks up the position hashKeys[gamePly]: the first level, then (two levels, slot taken by
+// another position) the second. Counts reads and hits. Inline up to the first slot's flag, as
+// most probes of the capture search find that slot empty.
 inline TtAnswer ProbeTable() {
   if (!transposition.ttSettings.transpo) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
   return ProbeSlot(SlotIndex(board::history.hashKeys[board::history.gamePly].lo));

@@ -51,7 +51,7 @@ namespace {
   uint32_t slotIndex = 0;
   if (probes) {
     slotIndex = hash::SlotIndex(board::history.hashKeys[board::history.gamePly].lo);
-    __builtin_prefetch(hash::transposition.table + slotIndex);
+    hash::PrefetchSlot(slotIndex);
   }
   const bool noMove = board::HasNoLegalMove();
   if (answer.depth == -2) {
