@@ -78,4 +78,19 @@ inline uint32_t LikelyKeyLoAfter(const Move& m, uint32_t base) {
 
 inline uint32_t LikelyKeyLoAfter(const Move& m) { return LikelyKeyLoAfter(m, LikelyKeyLoBase()); }
 
+// The source of m on the board as it stands (the move not yet made), as SourceOf gives it; sets
+// captureMark as WriteMoveText does.
+inline TextSource ReadTextSource(const Move& m) {
+  const TextSides& sides = notation.textSides;
+  const PieceCode mover = position.board[m.from];
+  const bool engineMoves = sides.computerSide == position.sideToMove;
+  const bool markX = engineMoves && !sides.forceMode;  // CaptureMarkFor's test
+  history.captureMark = markX ? 'x' : '-';
+  TextSource source;
+  source.glyph = (mover & Pawn) ? ' ' : tables.pieceGlyph[(mover | 1) & 255];
+  source.sides = static_cast<uint8_t>((engineMoves ? EngineMoves : 0) | (sides.computerSide == Black ? EngineIsBlack : 0) |
+                                      (markX ? CaptureMarkX : 0));
+  return source;
+}
+
 }  // namespace board

@@ -58,11 +58,6 @@ char ComputeCaptureMark() {
   return history.captureMark;
 }
 
-TextSource ReadTextSource(const Move& m) {
-  ComputeCaptureMark();
-  return SourceOf(position.board[m.from], position.sideToMove, notation.textSides);
-}
-
 TextSource SourceOf(PieceCode mover, uint8_t sideToMove, const TextSides& sides) {
   const bool engineMoves = sides.computerSide == sideToMove;
   TextSource source;

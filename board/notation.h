@@ -34,9 +34,8 @@ struct TextSource {
 };
 // The source of a move by mover (the code on its from-square) with sideToMove to move.
 TextSource SourceOf(PieceCode mover, uint8_t sideToMove, const TextSides& sides);
-// The source of m on the board as it stands (the move not yet made); sets captureMark as
-// WriteMoveText does.
-TextSource ReadTextSource(const Move& m);
+// ReadTextSource (board/make_move.h, inline: the searchers read one for every line that beats
+// the best so far) gives the source of a move on the board as it stands.
 // The text WriteMoveText gives for m with that source; touches nothing else.
 void WriteMoveTextFrom(const Move& m, TextSource source, char* out);
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/make_move.h"
 #include "board/notation.h"
 #include "board/pool_poison.h"
 #include "board/types.h"
