@@ -30,10 +30,6 @@ int16_t ReturnAsLeaf(PathMove** slot, int16_t value) {
   return value;
 }
 
-// The answer a child of the capture search is handed: it probes the table itself. One constant
-// for every call, so no call builds it.
-constexpr LeafTableAnswer ProbeHere{};
-
 int16_t MatedScore() {
   return static_cast<int16_t>((board::history.gamePly - board::history.startPly) - MateBase);
 }
@@ -42,49 +38,67 @@ int16_t MatedScore() {
 
 namespace {
 
-// The body of EvaluateLeaf, forced inline into the capture search, which runs it at every node.
-[[gnu::always_inline]] inline int16_t EvaluateLeafHere(const LeafTableAnswer& handedIn) {
-  LeafTableAnswer answer = handedIn;
-  // The node asks for its own slot first; the probe comes after the no-move test, which reads
-  // nothing the probe changes, so the slot has longer to arrive.
-  const bool probes = answer.depth == -2 && hash::transposition.ttSettings.transpo;
-  uint32_t slotIndex = 0;
-  if (probes) {
-    slotIndex = hash::SlotIndex(board::history.hashKeys[board::history.gamePly].lo);
-    hash::PrefetchSlot(slotIndex);
-  }
-  const bool noMove = board::HasNoLegalMove();
-  if (answer.depth == -2) {
-    answer.depth = -1;
-    if (probes) {
-      const hash::TtAnswer probe = hash::ProbeSlot(slotIndex);
-      if (probe.found) answer = {probe.depth, probe.value, probe.flag, probe.nodes};
-    }
-  }
-  if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
-  if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
-  int16_t e = eval::StaticEvaluation();
-  if (hash::transposition.ttSettings.ttValue && answer.depth != -1) {
+// The table bounds on the stand-pat value e: an entry of any depth but -1 clips or replaces it.
+[[gnu::always_inline]] inline int16_t ApplyTableBounds(int16_t e, int depth, int16_t value, uint8_t flag,
+                                                       uint32_t nodes) {
+  if (hash::transposition.ttSettings.ttValue && depth != -1) {
     if (hash::transposition.ttSettings.keepMethod == hash::BigAll) {
-      counters.nodeCount += answer.nodes;
-      hash::ttCounters.creditedNodes += answer.nodes;
+      counters.nodeCount += nodes;
+      hash::ttCounters.creditedNodes += nodes;
     }
-    if (answer.flag == hash::flagUpper && answer.value < e) e = answer.value;
-    else if (answer.flag == hash::flagLower && answer.value > e) e = answer.value;
-    else if (answer.flag == hash::flagExact) e = answer.value;
+    if (flag == hash::flagUpper && value < e) e = value;
+    else if (flag == hash::flagLower && value > e) e = value;
+    else if (flag == hash::flagExact) e = value;
   }
   return e;
 }
 
-}  // namespace
+// The stand-pat value of a node whose probe found an entry.
+[[gnu::noinline]] int16_t StandWithEntry(bool noMove, const hash::TtAnswer& probe) {
+  if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
+  if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
+  return ApplyTableBounds(eval::StaticEvaluation(), probe.depth, probe.value, probe.flag, probe.nodes);
+}
 
-int16_t EvaluateLeaf(const LeafTableAnswer& answer) { return EvaluateLeafHere(answer); }
+// The body of EvaluateLeaf, forced inline into the capture search, which runs it at every node.
+// Probes: the node asks the table itself (the answer handed in has depth -2); otherwise it takes
+// the answer handed in. Only the main search's leaves hand one in, so the capture search's own
+// children run the probing copy and carry no answer.
+template <bool Probes>
+[[gnu::always_inline]] inline int16_t EvaluateLeafHere(const LeafTableAnswer* handedIn) {
+  if constexpr (Probes) {
+    // The node asks for its own slot first; the probe comes after the no-move test, which reads
+    // nothing the probe changes, so the slot has longer to arrive.
+    uint32_t slotIndex = 0;
+    if (hash::transposition.ttSettings.transpo) {
+      slotIndex = hash::SlotIndex(board::history.hashKeys[board::history.gamePly].lo);
+      hash::PrefetchSlot(slotIndex);
+    }
+    const bool noMove = board::HasNoLegalMove();
+    // Most probes find their slot empty; an entry found takes the rare way out of line.
+    if (hash::transposition.ttSettings.transpo) {
+      const hash::TtAnswer probe = hash::ProbeSlot(slotIndex);
+      if (probe.found) [[unlikely]]
+        return StandWithEntry(noMove, probe);
+    }
+    if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
+    if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
+    return eval::StaticEvaluation();
+  } else {
+    const LeafTableAnswer answer = *handedIn;
+    const bool noMove = board::HasNoLegalMove();
+    if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
+    if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
+    return ApplyTableBounds(eval::StaticEvaluation(), answer.depth, answer.value, answer.flag, answer.nodes);
+  }
+}
 
-int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer& answer) {
+template <bool Probes>
+int16_t Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer* answer) {
   CountNodeForChecks();
   // Every line of the tree ends in the capture search: its nodes give the deepest ply reached.
   if (board::history.gamePly > state.deepestPly) state.deepestPly = board::history.gamePly;
-  const int16_t stand = EvaluateLeafHere(answer);
+  const int16_t stand = EvaluateLeafHere<Probes>(answer);
   // A line of checks and evasions stops before the game history runs out: the node then
   // counts its stand-pat value, or the static evaluation when in check.
   if (board::history.gamePly >= board::SearchPlyLimit)
@@ -107,7 +121,7 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
   if (hash::transposition.ttSettings.ref && *slot != nullptr) {
     refutation = (*slot)->move;
     board::MakeMove(refutation);
-    const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &(*slot)->next, ProbeHere));
+    const int16_t v = static_cast<int16_t>(-Search<true>(-beta, -alpha, &(*slot)->next, nullptr));
     board::UnmakeMove();
     // A stopped search unwinds at once; the value is not used above.
     if (state.stopSearch) {
@@ -135,7 +149,7 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
     if (!board::SameMove(m, refutation)) {
       board::MakeMove(m);
       PathMove* line = nullptr;
-      const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &line, ProbeHere));
+      const int16_t v = static_cast<int16_t>(-Search<true>(-beta, -alpha, &line, nullptr));
       board::UnmakeMove();
       if (state.stopSearch) {
         FreePath(line);
@@ -157,6 +171,16 @@ int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTa
   }
   board::ReleaseMoveList(list);
   return best;
+}
+
+}  // namespace
+
+int16_t EvaluateLeaf(const LeafTableAnswer& answer) {
+  return answer.depth == -2 ? EvaluateLeafHere<true>(nullptr) : EvaluateLeafHere<false>(&answer);
+}
+
+int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer& answer) {
+  return answer.depth == -2 ? Search<true>(alpha, beta, slot, nullptr) : Search<false>(alpha, beta, slot, &answer);
 }
 
 }  // namespace search
