@@ -23,11 +23,19 @@ void ClearSlot(PathMove** slot) {
   *slot = nullptr;
 }
 
-int16_t ReturnAsLeaf(PathMove** slot, int16_t value) {
+// What a node gives its parent: its value and, where it does not keep its line in a slot of its
+// parent's line, that line.
+struct Result {
+  PathMove* line;
+  int16_t value;
+};
+
+template <bool InPlace>
+Result ReturnAsLeaf(PathMove** slot, int16_t value) {
   ++counters.leafCount;
   ++counters.nodeCount;
-  ClearSlot(slot);
-  return value;
+  if constexpr (InPlace) ClearSlot(slot);
+  return {nullptr, value};
 }
 
 int16_t MatedScore() {
@@ -93,8 +101,11 @@ template <bool Probes>
   }
 }
 
-template <bool Probes>
-int16_t Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer* answer) {
+// A node of the capture search. InPlace: its line lives in *slot, which may hold the line it headed
+// in the previous iteration, searched again first; otherwise it has no old line (its parent's
+// fresh children: nothing to search again, no slot to clear) and hands its new line back.
+template <bool Probes, bool InPlace>
+Result Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer* answer) {
   CountNodeForChecks();
   // Every line of the tree ends in the capture search: its nodes give the deepest ply reached.
   if (board::history.gamePly > state.deepestPly) state.deepestPly = board::history.gamePly;
@@ -102,8 +113,8 @@ int16_t Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnsw
   // A line of checks and evasions stops before the game history runs out: the node then
   // counts its stand-pat value, or the static evaluation when in check.
   if (board::history.gamePly >= board::SearchPlyLimit)
-    return ReturnAsLeaf(slot, stand == -ScoreInfinity ? eval::StaticEvaluation() : stand);
-  if (stand >= beta) return ReturnAsLeaf(slot, stand);
+    return ReturnAsLeaf<InPlace>(slot, stand == -ScoreInfinity ? eval::StaticEvaluation() : stand);
+  if (stand >= beta) return ReturnAsLeaf<InPlace>(slot, stand);
   if (stand > alpha) alpha = stand;
 
   board::Move* list = nullptr;
@@ -111,66 +122,80 @@ int16_t Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnsw
   // The generator reads the checks and pins that EvaluateLeaf's HasNoLegalMove found here.
   assert(board::ChecksAndPinsAreCurrent());
   board::GenerateTacticalMoves(list, count);
-  if (count == 0) return ReturnAsLeaf(slot, stand);
+  if (count == 0) return ReturnAsLeaf<InPlace>(slot, stand);
   ++counters.interiorCount;
   ++counters.quiesCount;
   ++counters.nodeCount;
   int16_t best = stand;
+  // The node's line: in its slot, or built here and handed back.
+  PathMove* own = nullptr;
+  PathMove** const line = InPlace ? slot : &own;
 
   board::Move refutation{};
-  if (hash::transposition.ttSettings.ref && *slot != nullptr) {
-    refutation = (*slot)->move;
-    board::MakeMove(refutation);
-    const int16_t v = static_cast<int16_t>(-Search<true>(-beta, -alpha, &(*slot)->next, nullptr));
-    board::UnmakeMove();
-    // A stopped search unwinds at once; the value is not used above.
-    if (state.stopSearch) {
-      board::ReleaseMoveList(list);
-      return best;
-    }
-    if (v <= stand) {
-      ClearSlot(slot);
-    } else {
-      best = v;
-      if (v >= beta) {
+  if constexpr (InPlace) {
+    if (hash::transposition.ttSettings.ref && *slot != nullptr) {
+      refutation = (*slot)->move;
+      board::MakeMove(refutation);
+      const int16_t v = static_cast<int16_t>(-Search<true, true>(-beta, -alpha, &(*slot)->next, nullptr).value);
+      board::UnmakeMove();
+      // A stopped search unwinds at once; the value is not used above.
+      if (state.stopSearch) {
         board::ReleaseMoveList(list);
-        return v;
+        return {nullptr, best};
       }
-      if (v > alpha) alpha = v;
+      if (v <= stand) {
+        ClearSlot(slot);
+      } else {
+        best = v;
+        if (v >= beta) {
+          board::ReleaseMoveList(list);
+          return {nullptr, v};
+        }
+        if (v > alpha) alpha = v;
+      }
+    } else {
+      ClearSlot(slot);
     }
-  } else {
-    ClearSlot(slot);
   }
 
   // Nothing below grows the history: the selection reads it once.
   Selection selection;
   StartSelection<History::Fixed>(selection, list, count);
   for (board::Move m; SelectNext<History::Fixed>(selection, m);) {
-    if (!board::SameMove(m, refutation)) {
+    if (!InPlace || !board::SameMove(m, refutation)) {
       board::MakeMove(m);
-      PathMove* line = nullptr;
-      const int16_t v = static_cast<int16_t>(-Search<true>(-beta, -alpha, &line, nullptr));
+      const Result child = Search<true, false>(-beta, -alpha, nullptr, nullptr);
+      const int16_t v = static_cast<int16_t>(-child.value);
       board::UnmakeMove();
       if (state.stopSearch) {
-        FreePath(line);
+        FreePath(child.line);
         break;
       }
       if (v > best) {
         best = v;
-        FreePath(*slot);
+        FreePath(*line);
         PathMove* head = NewPathMove();
         DeferNodeText(head, m);
-        head->next = line;
-        *slot = head;
+        head->next = child.line;
+        *line = head;
         if (v >= beta) break;
         if (v > alpha) alpha = v;
       } else {
-        FreePath(line);
+        FreePath(child.line);
       }
     }
   }
   board::ReleaseMoveList(list);
-  return best;
+  return {own, best};
+}
+
+// A node below the main search or at the root: a slot with no old line takes the fresh copy.
+template <bool Probes>
+int16_t SearchFromSlot(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer* answer) {
+  if (*slot != nullptr) return Search<Probes, true>(alpha, beta, slot, answer).value;
+  const Result r = Search<Probes, false>(alpha, beta, nullptr, answer);
+  *slot = r.line;
+  return r.value;
 }
 
 }  // namespace
@@ -180,7 +205,8 @@ int16_t EvaluateLeaf(const LeafTableAnswer& answer) {
 }
 
 int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer& answer) {
-  return answer.depth == -2 ? Search<true>(alpha, beta, slot, nullptr) : Search<false>(alpha, beta, slot, &answer);
+  return answer.depth == -2 ? SearchFromSlot<true>(alpha, beta, slot, nullptr)
+                            : SearchFromSlot<false>(alpha, beta, slot, &answer);
 }
 
 }  // namespace search
