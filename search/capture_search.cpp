@@ -77,15 +77,13 @@ template <bool Probes>
   if constexpr (Probes) {
     // The node asks for its own slot first; the probe comes after the no-move test, which reads
     // nothing the probe changes, so the slot has longer to arrive.
-    uint32_t slotIndex = 0;
-    if (hash::transposition.ttSettings.transpo) {
-      slotIndex = hash::SlotIndex(board::history.hashKeys[board::history.gamePly].lo);
-      hash::PrefetchSlot(slotIndex);
-    }
+    const hash::TtEntry* slot = nullptr;
+    if (hash::transposition.ttSettings.transpo)
+      slot = hash::PrefetchedSlot(hash::SlotIndex(board::history.hashKeys[board::history.gamePly].lo));
     const bool noMove = board::HasNoLegalMove();
     // Most probes find their slot empty; an entry found takes the rare way out of line.
-    if (hash::transposition.ttSettings.transpo) {
-      const hash::TtAnswer probe = hash::ProbeSlot(slotIndex);
+    if (slot != nullptr) {
+      const hash::TtAnswer probe = hash::ProbeSlotAt(slot);
       if (probe.found) [[unlikely]]
         return StandWithEntry(noMove, probe);
     }
