@@ -99,20 +99,54 @@ template <bool Probes>
   }
 }
 
+// The stand-pat part of a node: the node count, the deepest ply, the stand-pat value; a leaf when
+// the ply limit is reached or the value holds beta (value set, true returned).
+template <bool Probes, bool InPlace>
+[[gnu::always_inline]] inline bool StandsPat(int16_t beta, PathMove** slot, const LeafTableAnswer* answer,
+                                             Result& leaf, int16_t& stand) {
+  CountNodeForChecks();
+  // Every line of the tree ends in the capture search: its nodes give the deepest ply reached.
+  if (board::history.gamePly > state.deepestPly) state.deepestPly = board::history.gamePly;
+  stand = EvaluateLeafHere<Probes>(answer);
+  // A line of checks and evasions stops before the game history runs out: the node then
+  // counts its stand-pat value, or the static evaluation when in check.
+  if (board::history.gamePly >= board::SearchPlyLimit) {
+    leaf = ReturnAsLeaf<InPlace>(slot, stand == -ScoreInfinity ? eval::StaticEvaluation() : stand);
+    return true;
+  }
+  if (stand >= beta) {
+    leaf = ReturnAsLeaf<InPlace>(slot, stand);
+    return true;
+  }
+  return false;
+}
+
+template <bool InPlace>
+Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot);
+
+// A fresh child (see Search), its stand-pat part inline in its parent's loop: most children end
+// there, and then without a call.
+[[gnu::always_inline]] inline Result FreshChild(int16_t alpha, int16_t beta) {
+  Result leaf;
+  int16_t stand;
+  if (StandsPat<true, false>(beta, nullptr, nullptr, leaf, stand)) return leaf;
+  return Expand<false>(alpha, beta, stand, nullptr);
+}
+
 // A node of the capture search. InPlace: its line lives in *slot, which may hold the line it headed
 // in the previous iteration, searched again first; otherwise it has no old line (its parent's
 // fresh children: nothing to search again, no slot to clear) and hands its new line back.
 template <bool Probes, bool InPlace>
 Result Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer* answer) {
-  CountNodeForChecks();
-  // Every line of the tree ends in the capture search: its nodes give the deepest ply reached.
-  if (board::history.gamePly > state.deepestPly) state.deepestPly = board::history.gamePly;
-  const int16_t stand = EvaluateLeafHere<Probes>(answer);
-  // A line of checks and evasions stops before the game history runs out: the node then
-  // counts its stand-pat value, or the static evaluation when in check.
-  if (board::history.gamePly >= board::SearchPlyLimit)
-    return ReturnAsLeaf<InPlace>(slot, stand == -ScoreInfinity ? eval::StaticEvaluation() : stand);
-  if (stand >= beta) return ReturnAsLeaf<InPlace>(slot, stand);
+  Result leaf;
+  int16_t stand;
+  if (StandsPat<Probes, InPlace>(beta, slot, answer, leaf, stand)) return leaf;
+  return Expand<InPlace>(alpha, beta, stand, slot);
+}
+
+// A node past its stand-pat value: its moves.
+template <bool InPlace>
+Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot) {
   if (stand > alpha) alpha = stand;
 
   board::Move* list = nullptr;
@@ -162,7 +196,7 @@ Result Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswe
   for (board::Move m; SelectNext<History::Fixed>(selection, m);) {
     if (!InPlace || !board::SameMove(m, refutation)) {
       board::MakeMove(m);
-      const Result child = Search<true, false>(-beta, -alpha, nullptr, nullptr);
+      const Result child = FreshChild(-beta, -alpha);
       const int16_t v = static_cast<int16_t>(-child.value);
       board::UnmakeMove();
       if (state.stopSearch) {
