@@ -122,15 +122,32 @@ template <bool Probes, bool InPlace>
 }
 
 template <bool InPlace>
-Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot);
+Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board::Move* list, int count);
 
-// A fresh child (see Search), its stand-pat part inline in its parent's loop: most children end
-// there, and then without a call.
+// The moves of a node that does not stand pat: none makes it a leaf (true, leaf set).
+template <bool InPlace>
+[[gnu::always_inline]] inline bool NoMoves(int16_t stand, PathMove** slot, Result& leaf, board::Move*& list,
+                                           int& count) {
+  list = nullptr;
+  count = 0;
+  // The generator reads the checks and pins that EvaluateLeaf's HasNoLegalMove found here.
+  assert(board::ChecksAndPinsAreCurrent());
+  board::GenerateTacticalMoves(list, count);
+  if (count != 0) return false;
+  leaf = ReturnAsLeaf<InPlace>(slot, stand);
+  return true;
+}
+
+// A fresh child (see Search), inline in its parent's loop up to its moves: most children stand
+// pat or have none, and then end without a call.
 [[gnu::always_inline]] inline Result FreshChild(int16_t alpha, int16_t beta) {
   Result leaf;
   int16_t stand;
   if (StandsPat<true, false>(beta, nullptr, nullptr, leaf, stand)) return leaf;
-  return Expand<false>(alpha, beta, stand, nullptr);
+  board::Move* list;
+  int count;
+  if (NoMoves<false>(stand, nullptr, leaf, list, count)) return leaf;
+  return Expand<false>(alpha, beta, stand, nullptr, list, count);
 }
 
 // A node of the capture search. InPlace: its line lives in *slot, which may hold the line it headed
@@ -141,20 +158,16 @@ Result Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswe
   Result leaf;
   int16_t stand;
   if (StandsPat<Probes, InPlace>(beta, slot, answer, leaf, stand)) return leaf;
-  return Expand<InPlace>(alpha, beta, stand, slot);
+  board::Move* list;
+  int count;
+  if (NoMoves<InPlace>(stand, slot, leaf, list, count)) return leaf;
+  return Expand<InPlace>(alpha, beta, stand, slot, list, count);
 }
 
-// A node past its stand-pat value: its moves.
+// A node past its stand-pat value with count moves in list: it searches them.
 template <bool InPlace>
-Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot) {
+Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board::Move* list, int count) {
   if (stand > alpha) alpha = stand;
-
-  board::Move* list = nullptr;
-  int count = 0;
-  // The generator reads the checks and pins that EvaluateLeaf's HasNoLegalMove found here.
-  assert(board::ChecksAndPinsAreCurrent());
-  board::GenerateTacticalMoves(list, count);
-  if (count == 0) return ReturnAsLeaf<InPlace>(slot, stand);
   ++counters.interiorCount;
   ++counters.quiesCount;
   ++counters.nodeCount;
@@ -190,32 +203,39 @@ Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot) {
     }
   }
 
-  // Nothing below grows the history: the selection reads it once.
-  Selection selection;
-  StartSelection<History::Fixed>(selection, list, count);
-  for (board::Move m; SelectNext<History::Fixed>(selection, m);) {
-    if (!InPlace || !board::SameMove(m, refutation)) {
-      board::MakeMove(m);
-      const Result child = FreshChild(-beta, -alpha);
-      const int16_t v = static_cast<int16_t>(-child.value);
-      board::UnmakeMove();
-      if (state.stopSearch) {
-        FreePath(child.line);
-        break;
-      }
-      if (v > best) {
-        best = v;
-        FreePath(*line);
-        PathMove* head = NewPathMove();
-        DeferNodeText(head, m);
-        head->next = child.line;
-        *line = head;
-        if (v >= beta) break;
-        if (v > alpha) alpha = v;
-      } else {
-        FreePath(child.line);
-      }
+  // One move searched; true when the node is done (stopped or cut off).
+  const auto tryMove = [&](const board::Move& m) __attribute__((always_inline)) {
+    board::MakeMove(m);
+    const Result child = FreshChild(-beta, -alpha);
+    const int16_t v = static_cast<int16_t>(-child.value);
+    board::UnmakeMove();
+    if (state.stopSearch) {
+      FreePath(child.line);
+      return true;
     }
+    if (v > best) {
+      best = v;
+      FreePath(*line);
+      PathMove* head = NewPathMove();
+      DeferNodeText(head, m);
+      head->next = child.line;
+      *line = head;
+      if (v >= beta) return true;
+      if (v > alpha) alpha = v;
+    } else {
+      FreePath(child.line);
+    }
+    return false;
+  };
+  if (count == 1) {
+    // A single move needs no selection: it would hand out that move alone.
+    if (!InPlace || !board::SameMove(list[0], refutation)) tryMove(list[0]);
+  } else {
+    // Nothing below grows the history: the selection reads it once.
+    Selection selection;
+    StartSelection<History::Fixed>(selection, list, count);
+    for (board::Move m; SelectNext<History::Fixed>(selection, m);)
+      if ((!InPlace || !board::SameMove(m, refutation)) && tryMove(m)) break;
   }
   board::ReleaseMoveList(list);
   return {own, best};
