@@ -227,9 +227,16 @@ Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board
     }
     return false;
   };
-  if (count == 1) {
-    // A single move needs no selection: it would hand out that move alone.
-    if (!InPlace || !board::SameMove(list[0], refutation)) tryMove(list[0]);
+  if (count <= 2) {
+    // One or two moves need no selection. Of two, the second goes first only when its key ranks
+    // above the first's, as the selection's sift of the first into the heap would have it.
+    const board::Square lastTo = board::history.lastMoveTo;
+    const int first = count == 2 && SelectionEntry<History::Fixed>(list[1], 1, lastTo) >> 16 >
+                                        SelectionEntry<History::Fixed>(list[0], 0, lastTo) >> 16;
+    for (int k = 0; k < count; ++k) {
+      const board::Move& m = list[first ^ k];
+      if ((!InPlace || !board::SameMove(m, refutation)) && tryMove(m)) break;
+    }
   } else {
     // Nothing below grows the history: the selection reads it once.
     Selection selection;
