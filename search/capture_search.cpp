@@ -42,10 +42,6 @@ int16_t MatedScore() {
   return static_cast<int16_t>((board::history.gamePly - board::history.startPly) - MateBase);
 }
 
-}  // namespace
-
-namespace {
-
 // The table bounds on the stand-pat value e: an entry of any depth but -1 clips or replaces it.
 [[gnu::always_inline]] inline int16_t ApplyTableBounds(int16_t e, int depth, int16_t value, uint8_t flag,
                                                        uint32_t nodes) {
