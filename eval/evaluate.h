@@ -35,8 +35,8 @@ DrawFlags PreSearchEvaluation();
 void BuildEvalTables();
 void RecomputePositionalSums();
 // Positional sum plus material of the side to move, minus the same of the other side. Inline:
-// the capture search evaluates most of its nodes.
-// The difference is taken for White and turned for Black: fixed addresses, no index by side.
+// the capture search evaluates most of its nodes. Taken for White and turned for Black, so it
+// reads fixed addresses instead of indexing by side.
 inline int16_t StaticEvaluation() {
   using board::Black;
   using board::White;

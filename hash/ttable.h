@@ -162,9 +162,11 @@ inline TtAnswer ProbeSlot(uint32_t index) {
   if ((checkWord & 3) == flagEmpty) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
   return ProbeOccupiedSlot(index);
 }
-// ProbeSlot for a caller that holds the first-level slot's address (SlotAt of the key's index).
+// ProbeSlot for a caller that holds the first-level slot's address (PrefetchedSlot of the key's
+// index).
 inline TtAnswer ProbeSlotAt(const TtEntry* slot) {
-  const uint32_t checkWord = std::atomic_ref<uint32_t>(const_cast<TtEntry*>(slot)->checkWord).load(std::memory_order_relaxed);
+  const uint32_t checkWord =
+      std::atomic_ref<uint32_t>(const_cast<TtEntry*>(slot)->checkWord).load(std::memory_order_relaxed);
   ++ttCounters.ttReads;
   if ((checkWord & 3) == flagEmpty) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
   return ProbeOccupiedSlot(static_cast<uint32_t>(slot - transposition.table));
