@@ -35,12 +35,14 @@ DrawFlags PreSearchEvaluation();
 void BuildEvalTables();
 void RecomputePositionalSums();
 // Positional sum plus material of the side to move, minus the same of the other side. Inline:
-// the capture search evaluates most of its nodes.
+// the capture search evaluates most of its nodes. Taken for White and turned for Black, so it
+// reads fixed addresses instead of indexing by side.
 inline int16_t StaticEvaluation() {
-  const int s = board::position.sideToMove & 1;
-  const int o = s ^ 1;
-  return static_cast<int16_t>(board::position.positionalSum[s] + board::position.material[s] -
-                              board::position.positionalSum[o] - board::position.material[o]);
+  using board::Black;
+  using board::White;
+  const int16_t forWhite = static_cast<int16_t>(board::position.positionalSum[White] + board::position.material[White] -
+                                                board::position.positionalSum[Black] - board::position.material[Black]);
+  return (board::position.sideToMove & 1) == White ? forWhite : static_cast<int16_t>(-forWhite);
 }
 
 }  // namespace eval

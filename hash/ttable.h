@@ -141,6 +141,12 @@ inline uint32_t SlotIndex(uint32_t keyLo) { return keyLo & transposition.slotMas
 // some work later finds it in the cache. Reads nothing and counts nothing. Always inlined: a copy
 // left out of line reads as free of side effects, and the compiler then deletes its calls.
 [[gnu::always_inline]] inline void PrefetchSlot(uint32_t index) { __builtin_prefetch(transposition.table + index); }
+// The first-level slot of index, asked for from the memory system (as PrefetchSlot does).
+[[gnu::always_inline]] inline const TtEntry* PrefetchedSlot(uint32_t index) {
+  const TtEntry* slot = transposition.table + index;
+  __builtin_prefetch(slot);
+  return slot;
+}
 [[gnu::always_inline]] inline void PrefetchEntryOf(uint32_t keyLo) {
   if (transposition.ttSettings.transpo) PrefetchSlot(SlotIndex(keyLo));
 }
@@ -155,6 +161,15 @@ inline TtAnswer ProbeSlot(uint32_t index) {
   ++ttCounters.ttReads;
   if ((checkWord & 3) == flagEmpty) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
   return ProbeOccupiedSlot(index);
+}
+// ProbeSlot for a caller that holds the first-level slot's address (PrefetchedSlot of the key's
+// index).
+inline TtAnswer ProbeSlotAt(const TtEntry* slot) {
+  const uint32_t checkWord =
+      std::atomic_ref<uint32_t>(const_cast<TtEntry*>(slot)->checkWord).load(std::memory_order_relaxed);
+  ++ttCounters.ttReads;
+  if ((checkWord & 3) == flagEmpty) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
+  return ProbeOccupiedSlot(static_cast<uint32_t>(slot - transposition.table));
 }
 // Looks up the position hashKeys[gamePly]: the first level, then (two levels, slot taken by
 // another position) the second. Counts reads and hits. Inline up to the first slot's flag, as

@@ -23,140 +23,245 @@ void ClearSlot(PathMove** slot) {
   *slot = nullptr;
 }
 
-int16_t ReturnAsLeaf(PathMove** slot, int16_t value) {
+// What a node gives its parent: its value and, where it does not keep its line in a slot of its
+// parent's line, that line.
+struct Result {
+  PathMove* line;
+  int16_t value;
+};
+
+template <bool InPlace>
+Result ReturnAsLeaf(PathMove** slot, int16_t value) {
   ++counters.leafCount;
   ++counters.nodeCount;
-  ClearSlot(slot);
-  return value;
+  if constexpr (InPlace) ClearSlot(slot);
+  return {nullptr, value};
 }
-
-// The answer a child of the capture search is handed: it probes the table itself. One constant
-// for every call, so no call builds it.
-constexpr LeafTableAnswer ProbeHere{};
 
 int16_t MatedScore() {
   return static_cast<int16_t>((board::history.gamePly - board::history.startPly) - MateBase);
 }
 
-}  // namespace
-
-namespace {
-
-// The body of EvaluateLeaf, forced inline into the capture search, which runs it at every node.
-[[gnu::always_inline]] inline int16_t EvaluateLeafHere(const LeafTableAnswer& handedIn) {
-  LeafTableAnswer answer = handedIn;
-  // The node asks for its own slot first; the probe comes after the no-move test, which reads
-  // nothing the probe changes, so the slot has longer to arrive.
-  const bool probes = answer.depth == -2 && hash::transposition.ttSettings.transpo;
-  uint32_t slotIndex = 0;
-  if (probes) {
-    slotIndex = hash::SlotIndex(board::history.hashKeys[board::history.gamePly].lo);
-    hash::PrefetchSlot(slotIndex);
-  }
-  const bool noMove = board::HasNoLegalMove();
-  if (answer.depth == -2) {
-    answer.depth = -1;
-    if (probes) {
-      const hash::TtAnswer probe = hash::ProbeSlot(slotIndex);
-      if (probe.found) answer = {probe.depth, probe.value, probe.flag, probe.nodes};
-    }
-  }
-  if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
-  if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
-  int16_t e = eval::StaticEvaluation();
-  if (hash::transposition.ttSettings.ttValue && answer.depth != -1) {
+// The table bounds on the stand-pat value e: an entry of any depth but -1 clips or replaces it.
+[[gnu::always_inline]] inline int16_t ApplyTableBounds(int16_t e, int depth, int16_t value, uint8_t flag,
+                                                       uint32_t nodes) {
+  if (hash::transposition.ttSettings.ttValue && depth != -1) {
     if (hash::transposition.ttSettings.keepMethod == hash::BigAll) {
-      counters.nodeCount += answer.nodes;
-      hash::ttCounters.creditedNodes += answer.nodes;
+      counters.nodeCount += nodes;
+      hash::ttCounters.creditedNodes += nodes;
     }
-    if (answer.flag == hash::flagUpper && answer.value < e) e = answer.value;
-    else if (answer.flag == hash::flagLower && answer.value > e) e = answer.value;
-    else if (answer.flag == hash::flagExact) e = answer.value;
+    if (flag == hash::flagUpper && value < e) e = value;
+    else if (flag == hash::flagLower && value > e) e = value;
+    else if (flag == hash::flagExact) e = value;
   }
   return e;
 }
 
-}  // namespace
+// The stand-pat value of a node whose probe found an entry.
+[[gnu::noinline]] int16_t StandWithEntry(bool noMove, const hash::TtAnswer& probe) {
+  if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
+  if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
+  return ApplyTableBounds(eval::StaticEvaluation(), probe.depth, probe.value, probe.flag, probe.nodes);
+}
 
-int16_t EvaluateLeaf(const LeafTableAnswer& answer) { return EvaluateLeafHere(answer); }
+// The body of EvaluateLeaf, forced inline into the capture search, which runs it at every node.
+// Probes: the node asks the table itself (the answer handed in has depth -2); otherwise it takes
+// the answer handed in. Only the main search's leaves hand one in, so the capture search's own
+// children run the probing copy and carry no answer.
+template <bool Probes>
+[[gnu::always_inline]] inline int16_t EvaluateLeafHere(const LeafTableAnswer* handedIn) {
+  if constexpr (Probes) {
+    // The node asks for its own slot first; the probe comes after the no-move test, which reads
+    // nothing the probe changes, so the slot has longer to arrive.
+    const hash::TtEntry* slot = nullptr;
+    if (hash::transposition.ttSettings.transpo)
+      slot = hash::PrefetchedSlot(hash::SlotIndex(board::history.hashKeys[board::history.gamePly].lo));
+    const bool noMove = board::HasNoLegalMove();
+    // Most probes find their slot empty; an entry found takes the rare way out of line.
+    if (slot != nullptr) {
+      const hash::TtAnswer probe = hash::ProbeSlotAt(slot);
+      if (probe.found) [[unlikely]]
+        return StandWithEntry(noMove, probe);
+    }
+    if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
+    if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
+    return eval::StaticEvaluation();
+  } else {
+    const LeafTableAnswer answer = *handedIn;
+    const bool noMove = board::HasNoLegalMove();
+    if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
+    if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
+    return ApplyTableBounds(eval::StaticEvaluation(), answer.depth, answer.value, answer.flag, answer.nodes);
+  }
+}
 
-int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer& answer) {
+// The stand-pat part of a node: the node count, the deepest ply, the stand-pat value; a leaf when
+// the ply limit is reached or the value holds beta (value set, true returned).
+template <bool Probes, bool InPlace>
+[[gnu::always_inline]] inline bool StandsPat(int16_t beta, PathMove** slot, const LeafTableAnswer* answer,
+                                             Result& leaf, int16_t& stand) {
   CountNodeForChecks();
   // Every line of the tree ends in the capture search: its nodes give the deepest ply reached.
   if (board::history.gamePly > state.deepestPly) state.deepestPly = board::history.gamePly;
-  const int16_t stand = EvaluateLeafHere(answer);
+  stand = EvaluateLeafHere<Probes>(answer);
   // A line of checks and evasions stops before the game history runs out: the node then
   // counts its stand-pat value, or the static evaluation when in check.
-  if (board::history.gamePly >= board::SearchPlyLimit)
-    return ReturnAsLeaf(slot, stand == -ScoreInfinity ? eval::StaticEvaluation() : stand);
-  if (stand >= beta) return ReturnAsLeaf(slot, stand);
-  if (stand > alpha) alpha = stand;
+  if (board::history.gamePly >= board::SearchPlyLimit) {
+    leaf = ReturnAsLeaf<InPlace>(slot, stand == -ScoreInfinity ? eval::StaticEvaluation() : stand);
+    return true;
+  }
+  if (stand >= beta) {
+    leaf = ReturnAsLeaf<InPlace>(slot, stand);
+    return true;
+  }
+  return false;
+}
 
-  board::Move* list = nullptr;
-  int count = 0;
+template <bool InPlace>
+Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board::Move* list, int count);
+
+// The moves of a node that does not stand pat: none makes it a leaf (true, leaf set).
+template <bool InPlace>
+[[gnu::always_inline]] inline bool NoMoves(int16_t stand, PathMove** slot, Result& leaf, board::Move*& list,
+                                           int& count) {
+  list = nullptr;
+  count = 0;
   // The generator reads the checks and pins that EvaluateLeaf's HasNoLegalMove found here.
   assert(board::ChecksAndPinsAreCurrent());
   board::GenerateTacticalMoves(list, count);
-  if (count == 0) return ReturnAsLeaf(slot, stand);
+  if (count != 0) return false;
+  leaf = ReturnAsLeaf<InPlace>(slot, stand);
+  return true;
+}
+
+// A fresh child (see Search), inline in its parent's loop up to its moves: most children stand
+// pat or have none, and then end without a call.
+[[gnu::always_inline]] inline Result FreshChild(int16_t alpha, int16_t beta) {
+  Result leaf;
+  int16_t stand;
+  if (StandsPat<true, false>(beta, nullptr, nullptr, leaf, stand)) return leaf;
+  board::Move* list;
+  int count;
+  if (NoMoves<false>(stand, nullptr, leaf, list, count)) return leaf;
+  return Expand<false>(alpha, beta, stand, nullptr, list, count);
+}
+
+// A node of the capture search. InPlace: its line lives in *slot, which may hold the line it headed
+// in the previous iteration, searched again first; otherwise it has no old line (its parent's
+// fresh children: nothing to search again, no slot to clear) and hands its new line back.
+template <bool Probes, bool InPlace>
+Result Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer* answer) {
+  Result leaf;
+  int16_t stand;
+  if (StandsPat<Probes, InPlace>(beta, slot, answer, leaf, stand)) return leaf;
+  board::Move* list;
+  int count;
+  if (NoMoves<InPlace>(stand, slot, leaf, list, count)) return leaf;
+  return Expand<InPlace>(alpha, beta, stand, slot, list, count);
+}
+
+// A node past its stand-pat value with count moves in list: it searches them.
+template <bool InPlace>
+Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board::Move* list, int count) {
+  if (stand > alpha) alpha = stand;
   ++counters.interiorCount;
   ++counters.quiesCount;
   ++counters.nodeCount;
   int16_t best = stand;
+  // The node's line: in its slot, or built here and handed back.
+  PathMove* own = nullptr;
+  PathMove** const line = InPlace ? slot : &own;
 
   board::Move refutation{};
-  if (hash::transposition.ttSettings.ref && *slot != nullptr) {
-    refutation = (*slot)->move;
-    board::MakeMove(refutation);
-    const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &(*slot)->next, ProbeHere));
-    board::UnmakeMove();
-    // A stopped search unwinds at once; the value is not used above.
-    if (state.stopSearch) {
-      board::ReleaseMoveList(list);
-      return best;
-    }
-    if (v <= stand) {
-      ClearSlot(slot);
-    } else {
-      best = v;
-      if (v >= beta) {
+  if constexpr (InPlace) {
+    if (hash::transposition.ttSettings.ref && *slot != nullptr) {
+      refutation = (*slot)->move;
+      board::MakeMove(refutation);
+      const int16_t v = static_cast<int16_t>(-Search<true, true>(-beta, -alpha, &(*slot)->next, nullptr).value);
+      board::UnmakeMove();
+      // A stopped search unwinds at once; the value is not used above.
+      if (state.stopSearch) {
         board::ReleaseMoveList(list);
-        return v;
+        return {nullptr, best};
       }
-      if (v > alpha) alpha = v;
+      if (v <= stand) {
+        ClearSlot(slot);
+      } else {
+        best = v;
+        if (v >= beta) {
+          board::ReleaseMoveList(list);
+          return {nullptr, v};
+        }
+        if (v > alpha) alpha = v;
+      }
+    } else {
+      ClearSlot(slot);
     }
-  } else {
-    ClearSlot(slot);
   }
 
-  // Nothing below grows the history: the selection reads it once.
-  Selection selection;
-  StartSelection<History::Fixed>(selection, list, count);
-  for (board::Move m; SelectNext<History::Fixed>(selection, m);) {
-    if (!board::SameMove(m, refutation)) {
-      board::MakeMove(m);
-      PathMove* line = nullptr;
-      const int16_t v = static_cast<int16_t>(-CaptureSearch(-beta, -alpha, &line, ProbeHere));
-      board::UnmakeMove();
-      if (state.stopSearch) {
-        FreePath(line);
-        break;
-      }
-      if (v > best) {
-        best = v;
-        FreePath(*slot);
-        PathMove* head = NewPathMove();
-        DeferNodeText(head, m);
-        head->next = line;
-        *slot = head;
-        if (v >= beta) break;
-        if (v > alpha) alpha = v;
-      } else {
-        FreePath(line);
-      }
+  // One move searched; true when the node is done (stopped or cut off).
+  const auto tryMove = [&](const board::Move& m) __attribute__((always_inline)) {
+    board::MakeMove(m);
+    const Result child = FreshChild(-beta, -alpha);
+    const int16_t v = static_cast<int16_t>(-child.value);
+    board::UnmakeMove();
+    if (state.stopSearch) {
+      FreePath(child.line);
+      return true;
     }
+    if (v > best) {
+      best = v;
+      FreePath(*line);
+      PathMove* head = NewPathMove();
+      DeferNodeText(head, m);
+      head->next = child.line;
+      *line = head;
+      if (v >= beta) return true;
+      if (v > alpha) alpha = v;
+    } else {
+      FreePath(child.line);
+    }
+    return false;
+  };
+  if (count <= 2) {
+    // One or two moves need no selection. Of two, the second goes first only when its key ranks
+    // above the first's, as the selection's sift of the first into the heap would have it.
+    const board::Square lastTo = board::history.lastMoveTo;
+    const int first = count == 2 && SelectionEntry<History::Fixed>(list[1], 1, lastTo) >> 16 >
+                                        SelectionEntry<History::Fixed>(list[0], 0, lastTo) >> 16;
+    for (int k = 0; k < count; ++k) {
+      const board::Move& m = list[first ^ k];
+      if ((!InPlace || !board::SameMove(m, refutation)) && tryMove(m)) break;
+    }
+  } else {
+    // Nothing below grows the history: the selection reads it once.
+    Selection selection;
+    StartSelection<History::Fixed>(selection, list, count);
+    for (board::Move m; SelectNext<History::Fixed>(selection, m);)
+      if ((!InPlace || !board::SameMove(m, refutation)) && tryMove(m)) break;
   }
   board::ReleaseMoveList(list);
-  return best;
+  return {own, best};
+}
+
+// A node below the main search or at the root: a slot with no old line takes the fresh copy.
+template <bool Probes>
+int16_t SearchFromSlot(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer* answer) {
+  if (*slot != nullptr) return Search<Probes, true>(alpha, beta, slot, answer).value;
+  const Result r = Search<Probes, false>(alpha, beta, nullptr, answer);
+  *slot = r.line;
+  return r.value;
+}
+
+}  // namespace
+
+int16_t EvaluateLeaf(const LeafTableAnswer& answer) {
+  return answer.depth == -2 ? EvaluateLeafHere<true>(nullptr) : EvaluateLeafHere<false>(&answer);
+}
+
+int16_t CaptureSearch(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer& answer) {
+  return answer.depth == -2 ? SearchFromSlot<true>(alpha, beta, slot, nullptr)
+                            : SearchFromSlot<false>(alpha, beta, slot, &answer);
 }
 
 }  // namespace search

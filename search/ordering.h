@@ -149,9 +149,10 @@ inline uint64_t SelectionEntry(const board::Move& m, int index, board::Square la
 // Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
 // ply and builds the heap as the searchers built it over the moves (index 0 left for the first
 // pick), or leaves it for the second pick. The history must stay as it is until the first pick.
-// Inline, as the capture search starts a selection at most of its nodes.
+// Always inline, as the capture search starts a selection at most of its nodes (left to itself
+// the compiler keeps one copy out of line once the capture search has several node copies).
 template <History H>
-inline void StartSelection(Selection& s, const board::Move* list, int count) {
+[[gnu::always_inline]] inline void StartSelection(Selection& s, const board::Move* list, int count) {
   s.list = list;
   s.entries = selectionRows[board::history.gamePly];
   s.next = count - 1;

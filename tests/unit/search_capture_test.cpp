@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/make_move.h"
@@ -18,6 +19,7 @@
 #include "hash/ttable.h"
 #include "search/alpha_beta.h"
 #include "search/capture_search.h"
+#include "search/ordering.h"
 #include "search/pools.h"
 #include "test_support.h"
 
@@ -318,6 +320,57 @@ TEST_F(CaptureSearchTest, PreviousLineStaysWhenAboveStandPatAndIsDroppedOtherwis
       }
     }
   }
+}
+
+// In check the node searches every evasion; beta just above -Inf makes the first evasion tried
+// the cut-off, so the line's head shows which that was: the selection's first pick, also for
+// lists too short to need the selection. Keys tie (two quiet king steps) or the capture of the
+// checker ranks first (as a recapture where the check was the last move). An old line in the
+// slot (not searched again, stored moves off) takes the way of a node that keeps its line there.
+TEST_F(CaptureSearchTest, FirstEvasionTriedIsTheSelectionsFirstPick) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    std::initializer_list<const char*> moves;
+    int evasions;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"TwoQuietStepsTie", "r6k/8/8/8/8/8/8/K7 w - - 0 1", {}, 2, "a1b1"},
+      {"CaptureRanksFirst", "7k/8/8/8/8/8/r7/K7 w - - 0 1", {}, 2, "a1a2"},
+      {"CaptureRanksFirstOtherSide", "7k/8/8/8/8/8/7r/7K w - - 0 1", {}, 2, "h1h2"},
+      {"RecaptureOfTheChecker", "7k/1r6/8/8/8/8/8/K7 b - - 0 1", {"b7b1"}, 2, "a1b1"},
+      {"ThreeQuietStepsTie", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", {"a1a8"}, 3, "e8e7"},
+  };
+  bool firstListedWasNotFirstTried = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool oldLine : {false, true}) {
+      Position(c.fen, c.moves);
+      ASSERT_FALSE(board::HasNoLegalMove());
+      Move* list = nullptr;
+      int count = 0;
+      board::GenerateTacticalMoves(list, count);
+      ASSERT_EQ(count, c.evasions);
+      search::Selection selection;
+      search::StartSelection<search::History::Fixed>(selection, list, count);
+      Move pick{};
+      ASSERT_TRUE(search::SelectNext<search::History::Fixed>(selection, pick));
+      firstListedWasNotFirstTried |= !board::SameMove(pick, list[0]);
+      board::ReleaseMoveList(list);
+      EXPECT_TRUE(board::SameMove(pick, Find(c.first)));
+
+      hash::transposition.ttSettings.ref = 0;
+      ResetCounters();
+      PathMove* slot = oldLine ? Line(Find(c.first)) : nullptr;
+      EXPECT_GT(CaptureSearch(-Inf, static_cast<int16_t>(-Inf + 1), &slot, LeafTableAnswer{}), -Inf);
+      ASSERT_NE(slot, nullptr);
+      EXPECT_TRUE(board::SameMove(slot->move, pick)) << "old line " << oldLine;
+      EXPECT_EQ(search::counters.quiesCount, 1u);
+      search::FreePath(slot);
+    }
+  }
+  EXPECT_TRUE(firstListedWasNotFirstTried) << "no case tells the first pick from the first move listed";
 }
 
 }  // namespace
