@@ -311,51 +311,83 @@ ORVANTI_STEP void AppendSliderCaptures(Generation& g, Square from, SquareMap cap
   }
 }
 
-// One king step out of check with the king lifted. Returns the answer of the attack test, or -1
-// when the step lands on an own piece.
-ORVANTI_STEP int GenerateKingStep(Generation& g, Square k, Square to) {
-  const PieceCode p = position.board[to];  // to is 0, a border cell, at the edge
-  if (p != 0 && !IsEnemy(g, p)) return -1;
-  const bool attacked = IsAttacked(to, g.enemy, checks.enemyAttackers);
-  AppendIf(g, !attacked, k, to, p, p != 0 ? Capture : 0);
-  return attacked;
+ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g, SquareMap zone);
+
+// The place of a king step in the order of the king's moves (straight steps, then diagonal ones),
+// by the step in square bits plus 9.
+struct KingStepPlaces {
+  uint8_t place[19];
+};
+
+constexpr KingStepPlaces MakeKingStepPlaces() {
+  KingStepPlaces t{};
+  for (int d = 0; d < 8; ++d) {
+    const int step = d < 4 ? straightSteps[d] : diagonalSteps[d - 4];
+    const int rank = step > 8 ? 1 : step < -8 ? -1 : 0;
+    t.place[8 * rank + (step - 16 * rank) + 9] = static_cast<uint8_t>(d);
+  }
+  return t;
 }
 
-// An attack test already made by a king step, or a new one.
-ORVANTI_STEP bool Attacked(int known, Square square, uint8_t byColour) {
-  return known >= 0 ? known != 0 : IsAttacked(square, byColour, checks.enemyAttackers);
+constexpr KingStepPlaces kingStepPlaces = MakeKingStepPlaces();
+
+// The king's steps onto free (squares of its steps), in the order of the king's moves. Mostly one
+// step at most is free, which needs no order; two are put in order by their places.
+ORVANTI_STEP void AppendKingSteps(Generation& g, Square k, SquareMap free) {
+  if ((free & (free - 1)) == 0) {
+    if (free == 0) return;
+    const Square to = LowestSquare(free);
+    AppendLanding(g, true, k, to, position.board[to]);
+    return;
+  }
+  const SquareMap rest = free & (free - 1);
+  if ((rest & (rest - 1)) == 0) {
+    const int b = BitOf(k);
+    const int low = std::countr_zero(free), high = std::countr_zero(rest);
+    const bool swap = kingStepPlaces.place[low - b + 9] > kingStepPlaces.place[high - b + 9];
+    const Square first = squareMaps.squareOfBit[swap ? high : low];
+    const Square second = squareMaps.squareOfBit[swap ? low : high];
+    AppendLanding(g, true, k, first, position.board[first]);
+    AppendLanding(g, true, k, second, position.board[second]);
+    return;
+  }
+  for (int d = 0; d < 4; ++d) {
+    const Square to = tables.straightRays[k][d][0];  // 0, a border cell without a bit, at the edge
+    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
+  }
+  for (int d = 0; d < 4; ++d) {
+    const Square to = tables.diagonalRays[k][d][0];
+    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
+  }
 }
 
 // The king's steps and castlings, out of check (the evasions write the king's steps themselves).
+// Whether a square is attacked with the king lifted is read from one set, computed only when a
+// step or a castling has squares to test: the steps not onto own pieces, f and g for short
+// castling when they are empty, d and c for long castling when d, c and b are.
 ORVANTI_STEP void GenerateKingMoves(Generation& g, Square k) {
   assert(checks.checkCount == 0);
-  position.board[k] = 0;
-  GenerateKingStep(g, k, tables.straightRays[k][0][0]);
-  GenerateKingStep(g, k, tables.straightRays[k][1][0]);
-  const int rightAttacked = GenerateKingStep(g, k, tables.straightRays[k][2][0]);
-  const int leftAttacked = GenerateKingStep(g, k, tables.straightRays[k][3][0]);
-  for (int d = 0; d < 4; ++d) GenerateKingStep(g, k, tables.diagonalRays[k][d][0]);
+  const SquareMap lifted = squareMaps.bit[k];
+  const SquareMap occupied = (position.colourMap[White] | position.colourMap[Black]) & ~lifted;
+  const SquareMap steps = squareMaps.king[k] & ~position.colourMap[g.side];
   const uint8_t rights = history.castlingRights[history.gamePly];
-  const int home = g.side == White ? 0 : 112;  // e1 = 37, e8 = 149
-  const Square e = static_cast<Square>(37 + home);
-  // With the king on e, the steps onto f and d have already tested those squares.
-  const bool atHome = k == e;
-  if (rights & ShortCastleRight(g.side)) {
-    const Square f = static_cast<Square>(38 + home), gSq = static_cast<Square>(39 + home);
-    if (position.board[f] == 0 && position.board[gSq] == 0 &&
-        !Attacked(atHome ? rightAttacked : -1, f, g.enemy) &&
-        !IsAttacked(gSq, g.enemy, checks.enemyAttackers))
-      Append(g, e, gSq, 0, 0, CastleShort);
-  }
-  if (rights & LongCastleRight(g.side)) {
-    const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
-                 b = static_cast<Square>(34 + home);
-    if (position.board[dSq] == 0 && position.board[c] == 0 && position.board[b] == 0 &&
-        !Attacked(atHome ? leftAttacked : -1, dSq, g.enemy) &&
-        !IsAttacked(c, g.enemy, checks.enemyAttackers))
-      Append(g, e, c, 0, 0, CastleLong);
-  }
-  position.board[k] = static_cast<PieceCode>(g.side | King);
+  const int home = g.side == White ? 0 : 56;  // the bit of a1 or a8
+  constexpr SquareMap fg = 0x60, dc = 0x0C, dcb = 0x0E;
+  const SquareMap shortPath =
+      (rights & ShortCastleRight(g.side)) && (occupied & (fg << home)) == 0 ? fg << home : 0;
+  const SquareMap longPath =
+      (rights & LongCastleRight(g.side)) && (occupied & (dcb << home)) == 0 ? dc << home : 0;
+  const SquareMap zone = steps | shortPath | longPath;
+  if (zone == 0) return;
+  Generation lift = g;  // the king of this piece lifted (the side's only one but in edited positions)
+  lift.king = k;
+  const SquareMap attacked = AttackedAroundKing(lift, zone);
+  AppendKingSteps(g, k, steps & ~attacked);
+  const int e = g.side == White ? 37 : 149;  // e1, e8
+  if (shortPath != 0 && (shortPath & attacked) == 0)
+    Append(g, static_cast<Square>(e), static_cast<Square>(e + 2), 0, 0, CastleShort);
+  if (longPath != 0 && (longPath & attacked) == 0)
+    Append(g, static_cast<Square>(e), static_cast<Square>(e - 2), 0, 0, CastleLong);
 }
 
 ORVANTI_STEP void GenerateKingCaptures(Generation& g, Square k) {
