@@ -615,52 +615,69 @@ Move* WriteEvasions(Generation g) {
 
 }  // namespace
 
+namespace {
+
+// Every move out of check, in piece-list order, for the side Side: one copy for each side, so the
+// side's steps, ranks and table rows are constants.
+template <uint8_t Side>
+[[gnu::always_inline]] inline void GenerateOutOfCheck(Generation& g) {
+  g.side = Side;
+  g.enemy = Side ^ 1;
+  g.seventhRank = Side == White ? 7 : 2;
+  const SquareMap pawns = position.pieceMap[Side | Pawn];
+  const SquareMap capturingPawns = CapturingPawns(Side, pawns, PawnCaptureTargets(g));
+  // The pawns with the square ahead empty, those on the start rank with both squares ahead
+  // empty, and those on the rank they promote from (which, like pinned pawns, are generated cell
+  // by cell as before).
+  const SquareMap empty = ~(position.colourMap[White] | position.colourMap[Black]);
+  constexpr bool white = Side == White;
+  const SquareMap pushing = pawns & (white ? empty >> 8 : empty << 8);
+  const SquareMap doublePushing =
+      pushing & (white ? (empty >> 16) & (SquareMap{0xFF} << 8) : (empty << 16) & (SquareMap{0xFF} << 48));
+  const SquareMap promoting = pawns & (white ? SquareMap{0xFF} << 48 : SquareMap{0xFF} << 8);
+  constexpr int ahead = white ? 16 : -16;
+  const int n = position.pieceCount[Side];
+  for (int i = 0; i < n && !Full(g); ++i) {
+    const Square from = position.pieceList[Side][i].square;
+    const PieceCode piece = position.pieceList[Side][i].piece;
+    // A piece carries exactly one type bit; a queen takes both slider steps.
+    if (piece & Pawn) {
+      const SquareMap bit = squareMaps.bit[from];
+      if (checks.pinDirection[from] != 0 || (promoting & bit) != 0) {
+        GeneratePawnMoves(g, from, (capturingPawns & bit) != 0);
+      } else {
+        // Unpinned and not promoting: the steps read from the sets, in the same order.
+        AppendIf(g, (pushing & bit) != 0, from, static_cast<Square>(from + ahead), 0, 0);
+        AppendIf(g, (doublePushing & bit) != 0, from, static_cast<Square>(from + 2 * ahead), 0, DoublePush);
+        if (capturingPawns & bit) GeneratePawnCaptures(g, from, 0xFF, false);
+      }
+    } else if (piece & Knight) {
+      if (checks.pinDirection[from] == 0) GenerateKnightMoves(g, from);
+    } else if (piece & King) {
+      GenerateKingMoves(g, from);
+    } else if (checks.pinDirection[from] == 0) {
+      // Unpinned: every ray open.
+      if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, 0xFF);
+      if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, 0xFF);
+    } else {
+      const unsigned movable = MovableRays(from);
+      if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, movable);
+      if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, movable);
+    }
+  }
+}
+
+}  // namespace
+
 void GenerateMoves(Move*& list, int& count) {
   FindChecksAndPins();
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
   if (checks.checkCount == 0) {
-    const SquareMap pawns = position.pieceMap[g.side | Pawn];
-    const SquareMap capturingPawns = CapturingPawns(g.side, pawns, PawnCaptureTargets(g));
-    // The pawns with the square ahead empty, those on the start rank with both squares ahead
-    // empty, and those on the rank they promote from (which, like pinned pawns, are generated cell
-    // by cell as before).
-    const SquareMap empty = ~(position.colourMap[White] | position.colourMap[Black]);
-    const bool white = g.side == White;
-    const SquareMap pushing = pawns & (white ? empty >> 8 : empty << 8);
-    const SquareMap doublePushing =
-        pushing & (white ? (empty >> 16) & (SquareMap{0xFF} << 8) : (empty << 16) & (SquareMap{0xFF} << 48));
-    const SquareMap promoting = pawns & (white ? SquareMap{0xFF} << 48 : SquareMap{0xFF} << 8);
-    const int ahead = white ? 16 : -16;
-    const int n = position.pieceCount[g.side];
-    for (int i = 0; i < n && !Full(g); ++i) {
-      const Square from = position.pieceList[g.side][i].square;
-      const PieceCode piece = position.pieceList[g.side][i].piece;
-      // A piece carries exactly one type bit; a queen takes both slider steps.
-      if (piece & Pawn) {
-        const SquareMap bit = squareMaps.bit[from];
-        if (checks.pinDirection[from] != 0 || (promoting & bit) != 0) {
-          GeneratePawnMoves(g, from, (capturingPawns & bit) != 0);
-        } else {
-          // Unpinned and not promoting: the steps read from the sets, in the same order.
-          AppendIf(g, (pushing & bit) != 0, from, static_cast<Square>(from + ahead), 0, 0);
-          AppendIf(g, (doublePushing & bit) != 0, from, static_cast<Square>(from + 2 * ahead), 0, DoublePush);
-          if (capturingPawns & bit) GeneratePawnCaptures(g, from, 0xFF, false);
-        }
-      } else if (piece & Knight) {
-        if (checks.pinDirection[from] == 0) GenerateKnightMoves(g, from);
-      } else if (piece & King) {
-        GenerateKingMoves(g, from);
-      } else if (checks.pinDirection[from] == 0) {
-        // Unpinned: every ray open.
-        if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, 0xFF);
-        if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, 0xFF);
-      } else {
-        const unsigned movable = MovableRays(from);
-        if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, movable);
-        if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, movable);
-      }
-    }
+    if (g.side == White)
+      GenerateOutOfCheck<White>(g);
+    else
+      GenerateOutOfCheck<Black>(g);
   } else {
     Move* const end = GenerateEvasions(g);
     if (end == nullptr) {
