@@ -259,9 +259,13 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
   for (int d = 0; d < 4; ++d) {
     if ((movable & (1u << (first + d))) == 0) continue;
     const Square* ray = rays[from][d];
-    for (; position.board[*ray] == 0; ++ray) Append(g, from, *ray, 0, 0, 0);
-    const PieceCode p = position.board[*ray];
-    AppendLanding(g, IsEnemy(g, p), from, *ray, p);
+    // Indexed from the ray's start, so the list's write position moves once a ray.
+    int j = 0;
+    Square to = ray[0];
+    for (; position.board[to] == 0; to = ray[++j]) Store(g.next + j, from, to, 0, 0, 0);
+    g.next += j;
+    const PieceCode p = position.board[to];
+    AppendLanding(g, IsEnemy(g, p), from, to, p);
   }
 }
 
@@ -634,7 +638,9 @@ template <uint8_t Side>
   const SquareMap pushing = pawns & (white ? empty >> 8 : empty << 8);
   const SquareMap doublePushing =
       pushing & (white ? (empty >> 16) & (SquareMap{0xFF} << 8) : (empty << 16) & (SquareMap{0xFF} << 48));
-  const SquareMap promoting = pawns & (white ? SquareMap{0xFF} << 48 : SquareMap{0xFF} << 8);
+  // Pinned, promoting or next to the en-passant square: generated cell by cell.
+  SquareMap special = pawns & (checks.pinned | (white ? SquareMap{0xFF} << 48 : SquareMap{0xFF} << 8));
+  if (g.enPassant != NoEnPassant) special |= CapturingPawns(Side, pawns, squareMaps.bit[g.enPassant]);
   constexpr int ahead = white ? 16 : -16;
   const int n = position.pieceCount[Side];
   for (int i = 0; i < n && !Full(g); ++i) {
@@ -643,13 +649,26 @@ template <uint8_t Side>
     // A piece carries exactly one type bit; a queen takes both slider steps.
     if (piece & Pawn) {
       const SquareMap bit = squareMaps.bit[from];
-      if (checks.pinDirection[from] != 0 || (promoting & bit) != 0) {
+      if (special & bit) {
         GeneratePawnMoves(g, from, (capturingPawns & bit) != 0);
       } else {
-        // Unpinned and not promoting: the steps read from the sets, in the same order.
-        AppendIf(g, (pushing & bit) != 0, from, static_cast<Square>(from + ahead), 0, 0);
-        AppendIf(g, (doublePushing & bit) != 0, from, static_cast<Square>(from + 2 * ahead), 0, DoublePush);
-        if (capturingPawns & bit) GeneratePawnCaptures(g, from, 0xFF, false);
+        // Unpinned, not promoting, no en passant: the steps read from the sets, in the same order.
+        // A step's word is from in both square fields plus the step in the destination's.
+        const uint64_t both = uint64_t{from} * 0x10001;
+        const uint64_t one = both + (uint64_t(int64_t{ahead}) << 16);
+        const uint64_t two = both + (uint64_t(int64_t{2 * ahead}) << 16) + (uint64_t{DoublePush} << 48);
+        std::memcpy(static_cast<void*>(g.next), &one, sizeof one);
+        g.next += (pushing & bit) != 0;
+        std::memcpy(static_cast<void*>(g.next), &two, sizeof two);
+        g.next += (doublePushing & bit) != 0;
+        if (capturingPawns & bit) {
+          // Only enemy pieces to take, each kept by its cell.
+          constexpr int16_t first = pawnCaptureSteps[Side][0], second = pawnCaptureSteps[Side][1];
+          const Square t0 = static_cast<Square>(from + first), t1 = static_cast<Square>(from + second);
+          const PieceCode p0 = position.board[t0], p1 = position.board[t1];
+          AppendLanding(g, IsEnemy(g, p0), from, t0, p0);
+          AppendLanding(g, IsEnemy(g, p1), from, t1, p1);
+        }
       }
     } else if (piece & Knight) {
       if (checks.pinDirection[from] == 0) GenerateKnightMoves(g, from);
