@@ -251,22 +251,35 @@ ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from, SquareMap e
   }
 }
 
-// Each ray ends with 0, a border cell, where the walk stops like on an own piece. first is the
-// bit (MovableRays) of the rays' first direction.
-template <int Capacity>
-ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardCells][4][Capacity], int first,
-                                      Square from, unsigned movable) {
-  for (int d = 0; d < 4; ++d) {
-    if ((movable & (1u << (first + d))) == 0) continue;
-    const Square* ray = rays[from][d];
-    // Indexed from the ray's start, so the list's write position moves once a ray.
-    int j = 0;
-    Square to = ray[0];
-    for (; position.board[to] == 0; to = ray[++j]) Store(g.next + j, from, to, 0, 0, 0);
-    g.next += j;
-    const PieceCode p = position.board[to];
-    AppendLanding(g, IsEnemy(g, p), from, to, p);
+// A slider's moves along one step direction, walked on the cells: the empty squares, nearest
+// first, then the first occupied cell, a capture when it holds an enemy piece (a border cell or
+// an own piece ends the walk without a move). A move's word follows from the one before it by the
+// step in its destination field.
+template <int Step>
+ORVANTI_STEP void AppendRayWalk(Generation& g, Square from) {
+  constexpr uint64_t stepWord = uint64_t(int64_t{Step}) << 16;  // the destinations stay above 0
+  uint64_t word = uint64_t{from} * 0x10001 + stepWord;
+  int cell = from + Step;
+  PieceCode p;
+  while ((p = position.board[cell]) == 0) {
+    std::memcpy(static_cast<void*>(g.next++), &word, sizeof word);
+    word += stepWord;
+    cell += Step;
   }
+  word |= landing.word[g.side][p];
+  std::memcpy(static_cast<void*>(g.next), &word, sizeof word);
+  g.next += IsEnemy(g, p);
+}
+
+// The same along the four directions of a slider kind (First: the bit of MovableRays of its
+// first step) that movable allows, in the order of the steps.
+template <int First>
+ORVANTI_STEP void AppendSliderWalks(Generation& g, Square from, unsigned movable) {
+  constexpr const int16_t (&steps)[4] = First == 0 ? diagonalSteps : straightSteps;
+  if (movable & (1u << (First + 0))) AppendRayWalk<steps[0]>(g, from);
+  if (movable & (1u << (First + 1))) AppendRayWalk<steps[1]>(g, from);
+  if (movable & (1u << (First + 2))) AppendRayWalk<steps[2]>(g, from);
+  if (movable & (1u << (First + 3))) AppendRayWalk<steps[3]>(g, from);
 }
 
 // The capture along one ray (index Ray of squareMaps.ray and bit of MovableRays; Up: its squares
@@ -676,12 +689,12 @@ template <uint8_t Side>
       GenerateKingMoves(g, from);
     } else if (checks.pinDirection[from] == 0) {
       // Unpinned: every ray open.
-      if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, 0xFF);
-      if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, 0xFF);
+      if (piece & BishopOrQueen) AppendSliderWalks<0>(g, from, 0xFF);
+      if (piece & RookOrQueen) AppendSliderWalks<4>(g, from, 0xFF);
     } else {
       const unsigned movable = MovableRays(from);
-      if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, movable);
-      if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, movable);
+      if (piece & BishopOrQueen) AppendSliderWalks<0>(g, from, movable);
+      if (piece & RookOrQueen) AppendSliderWalks<4>(g, from, movable);
     }
   }
 }
