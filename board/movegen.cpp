@@ -231,9 +231,30 @@ ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
   GeneratePawnCaptures(g, p, movable, promotes);
 }
 
+// A step by Offset onto the cell, kept when the piece may land there (CaptureOnly: when it holds
+// an enemy piece); both: from in both square fields of the word. A border cell holds no piece
+// either side may land on.
+template <int Offset, bool CaptureOnly = false>
+ORVANTI_STEP void AppendJump(Generation& g, Square from, uint64_t both) {
+  const PieceCode p = position.board[from + Offset];
+  const uint64_t word = (both + (uint64_t(int64_t{Offset}) << 16)) | landing.word[g.side][p];
+  std::memcpy(static_cast<void*>(g.next), &word, sizeof word);
+  g.next += CaptureOnly ? landing.captures[g.side][p] : landing.mayLandOn[g.side][p];
+}
+
+// The eight jumps in the order of knightOffsets, each word from the square's word in both fields
+// plus the offset in the destination's (the board's two border rows and columns keep every jump
+// on a cell).
 ORVANTI_STEP void GenerateKnightMoves(Generation& g, Square from) {
-  for (const Square* t = tables.knightTargets[from]; *t != 0; ++t)
-    AppendStep(g, from, *t, position.board[*t]);
+  const uint64_t both = uint64_t{from} * 0x10001;
+  AppendJump<knightOffsets[0]>(g, from, both);
+  AppendJump<knightOffsets[1]>(g, from, both);
+  AppendJump<knightOffsets[2]>(g, from, both);
+  AppendJump<knightOffsets[3]>(g, from, both);
+  AppendJump<knightOffsets[4]>(g, from, both);
+  AppendJump<knightOffsets[5]>(g, from, both);
+  AppendJump<knightOffsets[6]>(g, from, both);
+  AppendJump<knightOffsets[7]>(g, from, both);
 }
 
 // The captures of a knight with enemy pieces on its jumps (enemies): one such piece, the common
@@ -256,9 +277,9 @@ ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from, SquareMap e
 // an own piece ends the walk without a move). A move's word follows from the one before it by the
 // step in its destination field.
 template <int Step>
-ORVANTI_STEP void AppendRayWalk(Generation& g, Square from) {
+ORVANTI_STEP void AppendRayWalk(Generation& g, Square from, uint64_t both) {
   constexpr uint64_t stepWord = uint64_t(int64_t{Step}) << 16;  // the destinations stay above 0
-  uint64_t word = uint64_t{from} * 0x10001 + stepWord;
+  uint64_t word = both + stepWord;
   int cell = from + Step;
   PieceCode p;
   while ((p = position.board[cell]) == 0) {
@@ -272,14 +293,14 @@ ORVANTI_STEP void AppendRayWalk(Generation& g, Square from) {
 }
 
 // The same along the four directions of a slider kind (First: the bit of MovableRays of its
-// first step) that movable allows, in the order of the steps.
+// first step) that movable allows, in the order of the steps; both: from in both square fields.
 template <int First>
-ORVANTI_STEP void AppendSliderWalks(Generation& g, Square from, unsigned movable) {
+ORVANTI_STEP void AppendSliderWalks(Generation& g, Square from, uint64_t both, unsigned movable) {
   constexpr const int16_t (&steps)[4] = First == 0 ? diagonalSteps : straightSteps;
-  if (movable & (1u << (First + 0))) AppendRayWalk<steps[0]>(g, from);
-  if (movable & (1u << (First + 1))) AppendRayWalk<steps[1]>(g, from);
-  if (movable & (1u << (First + 2))) AppendRayWalk<steps[2]>(g, from);
-  if (movable & (1u << (First + 3))) AppendRayWalk<steps[3]>(g, from);
+  if (movable & (1u << (First + 0))) AppendRayWalk<steps[0]>(g, from, both);
+  if (movable & (1u << (First + 1))) AppendRayWalk<steps[1]>(g, from, both);
+  if (movable & (1u << (First + 2))) AppendRayWalk<steps[2]>(g, from, both);
+  if (movable & (1u << (First + 3))) AppendRayWalk<steps[3]>(g, from, both);
 }
 
 // The capture along one ray (index Ray of squareMaps.ray and bit of MovableRays; Up: its squares
@@ -328,7 +349,36 @@ ORVANTI_STEP void AppendSliderCaptures(Generation& g, Square from, SquareMap cap
   }
 }
 
-ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g, SquareMap zone);
+// The squares of zone the enemy attacks with the king on k lifted, from the square sets: only the
+// enemy pieces that reach zone at all are looked at (found from the lines, jumps and steps through
+// zone's squares); its pawns by two shifts.
+ORVANTI_STEP SquareMap AttackedInZone(const Generation& g, Square k, SquareMap zone) {
+  constexpr SquareMap fileA = 0x0101010101010101ull, fileH = fileA << 7;
+  const SquareMap* of = position.pieceMap + g.enemy;
+  const SquareMap pawns = of[Pawn];
+  SquareMap attacked = g.enemy == White ? ((pawns << 9) & ~fileA) | ((pawns << 7) & ~fileH)
+                                        : ((pawns >> 7) & ~fileA) | ((pawns >> 9) & ~fileH);
+  SquareMap diagonal = 0, straight = 0, jumps = 0, steps = 0;
+  for (SquareMap z = zone; z != 0; z &= z - 1) {
+    const Square s = LowestSquare(z);
+    diagonal |= squareMaps.diagonalLines[s];
+    straight |= squareMaps.straightLines[s];
+    jumps |= squareMaps.knight[s];
+    steps |= squareMaps.king[s];
+  }
+  for (SquareMap m = of[Knight] & jumps; m != 0; m &= m - 1) attacked |= squareMaps.knight[LowestSquare(m)];
+  for (SquareMap m = of[King] & steps; m != 0; m &= m - 1) attacked |= squareMaps.king[LowestSquare(m)];
+  const SquareMap occupied = (position.colourMap[White] | position.colourMap[Black]) & ~squareMaps.bit[k];
+  for (SquareMap m = (of[Bishop] | of[Queen]) & diagonal; m != 0; m &= m - 1) {
+    const Square s = LowestSquare(m);
+    const SquareMap bit = m & (0 - m);
+    attacked |= LineReach(occupied, squareMaps.ray[s][0] | squareMaps.ray[s][3], bit) |
+                LineReach(occupied, squareMaps.ray[s][1] | squareMaps.ray[s][2], bit);
+  }
+  for (SquareMap m = (of[Rook] | of[Queen]) & straight; m != 0; m &= m - 1)
+    attacked |= StraightReach(occupied, std::countr_zero(m));
+  return attacked & zone;
+}
 
 // The place of a king step in the order of the king's moves (straight steps, then diagonal ones),
 // by the step in square bits plus 9.
@@ -396,9 +446,7 @@ ORVANTI_STEP void GenerateKingMoves(Generation& g, Square k) {
       (rights & LongCastleRight(g.side)) && (occupied & (dcb << home)) == 0 ? dc << home : 0;
   const SquareMap zone = steps | shortPath | longPath;
   if (zone == 0) return;
-  Generation lift = g;  // the king of this piece lifted (the side's only one but in edited positions)
-  lift.king = k;
-  const SquareMap attacked = AttackedAroundKing(lift, zone);
+  const SquareMap attacked = AttackedInZone(g, k, zone);
   AppendKingSteps(g, k, steps & ~attacked);
   const int e = g.side == White ? 37 : 149;  // e1, e8
   if (shortPath != 0 && (shortPath & attacked) == 0)
@@ -635,8 +683,9 @@ Move* WriteEvasions(Generation g) {
 namespace {
 
 // Every move out of check, in piece-list order, for the side Side: one copy for each side, so the
-// side's steps, ranks and table rows are constants.
-template <uint8_t Side>
+// side's steps, ranks and table rows are constants. MayRunFull: the list is tested for running
+// full before each piece (else the side cannot have enough moves to fill it).
+template <uint8_t Side, bool MayRunFull>
 [[gnu::always_inline]] inline void GenerateOutOfCheck(Generation& g) {
   g.side = Side;
   g.enemy = Side ^ 1;
@@ -656,7 +705,7 @@ template <uint8_t Side>
   if (g.enPassant != NoEnPassant) special |= CapturingPawns(Side, pawns, squareMaps.bit[g.enPassant]);
   constexpr int ahead = white ? 16 : -16;
   const int n = position.pieceCount[Side];
-  for (int i = 0; i < n && !Full(g); ++i) {
+  for (int i = 0; i < n && !(MayRunFull && Full(g)); ++i) {
     const Square from = position.pieceList[Side][i].square;
     const PieceCode piece = position.pieceList[Side][i].piece;
     // A piece carries exactly one type bit; a queen takes both slider steps.
@@ -676,11 +725,8 @@ template <uint8_t Side>
         g.next += (doublePushing & bit) != 0;
         if (capturingPawns & bit) {
           // Only enemy pieces to take, each kept by its cell.
-          constexpr int16_t first = pawnCaptureSteps[Side][0], second = pawnCaptureSteps[Side][1];
-          const Square t0 = static_cast<Square>(from + first), t1 = static_cast<Square>(from + second);
-          const PieceCode p0 = position.board[t0], p1 = position.board[t1];
-          AppendLanding(g, IsEnemy(g, p0), from, t0, p0);
-          AppendLanding(g, IsEnemy(g, p1), from, t1, p1);
+          AppendJump<pawnCaptureSteps[Side][0], true>(g, from, both);
+          AppendJump<pawnCaptureSteps[Side][1], true>(g, from, both);
         }
       }
     } else if (piece & Knight) {
@@ -689,15 +735,29 @@ template <uint8_t Side>
       GenerateKingMoves(g, from);
     } else if (checks.pinDirection[from] == 0) {
       // Unpinned: every ray open.
-      if (piece & BishopOrQueen) AppendSliderWalks<0>(g, from, 0xFF);
-      if (piece & RookOrQueen) AppendSliderWalks<4>(g, from, 0xFF);
+      const uint64_t both = uint64_t{from} * 0x10001;
+      if (piece & BishopOrQueen) AppendSliderWalks<0>(g, from, both, 0xFF);
+      if (piece & RookOrQueen) AppendSliderWalks<4>(g, from, both, 0xFF);
     } else {
       const unsigned movable = MovableRays(from);
-      if (piece & BishopOrQueen) AppendSliderWalks<0>(g, from, movable);
-      if (piece & RookOrQueen) AppendSliderWalks<4>(g, from, movable);
+      const uint64_t both = uint64_t{from} * 0x10001;
+      if (piece & BishopOrQueen) AppendSliderWalks<0>(g, from, both, movable);
+      if (piece & RookOrQueen) AppendSliderWalks<4>(g, from, both, movable);
     }
   }
 }
+
+// A side with more than two queens, which may fill a list: out of line, as it hardly ever plays.
+template <uint8_t Side>
+[[gnu::noinline]] Move* GenerateWithManyQueens(Generation g) {
+  GenerateOutOfCheck<Side, true>(g);
+  return g.next;
+}
+
+// Most moves a piece keeps: a queen 27, a rook 14, a bishop 13, a pawn 12 (four promotions onto
+// each of three squares), a king 10 (castlings included), a knight 8. With two queens at most a
+// side cannot fill a list.
+static_assert(2 * 27 + (MaxPiecesPerColour - 2) * 14 <= MoveBlockCapacity);
 
 }  // namespace
 
@@ -706,10 +766,14 @@ void GenerateMoves(Move*& list, int& count) {
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
   if (checks.checkCount == 0) {
-    if (g.side == White)
-      GenerateOutOfCheck<White>(g);
+    const SquareMap queens = position.pieceMap[g.side | Queen];
+    const SquareMap others = queens & (queens - 1);
+    if ((others & (others - 1)) != 0)
+      g.next = g.side == White ? GenerateWithManyQueens<White>(g) : GenerateWithManyQueens<Black>(g);
+    else if (g.side == White)
+      GenerateOutOfCheck<White, false>(g);
     else
-      GenerateOutOfCheck<Black>(g);
+      GenerateOutOfCheck<Black, false>(g);
   } else {
     Move* const end = GenerateEvasions(g);
     if (end == nullptr) {
