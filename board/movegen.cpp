@@ -236,7 +236,7 @@ ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
 // either side may land on.
 template <int Offset, bool CaptureOnly = false>
 ORVANTI_STEP void AppendJump(Generation& g, Square from, uint64_t both) {
-  const PieceCode p = position.board[from + Offset];
+  const PieceCode p = position.board[std::ptrdiff_t{from} + Offset];
   const uint64_t word = (both + (uint64_t(int64_t{Offset}) << 16)) | landing.word[g.side][p];
   std::memcpy(static_cast<void*>(g.next), &word, sizeof word);
   g.next += CaptureOnly ? landing.captures[g.side][p] : landing.mayLandOn[g.side][p];
@@ -280,7 +280,7 @@ template <int Step>
 ORVANTI_STEP void AppendRayWalk(Generation& g, Square from, uint64_t both) {
   constexpr uint64_t stepWord = uint64_t(int64_t{Step}) << 16;  // the destinations stay above 0
   uint64_t word = both + stepWord;
-  int cell = from + Step;
+  std::ptrdiff_t cell = std::ptrdiff_t{from} + Step;
   PieceCode p;
   while ((p = position.board[cell]) == 0) {
     std::memcpy(static_cast<void*>(g.next++), &word, sizeof word);
@@ -708,9 +708,10 @@ template <uint8_t Side, bool MayRunFull>
   for (int i = 0; i < n && !(MayRunFull && Full(g)); ++i) {
     const Square from = position.pieceList[Side][i].square;
     const PieceCode piece = position.pieceList[Side][i].piece;
+    const std::size_t cell = from;  // a 64-bit index for the tables by cell
     // A piece carries exactly one type bit; a queen takes both slider steps.
     if (piece & Pawn) {
-      const SquareMap bit = squareMaps.bit[from];
+      const SquareMap bit = squareMaps.bit[cell];
       if (special & bit) {
         GeneratePawnMoves(g, from, (capturingPawns & bit) != 0);
       } else {
@@ -730,10 +731,10 @@ template <uint8_t Side, bool MayRunFull>
         }
       }
     } else if (piece & Knight) {
-      if (checks.pinDirection[from] == 0) GenerateKnightMoves(g, from);
+      if (checks.pinDirection[cell] == 0) GenerateKnightMoves(g, from);
     } else if (piece & King) {
       GenerateKingMoves(g, from);
-    } else if (checks.pinDirection[from] == 0) {
+    } else if (checks.pinDirection[cell] == 0) {
       // Unpinned: every ray open.
       const uint64_t both = uint64_t{from} * 0x10001;
       if (piece & BishopOrQueen) AppendSliderWalks<0>(g, from, both, 0xFF);
