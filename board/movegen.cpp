@@ -126,12 +126,6 @@ ORVANTI_STEP unsigned MovableRays(Square from) { return pinTable.movable[checks.
 ORVANTI_STEP unsigned PawnCaptureRay(uint8_t side, int i) { return 1u << (side == White ? i : 2 + i); }
 constexpr unsigned FileRay = 16;
 
-// A step onto a cell holding p: a quiet move when it is empty, a capture of an enemy piece,
-// nothing on an own piece or a border cell.
-ORVANTI_STEP void AppendStep(Generation& g, Square from, Square to, PieceCode p) {
-  AppendLanding(g, landing.mayLandOn[g.side][p], from, to, p);
-}
-
 // Queen, knight, rook, bishop: the order the search sees them in.
 ORVANTI_STEP void AppendPromotions(Generation& g, Square from, Square to, PieceCode captured, uint8_t kind) {
   Append(g, from, to, captured, static_cast<PieceCode>(g.side | Queen), kind);
