@@ -126,12 +126,6 @@ ORVANTI_STEP unsigned MovableRays(Square from) { return pinTable.movable[checks.
 ORVANTI_STEP unsigned PawnCaptureRay(uint8_t side, int i) { return 1u << (side == White ? i : 2 + i); }
 constexpr unsigned FileRay = 16;
 
-// A step onto a cell holding p: a quiet move when it is empty, a capture of an enemy piece,
-// nothing on an own piece or a border cell.
-ORVANTI_STEP void AppendStep(Generation& g, Square from, Square to, PieceCode p) {
-  AppendLanding(g, landing.mayLandOn[g.side][p], from, to, p);
-}
-
 // Queen, knight, rook, bishop: the order the search sees them in.
 ORVANTI_STEP void AppendPromotions(Generation& g, Square from, Square to, PieceCode captured, uint8_t kind) {
   Append(g, from, to, captured, static_cast<PieceCode>(g.side | Queen), kind);
@@ -231,9 +225,30 @@ ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
   GeneratePawnCaptures(g, p, movable, promotes);
 }
 
+// A step by Offset onto the cell, kept when the piece may land there (CaptureOnly: when it holds
+// an enemy piece); both: from in both square fields of the word. A border cell holds no piece
+// either side may land on.
+template <int Offset, bool CaptureOnly = false>
+ORVANTI_STEP void AppendJump(Generation& g, Square from, uint64_t both) {
+  const PieceCode p = position.board[std::ptrdiff_t{from} + Offset];
+  const uint64_t word = (both + (uint64_t(int64_t{Offset}) << 16)) | landing.word[g.side][p];
+  std::memcpy(static_cast<void*>(g.next), &word, sizeof word);
+  g.next += CaptureOnly ? landing.captures[g.side][p] : landing.mayLandOn[g.side][p];
+}
+
+// The eight jumps in the order of knightOffsets, each word from the square's word in both fields
+// plus the offset in the destination's (the board's two border rows and columns keep every jump
+// on a cell).
 ORVANTI_STEP void GenerateKnightMoves(Generation& g, Square from) {
-  for (const Square* t = tables.knightTargets[from]; *t != 0; ++t)
-    AppendStep(g, from, *t, position.board[*t]);
+  const uint64_t both = uint64_t{from} * 0x10001;
+  AppendJump<knightOffsets[0]>(g, from, both);
+  AppendJump<knightOffsets[1]>(g, from, both);
+  AppendJump<knightOffsets[2]>(g, from, both);
+  AppendJump<knightOffsets[3]>(g, from, both);
+  AppendJump<knightOffsets[4]>(g, from, both);
+  AppendJump<knightOffsets[5]>(g, from, both);
+  AppendJump<knightOffsets[6]>(g, from, both);
+  AppendJump<knightOffsets[7]>(g, from, both);
 }
 
 // The captures of a knight with enemy pieces on its jumps (enemies): one such piece, the common
@@ -251,18 +266,35 @@ ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from, SquareMap e
   }
 }
 
-// Each ray ends with 0, a border cell, where the walk stops like on an own piece. first is the
-// bit (MovableRays) of the rays' first direction.
-template <int Capacity>
-ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardCells][4][Capacity], int first,
-                                      Square from, unsigned movable) {
-  for (int d = 0; d < 4; ++d) {
-    if ((movable & (1u << (first + d))) == 0) continue;
-    const Square* ray = rays[from][d];
-    for (; position.board[*ray] == 0; ++ray) Append(g, from, *ray, 0, 0, 0);
-    const PieceCode p = position.board[*ray];
-    AppendLanding(g, IsEnemy(g, p), from, *ray, p);
+// A slider's moves along one step direction, walked on the cells: the empty squares, nearest
+// first, then the first occupied cell, a capture when it holds an enemy piece (a border cell or
+// an own piece ends the walk without a move). A move's word follows from the one before it by the
+// step in its destination field.
+template <int Step>
+ORVANTI_STEP void AppendRayWalk(Generation& g, Square from, uint64_t both) {
+  constexpr uint64_t stepWord = uint64_t(int64_t{Step}) << 16;  // the destinations stay above 0
+  uint64_t word = both + stepWord;
+  std::ptrdiff_t cell = std::ptrdiff_t{from} + Step;
+  PieceCode p;
+  while ((p = position.board[cell]) == 0) {
+    std::memcpy(static_cast<void*>(g.next++), &word, sizeof word);
+    word += stepWord;
+    cell += Step;
   }
+  word |= landing.word[g.side][p];
+  std::memcpy(static_cast<void*>(g.next), &word, sizeof word);
+  g.next += IsEnemy(g, p);
+}
+
+// The same along the four directions of a slider kind (First: the bit of MovableRays of its
+// first step) that movable allows, in the order of the steps; both: from in both square fields.
+template <int First>
+ORVANTI_STEP void AppendSliderWalks(Generation& g, Square from, uint64_t both, unsigned movable) {
+  constexpr const int16_t (&steps)[4] = First == 0 ? diagonalSteps : straightSteps;
+  if (movable & (1u << (First + 0))) AppendRayWalk<steps[0]>(g, from, both);
+  if (movable & (1u << (First + 1))) AppendRayWalk<steps[1]>(g, from, both);
+  if (movable & (1u << (First + 2))) AppendRayWalk<steps[2]>(g, from, both);
+  if (movable & (1u << (First + 3))) AppendRayWalk<steps[3]>(g, from, both);
 }
 
 // The capture along one ray (index Ray of squareMaps.ray and bit of MovableRays; Up: its squares
@@ -311,51 +343,110 @@ ORVANTI_STEP void AppendSliderCaptures(Generation& g, Square from, SquareMap cap
   }
 }
 
-// One king step out of check with the king lifted. Returns the answer of the attack test, or -1
-// when the step lands on an own piece.
-ORVANTI_STEP int GenerateKingStep(Generation& g, Square k, Square to) {
-  const PieceCode p = position.board[to];  // to is 0, a border cell, at the edge
-  if (p != 0 && !IsEnemy(g, p)) return -1;
-  const bool attacked = IsAttacked(to, g.enemy, checks.enemyAttackers);
-  AppendIf(g, !attacked, k, to, p, p != 0 ? Capture : 0);
-  return attacked;
+// The squares of zone the enemy attacks with the king on k lifted, from the square sets: only the
+// enemy pieces that reach zone at all are looked at (found from the lines, jumps and steps through
+// zone's squares); its pawns by two shifts.
+ORVANTI_STEP SquareMap AttackedInZone(const Generation& g, Square k, SquareMap zone) {
+  constexpr SquareMap fileA = 0x0101010101010101ull, fileH = fileA << 7;
+  const SquareMap* of = position.pieceMap + g.enemy;
+  const SquareMap pawns = of[Pawn];
+  SquareMap attacked = g.enemy == White ? ((pawns << 9) & ~fileA) | ((pawns << 7) & ~fileH)
+                                        : ((pawns >> 7) & ~fileA) | ((pawns >> 9) & ~fileH);
+  SquareMap diagonal = 0, straight = 0, jumps = 0, steps = 0;
+  for (SquareMap z = zone; z != 0; z &= z - 1) {
+    const Square s = LowestSquare(z);
+    diagonal |= squareMaps.diagonalLines[s];
+    straight |= squareMaps.straightLines[s];
+    jumps |= squareMaps.knight[s];
+    steps |= squareMaps.king[s];
+  }
+  for (SquareMap m = of[Knight] & jumps; m != 0; m &= m - 1) attacked |= squareMaps.knight[LowestSquare(m)];
+  for (SquareMap m = of[King] & steps; m != 0; m &= m - 1) attacked |= squareMaps.king[LowestSquare(m)];
+  const SquareMap occupied = (position.colourMap[White] | position.colourMap[Black]) & ~squareMaps.bit[k];
+  for (SquareMap m = (of[Bishop] | of[Queen]) & diagonal; m != 0; m &= m - 1) {
+    const Square s = LowestSquare(m);
+    const SquareMap bit = m & (0 - m);
+    attacked |= LineReach(occupied, squareMaps.ray[s][0] | squareMaps.ray[s][3], bit) |
+                LineReach(occupied, squareMaps.ray[s][1] | squareMaps.ray[s][2], bit);
+  }
+  for (SquareMap m = (of[Rook] | of[Queen]) & straight; m != 0; m &= m - 1)
+    attacked |= StraightReach(occupied, std::countr_zero(m));
+  return attacked & zone;
 }
 
-// An attack test already made by a king step, or a new one.
-ORVANTI_STEP bool Attacked(int known, Square square, uint8_t byColour) {
-  return known >= 0 ? known != 0 : IsAttacked(square, byColour, checks.enemyAttackers);
+// The place of a king step in the order of the king's moves (straight steps, then diagonal ones),
+// by the step in square bits plus 9.
+struct KingStepPlaces {
+  uint8_t place[19];
+};
+
+constexpr KingStepPlaces MakeKingStepPlaces() {
+  KingStepPlaces t{};
+  for (int d = 0; d < 8; ++d) {
+    const int step = d < 4 ? straightSteps[d] : diagonalSteps[d - 4];
+    const int rank = step > 8 ? 1 : step < -8 ? -1 : 0;
+    t.place[8 * rank + (step - 16 * rank) + 9] = static_cast<uint8_t>(d);
+  }
+  return t;
+}
+
+constexpr KingStepPlaces kingStepPlaces = MakeKingStepPlaces();
+
+// The king's steps onto free (squares of its steps), in the order of the king's moves. Mostly one
+// step at most is free, which needs no order; two are put in order by their places.
+ORVANTI_STEP void AppendKingSteps(Generation& g, Square k, SquareMap free) {
+  if ((free & (free - 1)) == 0) {
+    if (free == 0) return;
+    const Square to = LowestSquare(free);
+    AppendLanding(g, true, k, to, position.board[to]);
+    return;
+  }
+  const SquareMap rest = free & (free - 1);
+  if ((rest & (rest - 1)) == 0) {
+    const int b = BitOf(k);
+    const int low = std::countr_zero(free), high = std::countr_zero(rest);
+    const bool swap = kingStepPlaces.place[low - b + 9] > kingStepPlaces.place[high - b + 9];
+    const Square first = squareMaps.squareOfBit[swap ? high : low];
+    const Square second = squareMaps.squareOfBit[swap ? low : high];
+    AppendLanding(g, true, k, first, position.board[first]);
+    AppendLanding(g, true, k, second, position.board[second]);
+    return;
+  }
+  for (int d = 0; d < 4; ++d) {
+    const Square to = tables.straightRays[k][d][0];  // 0, a border cell without a bit, at the edge
+    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
+  }
+  for (int d = 0; d < 4; ++d) {
+    const Square to = tables.diagonalRays[k][d][0];
+    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
+  }
 }
 
 // The king's steps and castlings, out of check (the evasions write the king's steps themselves).
+// Whether a square is attacked with the king lifted is read from one set, computed only when a
+// step or a castling has squares to test: the steps not onto own pieces, f and g for short
+// castling when they are empty, d and c for long castling when d, c and b are.
 ORVANTI_STEP void GenerateKingMoves(Generation& g, Square k) {
   assert(checks.checkCount == 0);
-  position.board[k] = 0;
-  GenerateKingStep(g, k, tables.straightRays[k][0][0]);
-  GenerateKingStep(g, k, tables.straightRays[k][1][0]);
-  const int rightAttacked = GenerateKingStep(g, k, tables.straightRays[k][2][0]);
-  const int leftAttacked = GenerateKingStep(g, k, tables.straightRays[k][3][0]);
-  for (int d = 0; d < 4; ++d) GenerateKingStep(g, k, tables.diagonalRays[k][d][0]);
+  const SquareMap lifted = squareMaps.bit[k];
+  const SquareMap occupied = (position.colourMap[White] | position.colourMap[Black]) & ~lifted;
+  const SquareMap steps = squareMaps.king[k] & ~position.colourMap[g.side];
   const uint8_t rights = history.castlingRights[history.gamePly];
-  const int home = g.side == White ? 0 : 112;  // e1 = 37, e8 = 149
-  const Square e = static_cast<Square>(37 + home);
-  // With the king on e, the steps onto f and d have already tested those squares.
-  const bool atHome = k == e;
-  if (rights & ShortCastleRight(g.side)) {
-    const Square f = static_cast<Square>(38 + home), gSq = static_cast<Square>(39 + home);
-    if (position.board[f] == 0 && position.board[gSq] == 0 &&
-        !Attacked(atHome ? rightAttacked : -1, f, g.enemy) &&
-        !IsAttacked(gSq, g.enemy, checks.enemyAttackers))
-      Append(g, e, gSq, 0, 0, CastleShort);
-  }
-  if (rights & LongCastleRight(g.side)) {
-    const Square dSq = static_cast<Square>(36 + home), c = static_cast<Square>(35 + home),
-                 b = static_cast<Square>(34 + home);
-    if (position.board[dSq] == 0 && position.board[c] == 0 && position.board[b] == 0 &&
-        !Attacked(atHome ? leftAttacked : -1, dSq, g.enemy) &&
-        !IsAttacked(c, g.enemy, checks.enemyAttackers))
-      Append(g, e, c, 0, 0, CastleLong);
-  }
-  position.board[k] = static_cast<PieceCode>(g.side | King);
+  const int home = g.side == White ? 0 : 56;  // the bit of a1 or a8
+  constexpr SquareMap fg = 0x60, dc = 0x0C, dcb = 0x0E;
+  const SquareMap shortPath =
+      (rights & ShortCastleRight(g.side)) && (occupied & (fg << home)) == 0 ? fg << home : 0;
+  const SquareMap longPath =
+      (rights & LongCastleRight(g.side)) && (occupied & (dcb << home)) == 0 ? dc << home : 0;
+  const SquareMap zone = steps | shortPath | longPath;
+  if (zone == 0) return;
+  const SquareMap attacked = AttackedInZone(g, k, zone);
+  AppendKingSteps(g, k, steps & ~attacked);
+  const int e = g.side == White ? 37 : 149;  // e1, e8
+  if (shortPath != 0 && (shortPath & attacked) == 0)
+    Append(g, static_cast<Square>(e), static_cast<Square>(e + 2), 0, 0, CastleShort);
+  if (longPath != 0 && (longPath & attacked) == 0)
+    Append(g, static_cast<Square>(e), static_cast<Square>(e - 2), 0, 0, CastleLong);
 }
 
 ORVANTI_STEP void GenerateKingCaptures(Generation& g, Square k) {
@@ -583,52 +674,101 @@ Move* WriteEvasions(Generation g) {
 
 }  // namespace
 
+namespace {
+
+// Every move out of check, in piece-list order, for the side Side: one copy for each side, so the
+// side's steps, ranks and table rows are constants. MayRunFull: the list is tested for running
+// full before each piece (else the side cannot have enough moves to fill it).
+template <uint8_t Side, bool MayRunFull>
+[[gnu::always_inline]] inline void GenerateOutOfCheck(Generation& g) {
+  g.side = Side;
+  g.enemy = Side ^ 1;
+  g.seventhRank = Side == White ? 7 : 2;
+  const SquareMap pawns = position.pieceMap[Side | Pawn];
+  const SquareMap capturingPawns = CapturingPawns(Side, pawns, PawnCaptureTargets(g));
+  // The pawns with the square ahead empty, those on the start rank with both squares ahead
+  // empty, and those on the rank they promote from (which, like pinned pawns, are generated cell
+  // by cell as before).
+  const SquareMap empty = ~(position.colourMap[White] | position.colourMap[Black]);
+  constexpr bool white = Side == White;
+  const SquareMap pushing = pawns & (white ? empty >> 8 : empty << 8);
+  const SquareMap doublePushing =
+      pushing & (white ? (empty >> 16) & (SquareMap{0xFF} << 8) : (empty << 16) & (SquareMap{0xFF} << 48));
+  // Pinned, promoting or next to the en-passant square: generated cell by cell.
+  SquareMap special = pawns & (checks.pinned | (white ? SquareMap{0xFF} << 48 : SquareMap{0xFF} << 8));
+  if (g.enPassant != NoEnPassant) special |= CapturingPawns(Side, pawns, squareMaps.bit[g.enPassant]);
+  constexpr int ahead = white ? 16 : -16;
+  const int n = position.pieceCount[Side];
+  for (int i = 0; i < n && !(MayRunFull && Full(g)); ++i) {
+    const Square from = position.pieceList[Side][i].square;
+    const PieceCode piece = position.pieceList[Side][i].piece;
+    const std::size_t cell = from;  // a 64-bit index for the tables by cell
+    // A piece carries exactly one type bit; a queen takes both slider steps.
+    if (piece & Pawn) {
+      const SquareMap bit = squareMaps.bit[cell];
+      if (special & bit) {
+        GeneratePawnMoves(g, from, (capturingPawns & bit) != 0);
+      } else {
+        // Unpinned, not promoting, no en passant: the steps read from the sets, in the same order.
+        // A step's word is from in both square fields plus the step in the destination's.
+        const uint64_t both = uint64_t{from} * 0x10001;
+        const uint64_t one = both + (uint64_t(int64_t{ahead}) << 16);
+        const uint64_t two = both + (uint64_t(int64_t{2 * ahead}) << 16) + (uint64_t{DoublePush} << 48);
+        std::memcpy(static_cast<void*>(g.next), &one, sizeof one);
+        g.next += (pushing & bit) != 0;
+        std::memcpy(static_cast<void*>(g.next), &two, sizeof two);
+        g.next += (doublePushing & bit) != 0;
+        if (capturingPawns & bit) {
+          // Only enemy pieces to take, each kept by its cell.
+          AppendJump<pawnCaptureSteps[Side][0], true>(g, from, both);
+          AppendJump<pawnCaptureSteps[Side][1], true>(g, from, both);
+        }
+      }
+    } else if (piece & Knight) {
+      if (checks.pinDirection[cell] == 0) GenerateKnightMoves(g, from);
+    } else if (piece & King) {
+      GenerateKingMoves(g, from);
+    } else if (checks.pinDirection[cell] == 0) {
+      // Unpinned: every ray open.
+      const uint64_t both = uint64_t{from} * 0x10001;
+      if (piece & BishopOrQueen) AppendSliderWalks<0>(g, from, both, 0xFF);
+      if (piece & RookOrQueen) AppendSliderWalks<4>(g, from, both, 0xFF);
+    } else {
+      const unsigned movable = MovableRays(from);
+      const uint64_t both = uint64_t{from} * 0x10001;
+      if (piece & BishopOrQueen) AppendSliderWalks<0>(g, from, both, movable);
+      if (piece & RookOrQueen) AppendSliderWalks<4>(g, from, both, movable);
+    }
+  }
+}
+
+// A side with more than two queens, which may fill a list: out of line, as it hardly ever plays.
+template <uint8_t Side>
+[[gnu::noinline]] Move* GenerateWithManyQueens(Generation g) {
+  GenerateOutOfCheck<Side, true>(g);
+  return g.next;
+}
+
+// Most moves a piece keeps: a queen 27, a rook 14, a bishop 13, a pawn 12 (four promotions onto
+// each of three squares), a king 10 (castlings included), a knight 8. With two queens at most a
+// side cannot fill a list.
+static_assert(2 * 27 + (MaxPiecesPerColour - 2) * 14 <= MoveBlockCapacity);
+
+}  // namespace
+
 void GenerateMoves(Move*& list, int& count) {
   FindChecksAndPins();
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
   if (checks.checkCount == 0) {
-    const SquareMap pawns = position.pieceMap[g.side | Pawn];
-    const SquareMap capturingPawns = CapturingPawns(g.side, pawns, PawnCaptureTargets(g));
-    // The pawns with the square ahead empty, those on the start rank with both squares ahead
-    // empty, and those on the rank they promote from (which, like pinned pawns, are generated cell
-    // by cell as before).
-    const SquareMap empty = ~(position.colourMap[White] | position.colourMap[Black]);
-    const bool white = g.side == White;
-    const SquareMap pushing = pawns & (white ? empty >> 8 : empty << 8);
-    const SquareMap doublePushing =
-        pushing & (white ? (empty >> 16) & (SquareMap{0xFF} << 8) : (empty << 16) & (SquareMap{0xFF} << 48));
-    const SquareMap promoting = pawns & (white ? SquareMap{0xFF} << 48 : SquareMap{0xFF} << 8);
-    const int ahead = white ? 16 : -16;
-    const int n = position.pieceCount[g.side];
-    for (int i = 0; i < n && !Full(g); ++i) {
-      const Square from = position.pieceList[g.side][i].square;
-      const PieceCode piece = position.pieceList[g.side][i].piece;
-      // A piece carries exactly one type bit; a queen takes both slider steps.
-      if (piece & Pawn) {
-        const SquareMap bit = squareMaps.bit[from];
-        if (checks.pinDirection[from] != 0 || (promoting & bit) != 0) {
-          GeneratePawnMoves(g, from, (capturingPawns & bit) != 0);
-        } else {
-          // Unpinned and not promoting: the steps read from the sets, in the same order.
-          AppendIf(g, (pushing & bit) != 0, from, static_cast<Square>(from + ahead), 0, 0);
-          AppendIf(g, (doublePushing & bit) != 0, from, static_cast<Square>(from + 2 * ahead), 0, DoublePush);
-          if (capturingPawns & bit) GeneratePawnCaptures(g, from, 0xFF, false);
-        }
-      } else if (piece & Knight) {
-        if (checks.pinDirection[from] == 0) GenerateKnightMoves(g, from);
-      } else if (piece & King) {
-        GenerateKingMoves(g, from);
-      } else if (checks.pinDirection[from] == 0) {
-        // Unpinned: every ray open.
-        if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, 0xFF);
-        if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, 0xFF);
-      } else {
-        const unsigned movable = MovableRays(from);
-        if (piece & BishopOrQueen) GenerateSliderMoves(g, tables.diagonalRays, 0, from, movable);
-        if (piece & RookOrQueen) GenerateSliderMoves(g, tables.straightRays, 4, from, movable);
-      }
-    }
+    const SquareMap queens = position.pieceMap[g.side | Queen];
+    const SquareMap others = queens & (queens - 1);
+    if ((others & (others - 1)) != 0)
+      g.next = g.side == White ? GenerateWithManyQueens<White>(g) : GenerateWithManyQueens<Black>(g);
+    else if (g.side == White)
+      GenerateOutOfCheck<White, false>(g);
+    else
+      GenerateOutOfCheck<Black, false>(g);
   } else {
     Move* const end = GenerateEvasions(g);
     if (end == nullptr) {
