@@ -311,6 +311,66 @@ ORVANTI_STEP void AppendSliderCaptures(Generation& g, Square from, SquareMap cap
   }
 }
 
+// What the pieces of two sets reach up the files over the empty squares, the first occupied square
+// on each file included: an occluded fill of both sets at once, as the two lanes of a vector.
+struct FilePair {
+  SquareMap first, second;
+};
+
+ORVANTI_STEP FilePair NorthFills(SquareMap first, SquareMap second, SquareMap empty) {
+  typedef SquareMap Lanes __attribute__((vector_size(16)));
+  Lanes gen = {first, second};
+  Lanes pro = {empty, empty};
+  gen |= pro & (gen << 8);
+  pro &= pro << 8;
+  gen |= pro & (gen << 16);
+  pro &= pro << 16;
+  gen |= pro & (gen << 32);
+  gen <<= 8;
+  return FilePair{gen[0], gen[1]};
+}
+
+// What all the given rooks and queens reach along their ranks towards the h-file, by one
+// subtraction: each slider's borrow runs up to the first occupied square beyond it, and the h-file
+// taken as occupied stops it on the slider's rank (a slider on the h-file reaches nothing that way).
+ORVANTI_STEP SquareMap EastReach(SquareMap sliders, SquareMap occupied) {
+  constexpr SquareMap fileH = 0x8080808080808080ull;
+  const SquareMap stops = occupied | fileH;
+  return stops ^ (stops - 2 * (sliders & ~fileH));
+}
+
+// Adds the enemy pieces reached along one direction (victims) to the captures, by list slot, of the
+// rook or queen that reaches each: the nearest piece on the ray back from the victim (index Back
+// of squareMaps.ray; Up: its squares grow away from the victim). slots: the slots with captures.
+template <int Back, bool Up>
+ORVANTI_STEP void AssignStraightCaptures(SquareMap victims, SquareMap occupied,
+                                         SquareMap (&captures)[MaxPiecesPerColour], unsigned& slots) {
+  for (; victims != 0; victims &= victims - 1) {
+    const SquareMap blockers = squareMaps.ray[LowestSquare(victims)][Back] & occupied;
+    const int nearest = Up ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+    const unsigned slot = position.listSlot[squareMaps.squareOfBit[nearest]];
+    const SquareMap known = (slots >> slot) & 1 ? captures[slot] : 0;
+    captures[slot] = known | (victims & (0 - victims));
+    slots |= 1u << slot;
+  }
+}
+
+// The same, given the sliders (attackers) whose ray of index Ray of squareMaps.ray meets an enemy
+// piece first: that piece is the nearest on it.
+template <int Ray, bool Up>
+ORVANTI_STEP void AssignStraightVictims(SquareMap attackers, SquareMap occupied,
+                                        SquareMap (&captures)[MaxPiecesPerColour], unsigned& slots) {
+  for (; attackers != 0; attackers &= attackers - 1) {
+    const Square from = LowestSquare(attackers);
+    const SquareMap blockers = squareMaps.ray[from][Ray] & occupied;
+    const int nearest = Up ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+    const unsigned slot = position.listSlot[from];
+    const SquareMap known = (slots >> slot) & 1 ? captures[slot] : 0;
+    captures[slot] = known | SquareMap{1} << nearest;
+    slots |= 1u << slot;
+  }
+}
+
 // One king step out of check with the king lifted. Returns the answer of the attack test, or -1
 // when the step lands on an own piece.
 ORVANTI_STEP int GenerateKingStep(Generation& g, Square k, Square to) {
@@ -664,15 +724,27 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       if (squareMaps.king[LowestSquare(m)] & enemies) slots |= SlotBit(m);
     for (SquareMap m = own[Bishop] | own[Queen]; m != 0; m &= m - 1)
       if (squareMaps.diagonalLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
-    // A rook or queen is visited only when it reaches an enemy piece along its file or rank; what
-    // it reaches is kept for the visit, by list slot.
+    // A rook or queen is visited only when it reaches an enemy piece along its file or rank. What
+    // all of them reach is found at once from the square sets, each enemy piece reached given to
+    // the slider that reaches it, and kept for the visit by list slot (for the slots in
+    // straightSlots only).
     SquareMap straightCaptures[MaxPiecesPerColour];
-    for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1) {
-      const int b = std::countr_zero(m);
-      const unsigned slot = position.listSlot[squareMaps.squareOfBit[b]];
-      const SquareMap captures = StraightReach(occupied, b) & enemies;
-      straightCaptures[slot] = captures;
-      slots |= unsigned{captures != 0} << slot;
+    unsigned straightSlots = 0;
+    {
+      const SquareMap sliders = own[Rook] | own[Queen];
+      const SquareMap empty = ~occupied;
+      // Up the files the enemy pieces the sliders reach; down them, from the sliders that are the
+      // first piece above an enemy piece. Both fills at once.
+      const FilePair up = NorthFills(sliders, enemies, empty);
+      AssignStraightCaptures<5, false>(up.first & enemies, occupied, straightCaptures, straightSlots);
+      AssignStraightVictims<5, false>(up.second & sliders, occupied, straightCaptures, straightSlots);
+      AssignStraightCaptures<7, false>(EastReach(sliders, occupied) & enemies, occupied, straightCaptures,
+                                       straightSlots);
+      // Towards the a-file, from the sliders that are the first piece beyond an enemy piece on its
+      // rank.
+      AssignStraightVictims<7, false>(EastReach(enemies, occupied) & sliders, occupied, straightCaptures,
+                                      straightSlots);
+      slots |= straightSlots;
     }
     // No piece writes more than 12 captures and promotions (a pawn: four promotions on each of
     // three squares), so the list cannot run full: no test for it.
@@ -685,7 +757,8 @@ void GenerateTacticalMoves(Move*& list, int& count) {
         if (checks.pinDirection[from] == 0) {
           // Unpinned: every ray open, and the straight captures found by the visit test.
           if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, 0xFF, occupied, enemies);
-          if (piece & RookOrQueen) AppendSliderCaptures<4>(g, from, straightCaptures[std::countr_zero(slots)]);
+          if ((piece & RookOrQueen) && (straightSlots & slots & (0 - slots)) != 0)
+            AppendSliderCaptures<4>(g, from, straightCaptures[std::countr_zero(slots)]);
         } else {
           const unsigned movable = MovableRays(from);
           if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, movable, occupied, enemies);
