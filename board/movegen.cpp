@@ -704,11 +704,16 @@ void GenerateMoves(Move*& list, int& count) {
 void GenerateTacticalMoves(Move*& list, int& count) {
   assert(ChecksAndPinsAreCurrent());
   Move* const block = AcquireMoveBlock();
-  Generation g = StartCall(block);
   if (checks.checkCount != 0) {
+    // The evasions' own call state and end: the captures' below then need fewer registers.
+    Generation g = StartCall(block);
     Move* const end = GenerateEvasions(g);
     if (end != nullptr) g.next = end;  // after a report the list stays empty
-  } else {
+    FinishCall(block, g, list, count);
+    return;
+  }
+  Generation g = StartCall(block);
+  {
     // Only the pieces that may have a capture or promotion are visited, in list order: their
     // list slots as a bit set. The others would write nothing.
     const SquareMap enemies = checks.enemyAttackers.map;
