@@ -165,9 +165,11 @@ ORVANTI_STEP SquareMap TacticalPawns(uint8_t side, SquareMap pawns, SquareMap ta
 // Ends a call on the block: a list that ran full keeps its first MoveBlockCapacity moves; the
 // block is counted and handed out when it holds moves, else taken back; then the counters.
 // Written into the tactical generator, called as HandOut by the full one: each the cheaper for it.
+// MayRunFull false: the call cannot have written more than the capacity.
+template <bool MayRunFull = true>
 ORVANTI_STEP void FinishCall(Move* block, const Generation& g, Move*& list, int& count) {
   int n = static_cast<int>(g.next - block);
-  if (n > MoveBlockCapacity) n = MoveBlockCapacity;
+  if (MayRunFull && n > MoveBlockCapacity) n = MoveBlockCapacity;
   Move* const filled = CommitMoveBlock(block, n);
   count = n;
   if (n > 0) list = filled;
@@ -269,7 +271,7 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
 // grow away from the slider): the first piece on it, found from the square sets without a walk,
 // when an enemy piece stands on the ray and the pin allows it.
 template <int Ray, bool Up>
-ORVANTI_STEP void GenerateSliderCapture(Generation& g, Square from, const SquareMap* rays, unsigned movable,
+ORVANTI_STEP void GenerateSliderCapture(Generation& g, uint64_t base, const SquareMap* rays, unsigned movable,
                                         SquareMap occupied, SquareMap enemies) {
   const SquareMap ray = rays[Ray];
   if ((ray & enemies) == 0 || (movable & (1u << Ray)) == 0) return;
@@ -277,7 +279,9 @@ ORVANTI_STEP void GenerateSliderCapture(Generation& g, Square from, const Square
   const SquareMap blockers = ray & occupied;
   const int nearest = Up ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
   const Square t = squareMaps.squareOfBit[nearest];
-  AppendIf(g, ((enemies >> nearest) & 1) != 0, from, t, position.board[t], Capture);
+  const uint64_t word = base | uint64_t{t} << 16 | uint64_t{position.board[t]} << 32;
+  std::memcpy(static_cast<void*>(g.next), &word, sizeof word);
+  g.next += (enemies >> nearest) & 1;
 }
 
 // The four rays of a slider kind in the order of their steps; First is the ray index of steps[0].
@@ -286,10 +290,11 @@ ORVANTI_STEP void GenerateSliderCaptures(Generation& g, Square from, unsigned mo
                                          SquareMap enemies) {
   constexpr const int16_t (&steps)[4] = First == 0 ? diagonalSteps : straightSteps;
   const SquareMap* const rays = squareMaps.ray[from];
-  GenerateSliderCapture<First + 0, (steps[0] > 0)>(g, from, rays, movable, occupied, enemies);
-  GenerateSliderCapture<First + 1, (steps[1] > 0)>(g, from, rays, movable, occupied, enemies);
-  GenerateSliderCapture<First + 2, (steps[2] > 0)>(g, from, rays, movable, occupied, enemies);
-  GenerateSliderCapture<First + 3, (steps[3] > 0)>(g, from, rays, movable, occupied, enemies);
+  const uint64_t base = uint64_t{from} | uint64_t{Capture} << 48;  // the fields every capture shares
+  GenerateSliderCapture<First + 0, (steps[0] > 0)>(g, base, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 1, (steps[1] > 0)>(g, base, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 2, (steps[2] > 0)>(g, base, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 3, (steps[3] > 0)>(g, base, rays, movable, occupied, enemies);
 }
 
 // The captures of an unpinned slider along the four rays of one kind, given the enemy pieces it
@@ -725,8 +730,13 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     // A knight is visited only with an enemy piece on one of its jumps.
     for (SquareMap m = own[Knight]; m != 0; m &= m - 1)
       if (squareMaps.knight[LowestSquare(m)] & enemies) slots |= SlotBit(m);
-    for (SquareMap m = own[King]; m != 0; m &= m - 1)
-      if (squareMaps.king[LowestSquare(m)] & enemies) slots |= SlotBit(m);
+    // The king, on its known square; more kings (from the editor) one by one.
+    if (own[King] == squareMaps.bit[g.king]) {
+      if (squareMaps.king[g.king] & enemies) slots |= 1u << position.listSlot[g.king];
+    } else {
+      for (SquareMap m = own[King]; m != 0; m &= m - 1)
+        if (squareMaps.king[LowestSquare(m)] & enemies) slots |= SlotBit(m);
+    }
     for (SquareMap m = own[Bishop] | own[Queen]; m != 0; m &= m - 1)
       if (squareMaps.diagonalLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
     // A rook or queen is visited only when it reaches an enemy piece along its file or rank. What
@@ -778,7 +788,7 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       }
     }
   }
-  FinishCall(block, g, list, count);
+  FinishCall<false>(block, g, list, count);
 }
 
 int KeepEvasions() {
