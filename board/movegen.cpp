@@ -223,14 +223,42 @@ ORVANTI_STEP void GeneratePawnMoves(Generation& g, Square p, bool mayCapture) {
   if (mayCapture) GeneratePawnCaptures(g, p, movable, promotes);
 }
 
-ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
+// One capture of a pawn of Side, along capture direction I, as GeneratePawnCaptures writes it.
+template <uint8_t Side, int I>
+ORVANTI_STEP void AppendPawnCapture(Generation& g, Square p, unsigned movable, bool promotes) {
+  constexpr uint8_t enemy = Side ^ 1;
+  if ((movable & PawnCaptureRay(Side, I)) == 0) return;
+  const Square t = tables.pawnCaptures[Side][p][I];  // 0, a border cell, off the board
+  const PieceCode victim = position.board[t];
+  const Square beside = static_cast<Square>(Side == White ? t - 16 : t + 16);
+  if (t == g.enPassant && position.board[beside] == (enemy | Pawn)) {
+    if (RankOf(g.king) == (Side == White ? 5 : 4) && EnPassantExposesKing(p, beside)) return;
+    Append(g, p, t, static_cast<PieceCode>(enemy | Pawn), 0, EnPassant | Capture);
+  } else if (promotes) {
+    if (landing.captures[Side][victim]) AppendPromotions(g, p, t, victim, Promotion | Capture);
+  } else {
+    AppendIf(g, landing.captures[Side][victim], p, t, victim, Capture);
+  }
+}
+
+// A pawn's captures and promotions, the side fixed at compile time.
+template <uint8_t Side>
+ORVANTI_STEP void GeneratePawnTacticalsOf(Generation& g, Square p) {
   const unsigned movable = MovableRays(p);
-  const bool promotes = RankOf(p) == g.seventhRank;
+  const bool promotes = RankOf(p) == (Side == White ? 7 : 2);
   if (promotes && (movable & FileRay)) {
-    const Square one = tables.pawnPushes[g.side][p].one;
+    const Square one = tables.pawnPushes[Side][p].one;
     if (position.board[one] == 0) AppendPromotions(g, p, one, 0, Promotion);
   }
-  GeneratePawnCaptures(g, p, movable, promotes);
+  AppendPawnCapture<Side, 0>(g, p, movable, promotes);
+  AppendPawnCapture<Side, 1>(g, p, movable, promotes);
+}
+
+ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
+  if (g.side == White)
+    GeneratePawnTacticalsOf<White>(g, p);
+  else
+    GeneratePawnTacticalsOf<Black>(g, p);
 }
 
 ORVANTI_STEP void GenerateKnightMoves(Generation& g, Square from) {
