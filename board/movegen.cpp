@@ -734,18 +734,17 @@ void GenerateMoves(Move*& list, int& count) {
   HandOut(block, g, list, count);
 }
 
-void GenerateTacticalMoves(Move*& list, int& count) {
-  assert(ChecksAndPinsAreCurrent());
+namespace {
+
+// GenerateTacticalMoves out of check, for the side to move Side: every side test is then settled
+// at compile time.
+template <uint8_t Side>
+[[gnu::noinline]] void GenerateTacticalCaptures(Move*& list, int& count) {
   Move* const block = AcquireMoveBlock();
-  if (checks.checkCount != 0) {
-    // The evasions' own call state and end: the captures' below then need fewer registers.
-    Generation g = StartCall(block);
-    Move* const end = GenerateEvasions(g);
-    if (end != nullptr) g.next = end;  // after a report the list stays empty
-    FinishCall(block, g, list, count);
-    return;
-  }
   Generation g = StartCall(block);
+  g.side = Side;
+  g.enemy = Side ^ 1;
+  g.seventhRank = Side == White ? 7 : 2;
   {
     // Only the pieces that may have a capture or promotion are visited, in list order: their
     // list slots as a bit set. The others would write nothing.
@@ -817,6 +816,21 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     }
   }
   FinishCall<false>(block, g, list, count);
+}
+
+}  // namespace
+
+void GenerateTacticalMoves(Move*& list, int& count) {
+  assert(ChecksAndPinsAreCurrent());
+  if (checks.checkCount == 0) {
+    if (position.sideToMove == White) return GenerateTacticalCaptures<White>(list, count);
+    return GenerateTacticalCaptures<Black>(list, count);
+  }
+  Move* const block = AcquireMoveBlock();
+  Generation g = StartCall(block);
+  Move* const end = GenerateEvasions(g);
+  if (end != nullptr) g.next = end;  // after a report the list stays empty
+  FinishCall(block, g, list, count);
 }
 
 int KeepEvasions() {
