@@ -268,17 +268,42 @@ ORVANTI_STEP void GenerateKnightMoves(Generation& g, Square from) {
 
 // The captures of a knight with enemy pieces on its jumps (enemies): one such piece, the common
 // case, is taken at once; more are taken in the order of the jumps.
+// The knight jumps (knightOffsets, the order of tables.knightTargets) as bit shifts of a square set
+// turned so that the knight's square is bit 0: each jump's landing is then one fixed bit.
+constexpr int TurnedJumpBit(int offset) {
+  const int ranks = (offset + 72) / 16 - 4;  // a cell step of 16 a rank, its files within -8..7
+  return (8 * ranks + offset - 16 * ranks + 64) % 64;
+}
+
+static_assert(TurnedJumpBit(33) == 17 && TurnedJumpBit(-31) == 49 && TurnedJumpBit(-14) == 58 &&
+              TurnedJumpBit(-18) == 54 && TurnedJumpBit(14) == 6);
+
+template <int Jump>
+ORVANTI_STEP void AppendJumpCapture(Generation& g, Square from, SquareMap turnedVictims) {
+  constexpr int offset = knightOffsets[Jump];
+  if ((turnedVictims >> TurnedJumpBit(offset)) & 1) {
+    const Square t = static_cast<Square>(from + offset);
+    Append(g, from, t, position.board[t], 0, Capture);
+  }
+}
+
 ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from, SquareMap enemies) {
+  const SquareMap knight = squareMaps.bit[from];
   const SquareMap victims = squareMaps.knight[from] & enemies;
   if ((victims & (victims - 1)) == 0) {
     const Square t = LowestSquare(victims);
     Append(g, from, t, position.board[t], 0, Capture);
     return;
   }
-  for (const Square* t = tables.knightTargets[from]; *t != 0; ++t) {
-    const PieceCode p = position.board[*t];
-    AppendIf(g, IsEnemy(g, p), from, *t, p, Capture);
-  }
+  const SquareMap turned = std::rotr(victims, std::countr_zero(knight));
+  AppendJumpCapture<0>(g, from, turned);
+  AppendJumpCapture<1>(g, from, turned);
+  AppendJumpCapture<2>(g, from, turned);
+  AppendJumpCapture<3>(g, from, turned);
+  AppendJumpCapture<4>(g, from, turned);
+  AppendJumpCapture<5>(g, from, turned);
+  AppendJumpCapture<6>(g, from, turned);
+  AppendJumpCapture<7>(g, from, turned);
 }
 
 // Each ray ends with 0, a border cell, where the walk stops like on an own piece. first is the
@@ -818,19 +843,23 @@ template <uint8_t Side>
   FinishCall<false>(block, g, list, count);
 }
 
-}  // namespace
-
-void GenerateTacticalMoves(Move*& list, int& count) {
-  assert(ChecksAndPinsAreCurrent());
-  if (checks.checkCount == 0) {
-    if (position.sideToMove == White) return GenerateTacticalCaptures<White>(list, count);
-    return GenerateTacticalCaptures<Black>(list, count);
-  }
+// GenerateTacticalMoves in check: the evasions.
+[[gnu::noinline]] void GenerateTacticalEvasions(Move*& list, int& count) {
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
   Move* const end = GenerateEvasions(g);
   if (end != nullptr) g.next = end;  // after a report the list stays empty
   FinishCall(block, g, list, count);
+}
+
+}  // namespace
+
+// Only chooses the generator, so it needs no registers saved and hands over by a jump.
+void GenerateTacticalMoves(Move*& list, int& count) {
+  assert(ChecksAndPinsAreCurrent());
+  if (checks.checkCount != 0) return GenerateTacticalEvasions(list, count);
+  if (position.sideToMove == White) return GenerateTacticalCaptures<White>(list, count);
+  return GenerateTacticalCaptures<Black>(list, count);
 }
 
 int KeepEvasions() {

@@ -471,10 +471,11 @@ TEST_F(BoardMovegenTest, GeneratorsAgreeWithBruteForceAndTheNoMoveTest) {
 
 namespace {
 
-// The captures of rooks and queens along files and ranks, where the generator finds them from the
-// square sets of all sliders at once: the edge files, a victim between two sliders, a slider behind
-// another, pins. Each list as written, and the full list's captures in the same order.
-TEST_F(BoardMovegenTest, StraightCapturesOfEverySliderInListOrder) {
+// Captures the tactical generator finds from square sets: those of rooks and queens along files and
+// ranks, of all sliders at once (the edge files, a victim between two sliders, a slider behind
+// another, pins), and a knight's on several jumps. Each list as written, and the full list's
+// captures in the same order.
+TEST_F(BoardMovegenTest, CapturesFromSquareSetsInListOrder) {
   struct Case {
     const char* name;
     const char* pieces;
@@ -492,6 +493,7 @@ TEST_F(BoardMovegenTest, StraightCapturesOfEverySliderInListOrder) {
       {"pinned along the file and along the rank",
        "wKe1 wRe4 bRe8 bNa4 wRb1 bQa1 bNb5 bKh8", White, "e4e8 b1a1"},
       {"a queen with a diagonal capture only", "wKh1 wQd4 bNf6 bRd6 bKa8 wd5", White, "d4f6"},
+      {"a knight with five victims", "wKa1 wNd4 bNe6 bBc6 bRe2 bf5 bb3 bKh8", White, "d4e6 d4c6 d4e2 d4f5 d4b3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
