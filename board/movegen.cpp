@@ -288,14 +288,13 @@ ORVANTI_STEP void AppendJumpCapture(Generation& g, Square from, SquareMap turned
 }
 
 ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from, SquareMap enemies) {
-  const SquareMap knight = squareMaps.bit[from];
   const SquareMap victims = squareMaps.knight[from] & enemies;
   if ((victims & (victims - 1)) == 0) {
     const Square t = LowestSquare(victims);
     Append(g, from, t, position.board[t], 0, Capture);
     return;
   }
-  const SquareMap turned = std::rotr(victims, std::countr_zero(knight));
+  const SquareMap turned = std::rotr(victims, std::countr_zero(squareMaps.bit[from]));
   AppendJumpCapture<0>(g, from, turned);
   AppendJumpCapture<1>(g, from, turned);
   AppendJumpCapture<2>(g, from, turned);
@@ -322,7 +321,8 @@ ORVANTI_STEP void GenerateSliderMoves(Generation& g, const Square (&rays)[BoardC
 
 // The capture along one ray (index Ray of squareMaps.ray and bit of MovableRays; Up: its squares
 // grow away from the slider): the first piece on it, found from the square sets without a walk,
-// when an enemy piece stands on the ray and the pin allows it.
+// when an enemy piece stands on the ray and the pin allows it. base: the move word's fields every
+// capture of the slider shares (its square and the kind).
 template <int Ray, bool Up>
 ORVANTI_STEP void GenerateSliderCapture(Generation& g, uint64_t base, const SquareMap* rays, unsigned movable,
                                         SquareMap occupied, SquareMap enemies) {
@@ -767,6 +767,7 @@ template <uint8_t Side>
 [[gnu::noinline]] void GenerateTacticalCaptures(Move*& list, int& count) {
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
+  assert(g.side == Side);
   g.side = Side;
   g.enemy = Side ^ 1;
   g.seventhRank = Side == White ? 7 : 2;
