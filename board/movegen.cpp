@@ -159,9 +159,11 @@ ORVANTI_STEP SquareMap TacticalPawns(uint8_t side, SquareMap pawns, SquareMap ta
 // Ends a call on the block: a list that ran full keeps its first MoveBlockCapacity moves; the
 // block is counted and handed out when it holds moves, else taken back; then the counters.
 // Written into the tactical generator, called as HandOut by the full one: each the cheaper for it.
+// MayRunFull false: the call cannot have written more than the capacity.
+template <bool MayRunFull = true>
 ORVANTI_STEP void FinishCall(Move* block, const Generation& g, Move*& list, int& count) {
   int n = static_cast<int>(g.next - block);
-  if (n > MoveBlockCapacity) n = MoveBlockCapacity;
+  if (MayRunFull && n > MoveBlockCapacity) n = MoveBlockCapacity;
   Move* const filled = CommitMoveBlock(block, n);
   count = n;
   if (n > 0) list = filled;
@@ -215,14 +217,42 @@ ORVANTI_STEP void GeneratePawnMoves(Generation& g, Square p, bool mayCapture) {
   if (mayCapture) GeneratePawnCaptures(g, p, movable, promotes);
 }
 
-ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
+// One capture of a pawn of Side, along capture direction I, as GeneratePawnCaptures writes it.
+template <uint8_t Side, int I>
+ORVANTI_STEP void AppendPawnCapture(Generation& g, Square p, unsigned movable, bool promotes) {
+  constexpr uint8_t enemy = Side ^ 1;
+  if ((movable & PawnCaptureRay(Side, I)) == 0) return;
+  const Square t = tables.pawnCaptures[Side][p][I];  // 0, a border cell, off the board
+  const PieceCode victim = position.board[t];
+  const Square beside = static_cast<Square>(Side == White ? t - 16 : t + 16);
+  if (t == g.enPassant && position.board[beside] == (enemy | Pawn)) {
+    if (RankOf(g.king) == (Side == White ? 5 : 4) && EnPassantExposesKing(p, beside)) return;
+    Append(g, p, t, static_cast<PieceCode>(enemy | Pawn), 0, EnPassant | Capture);
+  } else if (promotes) {
+    if (landing.captures[Side][victim]) AppendPromotions(g, p, t, victim, Promotion | Capture);
+  } else {
+    AppendIf(g, landing.captures[Side][victim], p, t, victim, Capture);
+  }
+}
+
+// A pawn's captures and promotions, the side fixed at compile time.
+template <uint8_t Side>
+ORVANTI_STEP void GeneratePawnTacticalsOf(Generation& g, Square p) {
   const unsigned movable = MovableRays(p);
-  const bool promotes = RankOf(p) == g.seventhRank;
+  const bool promotes = RankOf(p) == (Side == White ? 7 : 2);
   if (promotes && (movable & FileRay)) {
-    const Square one = tables.pawnPushes[g.side][p].one;
+    const Square one = tables.pawnPushes[Side][p].one;
     if (position.board[one] == 0) AppendPromotions(g, p, one, 0, Promotion);
   }
-  GeneratePawnCaptures(g, p, movable, promotes);
+  AppendPawnCapture<Side, 0>(g, p, movable, promotes);
+  AppendPawnCapture<Side, 1>(g, p, movable, promotes);
+}
+
+ORVANTI_STEP void GeneratePawnTacticals(Generation& g, Square p) {
+  if (g.side == White)
+    GeneratePawnTacticalsOf<White>(g, p);
+  else
+    GeneratePawnTacticalsOf<Black>(g, p);
 }
 
 // A step by Offset onto the cell, kept when the piece may land there (CaptureOnly: when it holds
@@ -253,6 +283,25 @@ ORVANTI_STEP void GenerateKnightMoves(Generation& g, Square from) {
 
 // The captures of a knight with enemy pieces on its jumps (enemies): one such piece, the common
 // case, is taken at once; more are taken in the order of the jumps.
+// The knight jumps (knightOffsets, the order of tables.knightTargets) as bit shifts of a square set
+// turned so that the knight's square is bit 0: each jump's landing is then one fixed bit.
+constexpr int TurnedJumpBit(int offset) {
+  const int ranks = (offset + 72) / 16 - 4;  // a cell step of 16 a rank, its files within -8..7
+  return (8 * ranks + offset - 16 * ranks + 64) % 64;
+}
+
+static_assert(TurnedJumpBit(33) == 17 && TurnedJumpBit(-31) == 49 && TurnedJumpBit(-14) == 58 &&
+              TurnedJumpBit(-18) == 54 && TurnedJumpBit(14) == 6);
+
+template <int Jump>
+ORVANTI_STEP void AppendJumpCapture(Generation& g, Square from, SquareMap turnedVictims) {
+  constexpr int offset = knightOffsets[Jump];
+  if ((turnedVictims >> TurnedJumpBit(offset)) & 1) {
+    const Square t = static_cast<Square>(from + offset);
+    Append(g, from, t, position.board[t], 0, Capture);
+  }
+}
+
 ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from, SquareMap enemies) {
   const SquareMap victims = squareMaps.knight[from] & enemies;
   if ((victims & (victims - 1)) == 0) {
@@ -260,10 +309,15 @@ ORVANTI_STEP void GenerateKnightCaptures(Generation& g, Square from, SquareMap e
     Append(g, from, t, position.board[t], 0, Capture);
     return;
   }
-  for (const Square* t = tables.knightTargets[from]; *t != 0; ++t) {
-    const PieceCode p = position.board[*t];
-    AppendIf(g, IsEnemy(g, p), from, *t, p, Capture);
-  }
+  const SquareMap turned = std::rotr(victims, std::countr_zero(squareMaps.bit[from]));
+  AppendJumpCapture<0>(g, from, turned);
+  AppendJumpCapture<1>(g, from, turned);
+  AppendJumpCapture<2>(g, from, turned);
+  AppendJumpCapture<3>(g, from, turned);
+  AppendJumpCapture<4>(g, from, turned);
+  AppendJumpCapture<5>(g, from, turned);
+  AppendJumpCapture<6>(g, from, turned);
+  AppendJumpCapture<7>(g, from, turned);
 }
 
 // A slider's moves along one step direction, walked on the cells: the empty squares, nearest
@@ -299,9 +353,10 @@ ORVANTI_STEP void AppendSliderWalks(Generation& g, Square from, uint64_t both, u
 
 // The capture along one ray (index Ray of squareMaps.ray and bit of MovableRays; Up: its squares
 // grow away from the slider): the first piece on it, found from the square sets without a walk,
-// when an enemy piece stands on the ray and the pin allows it.
+// when an enemy piece stands on the ray and the pin allows it. base: the move word's fields every
+// capture of the slider shares (its square and the kind).
 template <int Ray, bool Up>
-ORVANTI_STEP void GenerateSliderCapture(Generation& g, Square from, const SquareMap* rays, unsigned movable,
+ORVANTI_STEP void GenerateSliderCapture(Generation& g, uint64_t base, const SquareMap* rays, unsigned movable,
                                         SquareMap occupied, SquareMap enemies) {
   const SquareMap ray = rays[Ray];
   if ((ray & enemies) == 0 || (movable & (1u << Ray)) == 0) return;
@@ -309,7 +364,9 @@ ORVANTI_STEP void GenerateSliderCapture(Generation& g, Square from, const Square
   const SquareMap blockers = ray & occupied;
   const int nearest = Up ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
   const Square t = squareMaps.squareOfBit[nearest];
-  AppendIf(g, ((enemies >> nearest) & 1) != 0, from, t, position.board[t], Capture);
+  const uint64_t word = base | uint64_t{t} << 16 | uint64_t{position.board[t]} << 32;
+  std::memcpy(static_cast<void*>(g.next), &word, sizeof word);
+  g.next += (enemies >> nearest) & 1;
 }
 
 // The four rays of a slider kind in the order of their steps; First is the ray index of steps[0].
@@ -318,10 +375,11 @@ ORVANTI_STEP void GenerateSliderCaptures(Generation& g, Square from, unsigned mo
                                          SquareMap enemies) {
   constexpr const int16_t (&steps)[4] = First == 0 ? diagonalSteps : straightSteps;
   const SquareMap* const rays = squareMaps.ray[from];
-  GenerateSliderCapture<First + 0, (steps[0] > 0)>(g, from, rays, movable, occupied, enemies);
-  GenerateSliderCapture<First + 1, (steps[1] > 0)>(g, from, rays, movable, occupied, enemies);
-  GenerateSliderCapture<First + 2, (steps[2] > 0)>(g, from, rays, movable, occupied, enemies);
-  GenerateSliderCapture<First + 3, (steps[3] > 0)>(g, from, rays, movable, occupied, enemies);
+  const uint64_t base = uint64_t{from} | uint64_t{Capture} << 48;  // the fields every capture shares
+  GenerateSliderCapture<First + 0, (steps[0] > 0)>(g, base, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 1, (steps[1] > 0)>(g, base, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 2, (steps[2] > 0)>(g, base, rays, movable, occupied, enemies);
+  GenerateSliderCapture<First + 3, (steps[3] > 0)>(g, base, rays, movable, occupied, enemies);
 }
 
 // The captures of an unpinned slider along the four rays of one kind, given the enemy pieces it
@@ -372,6 +430,66 @@ ORVANTI_STEP SquareMap AttackedInZone(const Generation& g, Square k, SquareMap z
   for (SquareMap m = (of[Rook] | of[Queen]) & straight; m != 0; m &= m - 1)
     attacked |= StraightReach(occupied, std::countr_zero(m));
   return attacked & zone;
+}
+
+// What the pieces of two sets reach up the files over the empty squares, the first occupied square
+// on each file included: an occluded fill of both sets at once, as the two lanes of a vector.
+struct FilePair {
+  SquareMap first, second;
+};
+
+ORVANTI_STEP FilePair NorthFills(SquareMap first, SquareMap second, SquareMap empty) {
+  typedef SquareMap Lanes __attribute__((vector_size(16)));
+  Lanes gen = {first, second};
+  Lanes pro = {empty, empty};
+  gen |= pro & (gen << 8);
+  pro &= pro << 8;
+  gen |= pro & (gen << 16);
+  pro &= pro << 16;
+  gen |= pro & (gen << 32);
+  gen <<= 8;
+  return FilePair{gen[0], gen[1]};
+}
+
+// What all the given rooks and queens reach along their ranks towards the h-file, by one
+// subtraction: each slider's borrow runs up to the first occupied square beyond it, and the h-file
+// taken as occupied stops it on the slider's rank (a slider on the h-file reaches nothing that way).
+ORVANTI_STEP SquareMap EastReach(SquareMap sliders, SquareMap occupied) {
+  constexpr SquareMap fileH = 0x8080808080808080ull;
+  const SquareMap stops = occupied | fileH;
+  return stops ^ (stops - 2 * (sliders & ~fileH));
+}
+
+// Adds the enemy pieces reached along one direction (victims) to the captures, by list slot, of the
+// rook or queen that reaches each: the nearest piece on the ray back from the victim (index Back
+// of squareMaps.ray; Up: its squares grow away from the victim). slots: the slots with captures.
+template <int Back, bool Up>
+ORVANTI_STEP void AssignStraightCaptures(SquareMap victims, SquareMap occupied,
+                                         SquareMap (&captures)[MaxPiecesPerColour], unsigned& slots) {
+  for (; victims != 0; victims &= victims - 1) {
+    const SquareMap blockers = squareMaps.ray[LowestSquare(victims)][Back] & occupied;
+    const int nearest = Up ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+    const unsigned slot = position.listSlot[squareMaps.squareOfBit[nearest]];
+    const SquareMap known = (slots >> slot) & 1 ? captures[slot] : 0;
+    captures[slot] = known | (victims & (0 - victims));
+    slots |= 1u << slot;
+  }
+}
+
+// The same, given the sliders (attackers) whose ray of index Ray of squareMaps.ray meets an enemy
+// piece first: that piece is the nearest on it.
+template <int Ray, bool Up>
+ORVANTI_STEP void AssignStraightVictims(SquareMap attackers, SquareMap occupied,
+                                        SquareMap (&captures)[MaxPiecesPerColour], unsigned& slots) {
+  for (; attackers != 0; attackers &= attackers - 1) {
+    const Square from = LowestSquare(attackers);
+    const SquareMap blockers = squareMaps.ray[from][Ray] & occupied;
+    const int nearest = Up ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+    const unsigned slot = position.listSlot[from];
+    const SquareMap known = (slots >> slot) & 1 ? captures[slot] : 0;
+    captures[slot] = known | SquareMap{1} << nearest;
+    slots |= 1u << slot;
+  }
 }
 
 // The place of a king step in the order of the king's moves (straight steps, then diagonal ones),
@@ -781,14 +899,19 @@ void GenerateMoves(Move*& list, int& count) {
   HandOut(block, g, list, count);
 }
 
-void GenerateTacticalMoves(Move*& list, int& count) {
-  assert(ChecksAndPinsAreCurrent());
+namespace {
+
+// GenerateTacticalMoves out of check, for the side to move Side: every side test is then settled
+// at compile time.
+template <uint8_t Side>
+[[gnu::noinline]] void GenerateTacticalCaptures(Move*& list, int& count) {
   Move* const block = AcquireMoveBlock();
   Generation g = StartCall(block);
-  if (checks.checkCount != 0) {
-    Move* const end = GenerateEvasions(g);
-    if (end != nullptr) g.next = end;  // after a report the list stays empty
-  } else {
+  assert(g.side == Side);
+  g.side = Side;
+  g.enemy = Side ^ 1;
+  g.seventhRank = Side == White ? 7 : 2;
+  {
     // Only the pieces that may have a capture or promotion are visited, in list order: their
     // list slots as a bit set. The others would write nothing.
     const SquareMap enemies = checks.enemyAttackers.map;
@@ -800,19 +923,36 @@ void GenerateTacticalMoves(Move*& list, int& count) {
     // A knight is visited only with an enemy piece on one of its jumps.
     for (SquareMap m = own[Knight]; m != 0; m &= m - 1)
       if (squareMaps.knight[LowestSquare(m)] & enemies) slots |= SlotBit(m);
-    for (SquareMap m = own[King]; m != 0; m &= m - 1)
-      if (squareMaps.king[LowestSquare(m)] & enemies) slots |= SlotBit(m);
+    // The king, on its known square; more kings (from the editor) one by one.
+    if (own[King] == squareMaps.bit[g.king]) {
+      if (squareMaps.king[g.king] & enemies) slots |= 1u << position.listSlot[g.king];
+    } else {
+      for (SquareMap m = own[King]; m != 0; m &= m - 1)
+        if (squareMaps.king[LowestSquare(m)] & enemies) slots |= SlotBit(m);
+    }
     for (SquareMap m = own[Bishop] | own[Queen]; m != 0; m &= m - 1)
       if (squareMaps.diagonalLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
-    // A rook or queen is visited only when it reaches an enemy piece along its file or rank; what
-    // it reaches is kept for the visit, by list slot.
+    // A rook or queen is visited only when it reaches an enemy piece along its file or rank. What
+    // all of them reach is found at once from the square sets, each enemy piece reached given to
+    // the slider that reaches it, and kept for the visit by list slot (for the slots in
+    // straightSlots only).
     SquareMap straightCaptures[MaxPiecesPerColour];
-    for (SquareMap m = own[Rook] | own[Queen]; m != 0; m &= m - 1) {
-      const int b = std::countr_zero(m);
-      const unsigned slot = position.listSlot[squareMaps.squareOfBit[b]];
-      const SquareMap captures = StraightReach(occupied, b) & enemies;
-      straightCaptures[slot] = captures;
-      slots |= unsigned{captures != 0} << slot;
+    unsigned straightSlots = 0;
+    {
+      const SquareMap sliders = own[Rook] | own[Queen];
+      const SquareMap empty = ~occupied;
+      // Up the files the enemy pieces the sliders reach; down them, from the sliders that are the
+      // first piece above an enemy piece. Both fills at once.
+      const FilePair up = NorthFills(sliders, enemies, empty);
+      AssignStraightCaptures<5, false>(up.first & enemies, occupied, straightCaptures, straightSlots);
+      AssignStraightVictims<5, false>(up.second & sliders, occupied, straightCaptures, straightSlots);
+      AssignStraightCaptures<7, false>(EastReach(sliders, occupied) & enemies, occupied, straightCaptures,
+                                       straightSlots);
+      // Towards the a-file, from the sliders that are the first piece beyond an enemy piece on its
+      // rank.
+      AssignStraightVictims<7, false>(EastReach(enemies, occupied) & sliders, occupied, straightCaptures,
+                                      straightSlots);
+      slots |= straightSlots;
     }
     // No piece writes more than 12 captures and promotions (a pawn: four promotions on each of
     // three squares), so the list cannot run full: no test for it.
@@ -825,7 +965,8 @@ void GenerateTacticalMoves(Move*& list, int& count) {
         if (checks.pinDirection[from] == 0) {
           // Unpinned: every ray open, and the straight captures found by the visit test.
           if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, 0xFF, occupied, enemies);
-          if (piece & RookOrQueen) AppendSliderCaptures<4>(g, from, straightCaptures[std::countr_zero(slots)]);
+          if ((piece & RookOrQueen) && (straightSlots & slots & (0 - slots)) != 0)
+            AppendSliderCaptures<4>(g, from, straightCaptures[std::countr_zero(slots)]);
         } else {
           const unsigned movable = MovableRays(from);
           if (piece & BishopOrQueen) GenerateSliderCaptures<0>(g, from, movable, occupied, enemies);
@@ -840,7 +981,26 @@ void GenerateTacticalMoves(Move*& list, int& count) {
       }
     }
   }
+  FinishCall<false>(block, g, list, count);
+}
+
+// GenerateTacticalMoves in check: the evasions.
+[[gnu::noinline]] void GenerateTacticalEvasions(Move*& list, int& count) {
+  Move* const block = AcquireMoveBlock();
+  Generation g = StartCall(block);
+  Move* const end = GenerateEvasions(g);
+  if (end != nullptr) g.next = end;  // after a report the list stays empty
   FinishCall(block, g, list, count);
+}
+
+}  // namespace
+
+// Only chooses the generator, so it needs no registers saved and hands over by a jump.
+void GenerateTacticalMoves(Move*& list, int& count) {
+  assert(ChecksAndPinsAreCurrent());
+  if (checks.checkCount != 0) return GenerateTacticalEvasions(list, count);
+  if (position.sideToMove == White) return GenerateTacticalCaptures<White>(list, count);
+  return GenerateTacticalCaptures<Black>(list, count);
 }
 
 int KeepEvasions() {

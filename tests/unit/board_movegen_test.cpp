@@ -468,3 +468,41 @@ TEST_F(BoardMovegenTest, GeneratorsAgreeWithBruteForceAndTheNoMoveTest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Captures the tactical generator finds from square sets: those of rooks and queens along files and
+// ranks, of all sliders at once (the edge files, a victim between two sliders, a slider behind
+// another, pins), and a knight's on several jumps. Each list as written, and the full list's
+// captures in the same order.
+TEST_F(BoardMovegenTest, CapturesFromSquareSetsInListOrder) {
+  struct Case {
+    const char* name;
+    const char* pieces;
+    uint8_t side;
+    const char* captures;
+  };
+  const Case cases[] = {
+      {"rooks on the edge files", "wKg4 wRa1 wRh1 bNd1 bNa8 bBh8 bKe8", White, "a1a8 a1d1 h1h8 h1d1"},
+      {"a rank free up to the h-file, an enemy on the next", "wKd3 wRe1 bNa2 bBe5 bKh8", White, "e1e5"},
+      {"an enemy free up to the h-file, a rook on the next rank", "wKh1 wRa4 bNe3 bBa7 bKh8", White, "a4a7"},
+      {"a victim between two sliders of a rank", "wKh1 wRa4 bNb4 wQc4 bRc8 bKh8 bd4", White,
+       "a4b4 c4c8 c4d4 c4b4"},
+      {"a slider behind another", "wKh4 wRd1 wQd2 bRd8 bNb2 bBg2 bKa8", White, "d2d8 d2g2 d2b2"},
+      {"Black, the edge files", "bKb5 bRh8 bRa8 wNe8 wBh1 wRa1 wKe1", Black, "h8h1 h8e8 a8a1 a8e8"},
+      {"pinned along the file and along the rank",
+       "wKe1 wRe4 bRe8 bNa4 wRb1 bQa1 bNb5 bKh8", White, "e4e8 b1a1"},
+      {"a queen with a diagonal capture only", "wKh1 wQd4 bNf6 bRd6 bKa8 wd5", White, "d4f6"},
+      {"a knight with five victims", "wKa1 wNd4 bNe6 bBc6 bRe2 bf5 bb3 bKh8", White, "d4e6 d4c6 d4e2 d4f5 d4b3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUpPosition(c.pieces, c.side);
+    const std::vector<Move> moves = Generate();
+    const std::string tactical = Names(Generate(true));
+    EXPECT_EQ(tactical, c.captures);
+    EXPECT_EQ(tactical, Names(MovesOfKind(moves, board::Capture | board::Promotion)));
+  }
+}
+
+}  // namespace
