@@ -62,6 +62,30 @@ constexpr LineTable MakeLineTable() {
 
 constexpr LineTable lines = MakeLineTable();
 
+// By the bits of two squares: the squares strictly between them when they share a line, else 0.
+// An analysis reads the row of its king's square, mostly the same one node after node.
+struct BetweenTable {
+  SquareMap squares[64][64];
+};
+
+constexpr BetweenTable MakeBetweenTable() {
+  BetweenTable table{};
+  for (int a = 0; a < BoardCells; ++a) {
+    if (!IsPlayingSquare(a)) continue;
+    for (int d = 0; d < 8; ++d) {
+      const int step = d < 4 ? diagonalSteps[d] : straightSteps[d - 4];
+      SquareMap passed = 0;
+      for (int q = a + step; IsPlayingSquare(q); q += step) {
+        table.squares[BitOf(static_cast<Square>(a))][BitOf(static_cast<Square>(q))] = passed;
+        passed |= SquareMap{1} << BitOf(static_cast<Square>(q));
+      }
+    }
+  }
+  return table;
+}
+
+constexpr BetweenTable between = MakeBetweenTable();
+
 // By ray index of SquareMapTables::ray (diagonal directions 0..3, straight 4..7): the step along
 // the ray, and the ray's bit in the order the checkers are reported in (diagonal direction d, then
 // straight direction d, for d = 0..3, as bits 2d and 2d + 1).
@@ -361,39 +385,50 @@ template <PinClear Clear>
          (squareMaps.straightLines[k] & (enemies[Rook] | enemies[Queen]));
 }
 
-// The rest: a slider on the king's lines with no piece between gives check, one with a single own
-// piece between pins it; then the knight and pawn checkers.
+// The sliders on the king's lines: one with no piece between gives check, one with a single own
+// piece between pins it. Returns the number of checkers, recorded in the order of the rays' scan.
+[[gnu::always_inline]] inline int JudgeLinedUp(SquareMap linedUp) {
+  const uint8_t side = position.sideToMove;
+  const Square k = position.kingSquare[side];
+  const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
+  const SquareMap own = position.colourMap[side];
+  const SquareMap* fromKing = between.squares[BitOf(k)];
+  unsigned checking = 0;  // the scan-order bits of the rays with a checker
+  Square checkerOn[8];    // by ray index
+  for (; linedUp != 0; linedUp &= linedUp - 1) {
+    const int b = std::countr_zero(linedUp);
+    const SquareMap pieces = fromKing[b] & occupied;
+    if (pieces == 0) {
+      const Square s = squareMaps.squareOfBit[b];
+      const int r = __builtin_ctz(lines.raysTo[s - k + BoardCells]);  // s lies on a line of the king
+      checking |= rayScan.bit[r];
+      checkerOn[r] = s;
+    } else if ((pieces & (pieces - 1)) == 0 && (pieces & own) != 0) {
+      const Square s = squareMaps.squareOfBit[b];
+      const int r = __builtin_ctz(lines.raysTo[s - k + BoardCells]);
+      checks.pinDirection[squareMaps.squareOfBit[std::countr_zero(pieces)]] = static_cast<int8_t>(rayScan.step[r]);
+      checks.pinned |= pieces;
+    }
+  }
+  int count = 0;
+  for (; checking != 0; checking &= checking - 1) {
+    const int i = std::countr_zero(checking);
+    const int r = (i & 1) != 0 ? 4 + (i >> 1) : i >> 1;
+    AddChecker(count, checkerOn[r], rayScan.step[r]);
+  }
+  return count;
+}
+
+// The rest: the sliders on the king's lines, then the knight and pawn checkers.
 [[gnu::always_inline]] inline void FinishAnalysis(SquareMap linedUp) {
+  int count = linedUp != 0 ? JudgeLinedUp(linedUp) : 0;
+  // The side and king are read again after the walk: the empty statement with a memory clobber
+  // keeps the compiler from holding them on the stack across it.
+  asm("" ::: "memory");
   const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
   const Square k = position.kingSquare[side];
   const SquareMap* enemies = position.pieceMap + enemy;
-  int count = 0;
-  if (linedUp != 0) {
-    const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
-    const SquareMap own = position.colourMap[side];
-    unsigned checking = 0;  // the scan-order bits of the rays with a checker
-    Square checkerOn[8];    // by ray index
-    for (; linedUp != 0; linedUp &= linedUp - 1) {
-      const int b = std::countr_zero(linedUp);
-      const Square s = squareMaps.squareOfBit[b];
-      const int r = __builtin_ctz(lines.raysTo[s - k + BoardCells]);  // s lies on a line of the king
-      const SquareMap between = (squareMaps.ray[k][r] ^ squareMaps.ray[s][r] ^ (SquareMap{1} << b)) & occupied;
-      if (between == 0) {
-        checking |= rayScan.bit[r];
-        checkerOn[r] = s;
-      } else if ((between & (between - 1)) == 0 && (between & own) != 0) {
-        checks.pinDirection[squareMaps.squareOfBit[std::countr_zero(between)]] = static_cast<int8_t>(rayScan.step[r]);
-        checks.pinned |= between;
-      }
-    }
-    // The checkers in the order of the rays' scan.
-    for (; checking != 0; checking &= checking - 1) {
-      const int i = std::countr_zero(checking);
-      const int r = (i & 1) != 0 ? 4 + (i >> 1) : i >> 1;
-      AddChecker(count, checkerOn[r], rayScan.step[r]);
-    }
-  }
   // The square sets tell whether a knight or pawn checks; the walks find them in their order.
   if (squareMaps.knight[k] & enemies[Knight]) {
     const PieceCode knight = static_cast<PieceCode>(enemy | Knight);
