@@ -515,6 +515,30 @@ ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g, SquareMap zone) {
   return attacked;
 }
 
+// The king's steps in the order the evasions write them (straightSteps, then diagonalSteps):
+// step[i], the i-th step; order[index], the steps of a window of the free squares around the king
+// (bits 0 to 8 for the files left, same, right of the rank below, the king's rank and the rank
+// above), bit i for step[i].
+struct KingStepTable {
+  int16_t step[8];
+  uint8_t order[512];
+};
+
+constexpr KingStepTable MakeKingStepTable() {
+  KingStepTable table{};
+  for (int i = 0; i < 8; ++i) table.step[i] = i < 4 ? straightSteps[i] : diagonalSteps[i - 4];
+  for (int index = 0; index < 512; ++index)
+    for (int i = 0; i < 8; ++i) {
+      const int step = table.step[i];
+      const int file = (step % 16 + 16 + 1) % 16 - 1;  // -1, 0 or 1
+      const int rank = (step - file) / 16;
+      if (index & (1 << (3 * (rank + 1) + file + 1))) table.order[index] |= static_cast<uint8_t>(1 << i);
+    }
+  return table;
+}
+
+constexpr KingStepTable kingSteps = MakeKingStepTable();
+
 // The king's steps out of check, in the order of the king's moves: onto an empty square or an
 // enemy piece that the enemy does not attack once the king has left its square.
 ORVANTI_STEP void GenerateKingEvasions(Generation& g) {
@@ -529,13 +553,14 @@ ORVANTI_STEP void GenerateKingEvasions(Generation& g) {
     AppendLanding(g, true, k, to, position.board[to]);
     return;
   }
-  for (int d = 0; d < 4; ++d) {
-    const Square to = tables.straightRays[k][d][0];  // 0, a border cell without a bit, at the edge
-    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
-  }
-  for (int d = 0; d < 4; ++d) {
-    const Square to = tables.diagonalRays[k][d][0];
-    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
+  // Turned so that the king's square lands on bit 9, the free squares fill a window of three
+  // ranks of three bits; the table puts them into the order of the steps.
+  const int kingBit = BitOf(k);
+  const SquareMap window = std::rotl(free, (9 - kingBit) & 63);
+  const unsigned index = static_cast<unsigned>((window & 7) | ((window >> 5) & 0x38) | ((window >> 10) & 0x1C0));
+  for (unsigned order = kingSteps.order[index]; order != 0; order &= order - 1) {
+    const Square to = static_cast<Square>(k + kingSteps.step[std::countr_zero(order)]);
+    AppendLanding(g, true, k, to, position.board[to]);
   }
 }
 
