@@ -377,7 +377,7 @@ ORVANTI_STEP void GenerateKingCaptures(Generation& g, Square k) {
 ORVANTI_STEP void GenerateEnPassantOfChecker(Generation& g, const Checker& checker) {
   const Square c = checker.square;
   const Square e = g.enPassant;
-  if (e != (g.side == White ? c + 16 : c - 16)) return;
+  if (e == NoEnPassant || e != (g.side == White ? c + 16 : c - 16)) return;
   const PieceCode ownPawn = static_cast<PieceCode>(g.side | Pawn);
   const Square beside[2] = {static_cast<Square>(c + 1), static_cast<Square>(c - 1)};
   for (const Square q : beside)
@@ -451,14 +451,18 @@ ORVANTI_STEP void GenerateCheckerCaptures(Generation& g, const Checker& checker)
   const PieceCode code = position.board[c];
   const PieceCode ownPawn = static_cast<PieceCode>(g.side | Pawn);
   int i = 0;
-  for (; i < 2; ++i) {
-    if (pawnCaptureSteps[g.enemy][i] == -dir) continue;
-    const Square q = tables.pawnCaptures[g.enemy][c][i];
-    if (position.board[q] == ownPawn) {
-      GeneratePawnCapturesOfChecker(g, i, q, checker);
-      break;
+  // Mostly no own pawn attacks the checker (none can stand on the king's side of it).
+  if (squareMaps.pawnCaptures[g.enemy][c] & position.pieceMap[ownPawn])
+    for (; i < 2; ++i) {
+      if (pawnCaptureSteps[g.enemy][i] == -dir) continue;
+      const Square q = tables.pawnCaptures[g.enemy][c][i];
+      if (position.board[q] == ownPawn) {
+        GeneratePawnCapturesOfChecker(g, i, q, checker);
+        break;
+      }
     }
-  }
+  else
+    i = 2;
   if (i == 2) GenerateEnPassantOfChecker(g, checker);
   GenerateKnightsOnto(g, c, code, Capture);
   GenerateSlidersOnto<BishopOrQueen>(g, c, -dir, code, Capture);
@@ -488,26 +492,55 @@ ORVANTI_STEP void GenerateBlocks(Generation& g, Square b) {
   GenerateSlidersOnto<RookOrQueen>(g, b, 0, 0, 0);
 }
 
+// By the king's bit: the squares of the knights and kings that reach a square around it, and of
+// the sliders whose diagonal or straight lines pass through one.
+struct KingZone {
+  SquareMap knights, kings, diagonals, straights;
+};
+struct KingZoneTable {
+  KingZone of[64];
+};
+
+constexpr KingZoneTable MakeKingZoneTable() {
+  KingZoneTable table{};
+  for (int k = 0; k < BoardCells; ++k) {
+    if (!IsPlayingSquare(k)) continue;
+    KingZone& zone = table.of[BitOf(static_cast<Square>(k))];
+    for (int z = 0; z < BoardCells; ++z) {
+      if (!IsPlayingSquare(z) || (squareMaps.king[k] & squareMaps.bit[z]) == 0) continue;
+      zone.knights |= squareMaps.knight[z];
+      zone.kings |= squareMaps.king[z];
+      zone.diagonals |= squareMaps.diagonalLines[z];
+      zone.straights |= squareMaps.straightLines[z];
+    }
+  }
+  return table;
+}
+
+constexpr KingZoneTable kingZones = MakeKingZoneTable();
+
 // The squares the enemy attacks with the king of the side off the board, as far as they matter to
 // the king's steps onto zone: every pawn, knight and king, and the sliders whose lines pass through
 // zone. From the square sets, the king's square taken out of the occupied ones.
-ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g, SquareMap zone) {
+ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g, SquareMap zone, int kingBit) {
   constexpr SquareMap fileA = 0x0101010101010101ull, fileH = fileA << 7;
   const SquareMap* of = position.pieceMap + g.enemy;
   const SquareMap occupied = (position.colourMap[White] | position.colourMap[Black]) & ~squareMaps.bit[g.king];
   const SquareMap pawns = of[Pawn];
   SquareMap attacked = g.enemy == White ? ((pawns << 9) & ~fileA) | ((pawns << 7) & ~fileH)
                                         : ((pawns >> 7) & ~fileA) | ((pawns >> 9) & ~fileH);
-  for (SquareMap m = of[Knight]; m != 0; m &= m - 1) attacked |= squareMaps.knight[LowestSquare(m)];
-  for (SquareMap m = of[King]; m != 0; m &= m - 1) attacked |= squareMaps.king[LowestSquare(m)];
-  for (SquareMap m = of[Bishop] | of[Queen]; m != 0; m &= m - 1) {
+  // Only the pieces that reach a square around the king are looked at.
+  const KingZone& near = kingZones.of[kingBit];
+  for (SquareMap m = of[Knight] & near.knights; m != 0; m &= m - 1) attacked |= squareMaps.knight[LowestSquare(m)];
+  for (SquareMap m = of[King] & near.kings; m != 0; m &= m - 1) attacked |= squareMaps.king[LowestSquare(m)];
+  for (SquareMap m = (of[Bishop] | of[Queen]) & near.diagonals; m != 0; m &= m - 1) {
     const Square s = LowestSquare(m);
     if ((squareMaps.diagonalLines[s] & zone) == 0) continue;
     const SquareMap bit = m & (0 - m);
     attacked |= LineReach(occupied, squareMaps.ray[s][0] | squareMaps.ray[s][3], bit) |
                 LineReach(occupied, squareMaps.ray[s][1] | squareMaps.ray[s][2], bit);
   }
-  for (SquareMap m = of[Rook] | of[Queen]; m != 0; m &= m - 1) {
+  for (SquareMap m = (of[Rook] | of[Queen]) & near.straights; m != 0; m &= m - 1) {
     const int b = std::countr_zero(m);
     if ((squareMaps.straightLines[squareMaps.squareOfBit[b]] & zone) == 0) continue;
     attacked |= StraightReach(occupied, b);
@@ -545,7 +578,8 @@ ORVANTI_STEP void GenerateKingEvasions(Generation& g) {
   const Square k = g.king;
   const SquareMap steps = squareMaps.king[k] & ~position.colourMap[g.side];
   if (steps == 0) return;
-  const SquareMap free = steps & ~AttackedAroundKing(g, steps);
+  const int kingBit = BitOf(k);
+  const SquareMap free = steps & ~AttackedAroundKing(g, steps, kingBit);
   if (free == 0) return;
   // Mostly one step at most is left, which needs no order.
   if ((free & (free - 1)) == 0) {
@@ -555,7 +589,6 @@ ORVANTI_STEP void GenerateKingEvasions(Generation& g) {
   }
   // Turned so that the king's square lands on bit 9, the free squares fill a window of three
   // ranks of three bits; the table puts them into the order of the steps.
-  const int kingBit = BitOf(k);
   const SquareMap window = std::rotl(free, (9 - kingBit) & 63);
   const unsigned index = static_cast<unsigned>((window & 7) | ((window >> 5) & 0x38) | ((window >> 10) & 0x1C0));
   for (unsigned order = kingSteps.order[index]; order != 0; order &= order - 1) {
