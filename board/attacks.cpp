@@ -373,8 +373,8 @@ template <PinClear Clear>
   } else {
     for (SquareMap m = checks.pinned; m != 0; m &= m - 1) checks.pinDirection[LowestSquare(m)] = 0;
   }
-  checks.checkers[0].direction = 0;
-  checks.checkers[1].direction = 0;
+  // The checkers' records cleared whole: one store.
+  std::memset(static_cast<void*>(checks.checkers), 0, sizeof checks.checkers);
   checks.keptEvasions = -1;
   checks.pinned = 0;
   // Checkers and pinners are enemy sliders: gather the enemy pieces, then scan only the lines
