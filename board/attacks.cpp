@@ -60,7 +60,6 @@ constexpr LineTable MakeLineTable() {
   return table;
 }
 
-constexpr LineTable lines = MakeLineTable();
 
 // By the bits of two squares: the squares strictly between them when they share a line, else 0.
 // An analysis reads the row of its king's square, mostly the same one node after node.
@@ -84,7 +83,6 @@ constexpr BetweenTable MakeBetweenTable() {
   return table;
 }
 
-constexpr BetweenTable between = MakeBetweenTable();
 
 // By ray index of SquareMapTables::ray (diagonal directions 0..3, straight 4..7): the step along
 // the ray, and the ray's bit in the order the checkers are reported in (diagonal direction d, then
@@ -105,7 +103,16 @@ constexpr RayScanTable MakeRayScanTable() {
   return table;
 }
 
-constexpr RayScanTable rayScan = MakeRayScanTable();
+// The three in one object, so the analysis reaches them from one base address.
+struct AnalysisTables {
+  BetweenTable between;
+  LineTable lines;
+  RayScanTable rayScan;
+};
+constexpr AnalysisTables analysisTables{MakeBetweenTable(), MakeLineTable(), MakeRayScanTable()};
+constexpr const LineTable& lines = analysisTables.lines;
+constexpr const BetweenTable& between = analysisTables.between;
+constexpr const RayScanTable& rayScan = analysisTables.rayScan;
 
 // The rays from target (bits as in LineTable) on whose line a slider of colour stands. A ray
 // without one cannot end on an attacker or pinner of that colour, so its walk can be skipped.
