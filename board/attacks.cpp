@@ -39,14 +39,6 @@ bool KingIsLifted(uint8_t side) {
 }
 #endif
 
-// The lines along which a slider reaches a target when nothing stands between. raysTo, indexed
-// by (the slider's square - the target) + BoardCells: bit d for the direction d of diagonalRays
-// from the target, bit 4 + d for straightRays. raysOf, indexed by piece code: the bits its kind
-// moves along.
-struct LineTable {
-  uint8_t raysTo[2 * BoardCells];
-  uint8_t raysOf[256];
-};
 
 constexpr LineTable MakeLineTable() {
   LineTable table{};
@@ -61,11 +53,6 @@ constexpr LineTable MakeLineTable() {
 }
 
 
-// By the bits of two squares: the squares strictly between them when they share a line, else 0.
-// An analysis reads the row of its king's square, mostly the same one node after node.
-struct BetweenTable {
-  SquareMap squares[64][64];
-};
 
 constexpr BetweenTable MakeBetweenTable() {
   BetweenTable table{};
@@ -76,6 +63,7 @@ constexpr BetweenTable MakeBetweenTable() {
       SquareMap passed = 0;
       for (int q = a + step; IsPlayingSquare(q); q += step) {
         table.squares[BitOf(static_cast<Square>(a))][BitOf(static_cast<Square>(q))] = passed;
+        table.ray[BitOf(static_cast<Square>(a))][BitOf(static_cast<Square>(q))] = static_cast<uint8_t>(d);
         passed |= SquareMap{1} << BitOf(static_cast<Square>(q));
       }
     }
@@ -84,13 +72,6 @@ constexpr BetweenTable MakeBetweenTable() {
 }
 
 
-// By ray index of SquareMapTables::ray (diagonal directions 0..3, straight 4..7): the step along
-// the ray, and the ray's bit in the order the checkers are reported in (diagonal direction d, then
-// straight direction d, for d = 0..3, as bits 2d and 2d + 1).
-struct RayScanTable {
-  int16_t step[8];
-  uint8_t bit[8];
-};
 
 constexpr RayScanTable MakeRayScanTable() {
   RayScanTable table{};
@@ -103,13 +84,12 @@ constexpr RayScanTable MakeRayScanTable() {
   return table;
 }
 
-// The three in one object, so the analysis reaches them from one base address.
-struct AnalysisTables {
-  BetweenTable between;
-  LineTable lines;
-  RayScanTable rayScan;
-};
+}  // namespace
+
 constexpr AnalysisTables analysisTables{MakeBetweenTable(), MakeLineTable(), MakeRayScanTable()};
+
+namespace {
+
 constexpr const LineTable& lines = analysisTables.lines;
 constexpr const BetweenTable& between = analysisTables.between;
 constexpr const RayScanTable& rayScan = analysisTables.rayScan;
@@ -333,18 +313,18 @@ bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
   if (((squareMaps.knight[square] & of[Knight]) | (squareMaps.king[square] & of[King]) |
        (squareMaps.pawnCaptures[byColour ^ 1][square] & of[Pawn])) != 0)
     return true;
-  // The rays whose line holds a slider of their kind are walked, on the board as it stands; no
-  // walk when no line through the square holds one.
+  // The sliders on a line of their kind through the square reach it when the cells between are
+  // empty. The sets hold every piece on the board and besides them at most the lifted king, whose
+  // cell is empty: a single piece between counts only when its cell holds one.
   const SquareMap diagonal = (of[Bishop] | of[Queen]) & attackers.map;
   const SquareMap straight = (of[Rook] | of[Queen]) & attackers.map;
-  if (((squareMaps.diagonalLines[square] & diagonal) | (squareMaps.straightLines[square] & straight)) == 0) return false;
-  for (int d = 0; d < 4; ++d) {
-    if ((squareMaps.ray[square][d] & diagonal) &&
-        IsPieceOf(position.board[FirstOccupied(tables.diagonalRays[square][d])], BishopOrQueen, byColour))
-      return true;
-    if ((squareMaps.ray[square][4 + d] & straight) &&
-        IsPieceOf(position.board[FirstOccupied(tables.straightRays[square][d])], RookOrQueen, byColour))
-      return true;
+  SquareMap sliders = (squareMaps.diagonalLines[square] & diagonal) | (squareMaps.straightLines[square] & straight);
+  if (sliders == 0) return false;
+  const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
+  const SquareMap* fromSquare = between.squares[BitOf(square)];
+  for (; sliders != 0; sliders &= sliders - 1) {
+    const SquareMap pieces = fromSquare[std::countr_zero(sliders)] & occupied;
+    if (pieces == 0 || ((pieces & (pieces - 1)) == 0 && position.board[LowestSquare(pieces)] == 0)) return true;
   }
   return false;
 }
@@ -400,19 +380,18 @@ template <PinClear Clear>
   const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
   const SquareMap own = position.colourMap[side];
   const SquareMap* fromKing = between.squares[BitOf(k)];
+  const uint8_t* rayFromKing = between.ray[BitOf(k)];
   unsigned checking = 0;  // the scan-order bits of the rays with a checker
   Square checkerOn[8];    // by ray index
   for (; linedUp != 0; linedUp &= linedUp - 1) {
     const int b = std::countr_zero(linedUp);
     const SquareMap pieces = fromKing[b] & occupied;
     if (pieces == 0) {
-      const Square s = squareMaps.squareOfBit[b];
-      const int r = __builtin_ctz(lines.raysTo[s - k + BoardCells]);  // s lies on a line of the king
+      const int r = rayFromKing[b];
       checking |= rayScan.bit[r];
-      checkerOn[r] = s;
+      checkerOn[r] = squareMaps.squareOfBit[b];
     } else if ((pieces & (pieces - 1)) == 0 && (pieces & own) != 0) {
-      const Square s = squareMaps.squareOfBit[b];
-      const int r = __builtin_ctz(lines.raysTo[s - k + BoardCells]);
+      const int r = rayFromKing[b];
       checks.pinDirection[squareMaps.squareOfBit[std::countr_zero(pieces)]] = static_cast<int8_t>(rayScan.step[r]);
       checks.pinned |= pieces;
     }

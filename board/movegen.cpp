@@ -428,8 +428,19 @@ template <PieceCode Sliders>
 ORVANTI_STEP void GenerateSlidersOnto(Generation& g, Square target, int skipStep, PieceCode captured, uint8_t kind) {
   const SquareMap own = PiecesOf(g.side, Sliders);
   const SquareMap lines = Sliders == BishopOrQueen ? squareMaps.diagonalLines[target] : squareMaps.straightLines[target];
-  if ((lines & own) == 0) return;
+  const SquareMap onLines = lines & own;
+  if (onLines == 0) return;
   const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
+  if ((onLines & (onLines - 1)) == 0) {
+    // One slider on the lines, so no order to keep: it reaches target with nothing between.
+    const int t = BitOf(target);
+    const int b = std::countr_zero(onLines);
+    if ((analysisTables.between.squares[t][b] & occupied) != 0) return;
+    const int step = analysisTables.rayScan.step[analysisTables.between.ray[t][b]];
+    const Square q = squareMaps.squareOfBit[b];
+    if (step != skipStep && MayMoveAlong(checks.pinDirection[q], step)) Append(g, q, target, captured, 0, kind);
+    return;
+  }
   GenerateSliderOnto<Sliders, 0>(g, target, skipStep, own, occupied, captured, kind);
   GenerateSliderOnto<Sliders, 1>(g, target, skipStep, own, occupied, captured, kind);
   GenerateSliderOnto<Sliders, 2>(g, target, skipStep, own, occupied, captured, kind);
@@ -439,7 +450,13 @@ ORVANTI_STEP void GenerateSlidersOnto(Generation& g, Square target, int skipStep
 // Own unpinned knights that reach target.
 ORVANTI_STEP void GenerateKnightsOnto(Generation& g, Square target, PieceCode captured, uint8_t kind) {
   const PieceCode ownKnight = static_cast<PieceCode>(g.side | Knight);
-  if ((squareMaps.knight[target] & position.pieceMap[ownKnight]) == 0) return;
+  const SquareMap knights = squareMaps.knight[target] & position.pieceMap[ownKnight];
+  if (knights == 0) return;
+  if ((knights & (knights - 1)) == 0) {  // one knight: no order to keep
+    const Square q = LowestSquare(knights);
+    if (checks.pinDirection[q] == 0) Append(g, q, target, captured, 0, kind);
+    return;
+  }
   for (const Square* t = tables.knightTargets[target]; *t != 0; ++t)
     if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0)
       Append(g, *t, target, captured, 0, kind);
@@ -626,15 +643,14 @@ Move* WriteEvasions(Generation g) {
     if (dir != 0)
       for (int b = g.king + dir; b != checker.square && position.board[b] == 0 && !Full(g); b += dir)
         GenerateBlocks(g, static_cast<Square>(b));
-    if (!Full(g)) GenerateKingEvasions(g);
-    return g.next;
+    if (Full(g)) return g.next;
+  } else if (checks.checkCount != 2) {
+    ReportTimesInCheck();
+    return nullptr;
   }
-  if (checks.checkCount == 2) {
-    GenerateKingEvasions(g);
-    return g.next;
-  }
-  ReportTimesInCheck();
-  return nullptr;
+  // The king's steps, written by one copy of the code for one checker or two.
+  GenerateKingEvasions(g);
+  return g.next;
 }
 
 #undef ORVANTI_STEP
