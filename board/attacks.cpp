@@ -321,7 +321,7 @@ bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
   SquareMap sliders = (squareMaps.diagonalLines[square] & diagonal) | (squareMaps.straightLines[square] & straight);
   if (sliders == 0) return false;
   const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
-  const SquareMap* fromSquare = between.squares[BitOf(square)];
+  const SquareMap* fromSquare = between.squares[BitIndex(square)];
   for (; sliders != 0; sliders &= sliders - 1) {
     const SquareMap pieces = fromSquare[std::countr_zero(sliders)] & occupied;
     if (pieces == 0 || ((pieces & (pieces - 1)) == 0 && position.board[LowestSquare(pieces)] == 0)) return true;
@@ -379,8 +379,8 @@ template <PinClear Clear>
   const Square k = position.kingSquare[side];
   const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
   const SquareMap own = position.colourMap[side];
-  const SquareMap* fromKing = between.squares[BitOf(k)];
-  const uint8_t* rayFromKing = between.ray[BitOf(k)];
+  const SquareMap* fromKing = between.squares[BitIndex(k)];
+  const uint8_t* rayFromKing = between.ray[BitIndex(k)];
   unsigned checking = 0;  // the scan-order bits of the rays with a checker
   Square checkerOn[8];    // by ray index
   for (; linedUp != 0; linedUp &= linedUp - 1) {

@@ -1,6 +1,7 @@
 // Attack tests, the check and pin analysis of the side to move, and the fast test for a position
 // without any legal move.
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "board/board.h"
@@ -71,6 +72,9 @@ struct AnalysisTables {
   RayScanTable rayScan;
 };
 extern const AnalysisTables analysisTables;
+
+// The bit index of a playing square, read from its bit (fewer instructions than computing it).
+inline int BitIndex(Square s) { return std::countr_zero(squareMaps.bit[s]); }
 
 constexpr PieceCode BishopOrQueen = Bishop | Queen;
 constexpr PieceCode RookOrQueen = Rook | Queen;

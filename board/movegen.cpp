@@ -433,7 +433,7 @@ ORVANTI_STEP void GenerateSlidersOnto(Generation& g, Square target, int skipStep
   const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
   if ((onLines & (onLines - 1)) == 0) {
     // One slider on the lines, so no order to keep: it reaches target with nothing between.
-    const int t = BitOf(target);
+    const int t = BitIndex(target);
     const int b = std::countr_zero(onLines);
     if ((analysisTables.between.squares[t][b] & occupied) != 0) return;
     const int step = analysisTables.rayScan.step[analysisTables.between.ray[t][b]];
@@ -537,30 +537,33 @@ constexpr KingZoneTable MakeKingZoneTable() {
 constexpr KingZoneTable kingZones = MakeKingZoneTable();
 
 // The squares the enemy attacks with the king of the side off the board, as far as they matter to
-// the king's steps onto zone: every pawn, knight and king, and the sliders whose lines pass through
-// zone. From the square sets, the king's square taken out of the occupied ones.
+// the king's steps onto zone: every pawn, knight and king near it, and of the sliders whose lines
+// pass through zone the squares of zone they reach. From the square sets, the king's square taken
+// out of the occupied ones.
 ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g, SquareMap zone, int kingBit) {
   constexpr SquareMap fileA = 0x0101010101010101ull, fileH = fileA << 7;
   const SquareMap* of = position.pieceMap + g.enemy;
   const SquareMap occupied = (position.colourMap[White] | position.colourMap[Black]) & ~squareMaps.bit[g.king];
-  const SquareMap pawns = of[Pawn];
-  SquareMap attacked = g.enemy == White ? ((pawns << 9) & ~fileA) | ((pawns << 7) & ~fileH)
-                                        : ((pawns >> 7) & ~fileA) | ((pawns >> 9) & ~fileH);
-  // Only the pieces that reach a square around the king are looked at.
+  // Only the pieces that reach a square around the king are looked at (a pawn that does stands
+  // within two steps of the king, as a king that does).
   const KingZone& near = kingZones.of[kingBit];
+  SquareMap attacked = 0;
+  if (const SquareMap pawns = of[Pawn] & near.kings; pawns != 0)
+    attacked = g.enemy == White ? ((pawns << 9) & ~fileA) | ((pawns << 7) & ~fileH)
+                                : ((pawns >> 7) & ~fileA) | ((pawns >> 9) & ~fileH);
   for (SquareMap m = of[Knight] & near.knights; m != 0; m &= m - 1) attacked |= squareMaps.knight[LowestSquare(m)];
   for (SquareMap m = of[King] & near.kings; m != 0; m &= m - 1) attacked |= squareMaps.king[LowestSquare(m)];
+  // A slider attacks the squares of zone on its lines with nothing between (the king lifted).
+  const SquareMap (&between)[64][64] = analysisTables.between.squares;
   for (SquareMap m = (of[Bishop] | of[Queen]) & near.diagonals; m != 0; m &= m - 1) {
-    const Square s = LowestSquare(m);
-    if ((squareMaps.diagonalLines[s] & zone) == 0) continue;
-    const SquareMap bit = m & (0 - m);
-    attacked |= LineReach(occupied, squareMaps.ray[s][0] | squareMaps.ray[s][3], bit) |
-                LineReach(occupied, squareMaps.ray[s][1] | squareMaps.ray[s][2], bit);
+    const int b = std::countr_zero(m);
+    for (SquareMap z = squareMaps.diagonalLines[squareMaps.squareOfBit[b]] & zone; z != 0; z &= z - 1)
+      if ((between[std::countr_zero(z)][b] & occupied) == 0) attacked |= z & (0 - z);
   }
   for (SquareMap m = (of[Rook] | of[Queen]) & near.straights; m != 0; m &= m - 1) {
     const int b = std::countr_zero(m);
-    if ((squareMaps.straightLines[squareMaps.squareOfBit[b]] & zone) == 0) continue;
-    attacked |= StraightReach(occupied, b);
+    for (SquareMap z = squareMaps.straightLines[squareMaps.squareOfBit[b]] & zone; z != 0; z &= z - 1)
+      if ((between[std::countr_zero(z)][b] & occupied) == 0) attacked |= z & (0 - z);
   }
   return attacked;
 }
@@ -595,7 +598,7 @@ ORVANTI_STEP void GenerateKingEvasions(Generation& g) {
   const Square k = g.king;
   const SquareMap steps = squareMaps.king[k] & ~position.colourMap[g.side];
   if (steps == 0) return;
-  const int kingBit = BitOf(k);
+  const int kingBit = BitIndex(k);
   const SquareMap free = steps & ~AttackedAroundKing(g, steps, kingBit);
   if (free == 0) return;
   // Mostly one step at most is left, which needs no order.
@@ -779,7 +782,8 @@ void GenerateTacticalMoves(Move*& list, int& count) {
 
 int KeepEvasions() {
   assert(ChecksAndPinsAreCurrent() && (checks.checkCount == 1 || checks.checkCount == 2));
-  const int n = static_cast<int>(GenerateEvasions(StartCall(keptEvasions)) - keptEvasions);
+  assert(checks.keptEvasions < 0);  // nothing kept yet for this analysis: written anew
+  const int n = static_cast<int>(WriteEvasions(StartCall(keptEvasions)) - keptEvasions);
   checks.keptEvasions = static_cast<int16_t>(n);
   return n;
 }
