@@ -39,7 +39,6 @@ bool KingIsLifted(uint8_t side) {
 }
 #endif
 
-
 constexpr LineTable MakeLineTable() {
   LineTable table{};
   for (int d = 0; d < 4; ++d)
@@ -51,8 +50,6 @@ constexpr LineTable MakeLineTable() {
     table.raysOf[code] = static_cast<uint8_t>(((code & BishopOrQueen) ? 0x0F : 0) | ((code & RookOrQueen) ? 0xF0 : 0));
   return table;
 }
-
-
 
 constexpr BetweenTable MakeBetweenTable() {
   BetweenTable table{};
@@ -70,8 +67,6 @@ constexpr BetweenTable MakeBetweenTable() {
   }
   return table;
 }
-
-
 
 constexpr RayScanTable MakeRayScanTable() {
   RayScanTable table{};

@@ -50,7 +50,8 @@ struct LineTable {
 };
 
 // By the bits of two squares: the squares strictly between them when they share a line, else 0.
-// An analysis reads the row of its king's square, mostly the same one node after node.
+// The analysis reads the row of its king's square, mostly the same one node after node; the
+// attack test and the evasions read the rows of the squares they look at.
 struct BetweenTable {
   SquareMap squares[64][64];
   uint8_t ray[64][64];  // the index in SquareMapTables::ray of the ray from the first to the second
@@ -113,7 +114,8 @@ inline bool StepAwayFromChecker(int step) {
 bool IsAttacked(Square square, uint8_t byColour);
 // IsAttacked with the pieces of byColour gathered beforehand: from the position's square sets,
 // which stay as they were at the gathering, and the board as it stands (the callers lift the king
-// of the other colour off its cell to test the squares it may step onto).
+// of the other colour off its cell to test the squares it may step onto; no other cell may differ
+// from the sets).
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers);
 // Fills checkCount, checkers and pinDirection for sideToMove, and enemyAttackers.
 void FindChecksAndPins();
