@@ -39,15 +39,6 @@ bool KingIsLifted(uint8_t side) {
 }
 #endif
 
-// The lines along which a slider reaches a target when nothing stands between. raysTo, indexed
-// by (the slider's square - the target) + BoardCells: bit d for the direction d of diagonalRays
-// from the target, bit 4 + d for straightRays. raysOf, indexed by piece code: the bits its kind
-// moves along.
-struct LineTable {
-  uint8_t raysTo[2 * BoardCells];
-  uint8_t raysOf[256];
-};
-
 constexpr LineTable MakeLineTable() {
   LineTable table{};
   for (int d = 0; d < 4; ++d)
@@ -60,15 +51,22 @@ constexpr LineTable MakeLineTable() {
   return table;
 }
 
-constexpr LineTable lines = MakeLineTable();
-
-// By ray index of SquareMapTables::ray (diagonal directions 0..3, straight 4..7): the step along
-// the ray, and the ray's bit in the order the checkers are reported in (diagonal direction d, then
-// straight direction d, for d = 0..3, as bits 2d and 2d + 1).
-struct RayScanTable {
-  int16_t step[8];
-  uint8_t bit[8];
-};
+constexpr BetweenTable MakeBetweenTable() {
+  BetweenTable table{};
+  for (int a = 0; a < BoardCells; ++a) {
+    if (!IsPlayingSquare(a)) continue;
+    for (int d = 0; d < 8; ++d) {
+      const int step = d < 4 ? diagonalSteps[d] : straightSteps[d - 4];
+      SquareMap passed = 0;
+      for (int q = a + step; IsPlayingSquare(q); q += step) {
+        table.squares[BitOf(static_cast<Square>(a))][BitOf(static_cast<Square>(q))] = passed;
+        table.ray[BitOf(static_cast<Square>(a))][BitOf(static_cast<Square>(q))] = static_cast<uint8_t>(d);
+        passed |= SquareMap{1} << BitOf(static_cast<Square>(q));
+      }
+    }
+  }
+  return table;
+}
 
 constexpr RayScanTable MakeRayScanTable() {
   RayScanTable table{};
@@ -81,7 +79,15 @@ constexpr RayScanTable MakeRayScanTable() {
   return table;
 }
 
-constexpr RayScanTable rayScan = MakeRayScanTable();
+}  // namespace
+
+constexpr AnalysisTables analysisTables{MakeBetweenTable(), MakeLineTable(), MakeRayScanTable()};
+
+namespace {
+
+constexpr const LineTable& lines = analysisTables.lines;
+constexpr const BetweenTable& between = analysisTables.between;
+constexpr const RayScanTable& rayScan = analysisTables.rayScan;
 
 // The rays from target (bits as in LineTable) on whose line a slider of colour stands. A ray
 // without one cannot end on an attacker or pinner of that colour, so its walk can be skipped.
@@ -302,18 +308,18 @@ bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers) {
   if (((squareMaps.knight[square] & of[Knight]) | (squareMaps.king[square] & of[King]) |
        (squareMaps.pawnCaptures[byColour ^ 1][square] & of[Pawn])) != 0)
     return true;
-  // The rays whose line holds a slider of their kind are walked, on the board as it stands; no
-  // walk when no line through the square holds one.
+  // The sliders on a line of their kind through the square reach it when the cells between are
+  // empty. The sets hold every piece on the board and besides them at most the lifted king, whose
+  // cell is empty: a single piece between counts only when its cell holds one.
   const SquareMap diagonal = (of[Bishop] | of[Queen]) & attackers.map;
   const SquareMap straight = (of[Rook] | of[Queen]) & attackers.map;
-  if (((squareMaps.diagonalLines[square] & diagonal) | (squareMaps.straightLines[square] & straight)) == 0) return false;
-  for (int d = 0; d < 4; ++d) {
-    if ((squareMaps.ray[square][d] & diagonal) &&
-        IsPieceOf(position.board[FirstOccupied(tables.diagonalRays[square][d])], BishopOrQueen, byColour))
-      return true;
-    if ((squareMaps.ray[square][4 + d] & straight) &&
-        IsPieceOf(position.board[FirstOccupied(tables.straightRays[square][d])], RookOrQueen, byColour))
-      return true;
+  SquareMap sliders = (squareMaps.diagonalLines[square] & diagonal) | (squareMaps.straightLines[square] & straight);
+  if (sliders == 0) return false;
+  const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
+  const SquareMap* fromSquare = between.squares[BitIndex(square)];
+  for (; sliders != 0; sliders &= sliders - 1) {
+    const SquareMap pieces = fromSquare[std::countr_zero(sliders)] & occupied;
+    if (pieces == 0 || ((pieces & (pieces - 1)) == 0 && position.board[LowestSquare(pieces)] == 0)) return true;
   }
   return false;
 }
@@ -349,8 +355,8 @@ template <PinClear Clear>
   } else {
     for (SquareMap m = checks.pinned; m != 0; m &= m - 1) checks.pinDirection[LowestSquare(m)] = 0;
   }
-  checks.checkers[0].direction = 0;
-  checks.checkers[1].direction = 0;
+  // The checkers' records cleared whole: one store.
+  std::memset(static_cast<void*>(checks.checkers), 0, sizeof checks.checkers);
   checks.keptEvasions = -1;
   checks.pinned = 0;
   // Checkers and pinners are enemy sliders: gather the enemy pieces, then scan only the lines
@@ -361,39 +367,49 @@ template <PinClear Clear>
          (squareMaps.straightLines[k] & (enemies[Rook] | enemies[Queen]));
 }
 
-// The rest: a slider on the king's lines with no piece between gives check, one with a single own
-// piece between pins it; then the knight and pawn checkers.
+// The sliders on the king's lines: one with no piece between gives check, one with a single own
+// piece between pins it. Returns the number of checkers, recorded in the order of the rays' scan.
+[[gnu::always_inline]] inline int JudgeLinedUp(SquareMap linedUp) {
+  const uint8_t side = position.sideToMove;
+  const Square k = position.kingSquare[side];
+  const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
+  const SquareMap own = position.colourMap[side];
+  const SquareMap* fromKing = between.squares[BitIndex(k)];
+  const uint8_t* rayFromKing = between.ray[BitIndex(k)];
+  unsigned checking = 0;  // the scan-order bits of the rays with a checker
+  Square checkerOn[8];    // by ray index
+  for (; linedUp != 0; linedUp &= linedUp - 1) {
+    const int b = std::countr_zero(linedUp);
+    const SquareMap pieces = fromKing[b] & occupied;
+    if (pieces == 0) {
+      const int r = rayFromKing[b];
+      checking |= rayScan.bit[r];
+      checkerOn[r] = squareMaps.squareOfBit[b];
+    } else if ((pieces & (pieces - 1)) == 0 && (pieces & own) != 0) {
+      const int r = rayFromKing[b];
+      checks.pinDirection[squareMaps.squareOfBit[std::countr_zero(pieces)]] = static_cast<int8_t>(rayScan.step[r]);
+      checks.pinned |= pieces;
+    }
+  }
+  int count = 0;
+  for (; checking != 0; checking &= checking - 1) {
+    const int i = std::countr_zero(checking);
+    const int r = (i & 1) != 0 ? 4 + (i >> 1) : i >> 1;
+    AddChecker(count, checkerOn[r], rayScan.step[r]);
+  }
+  return count;
+}
+
+// The rest: the sliders on the king's lines, then the knight and pawn checkers.
 [[gnu::always_inline]] inline void FinishAnalysis(SquareMap linedUp) {
+  int count = linedUp != 0 ? JudgeLinedUp(linedUp) : 0;
+  // The side and king are read again after the walk: the empty statement with a memory clobber
+  // keeps the compiler from holding them on the stack across it.
+  asm("" ::: "memory");
   const uint8_t side = position.sideToMove;
   const uint8_t enemy = side ^ 1;
   const Square k = position.kingSquare[side];
   const SquareMap* enemies = position.pieceMap + enemy;
-  int count = 0;
-  if (linedUp != 0) {
-    const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
-    const SquareMap own = position.colourMap[side];
-    unsigned checking = 0;  // the scan-order bits of the rays with a checker
-    Square checkerOn[8];    // by ray index
-    for (; linedUp != 0; linedUp &= linedUp - 1) {
-      const int b = std::countr_zero(linedUp);
-      const Square s = squareMaps.squareOfBit[b];
-      const int r = __builtin_ctz(lines.raysTo[s - k + BoardCells]);  // s lies on a line of the king
-      const SquareMap between = (squareMaps.ray[k][r] ^ squareMaps.ray[s][r] ^ (SquareMap{1} << b)) & occupied;
-      if (between == 0) {
-        checking |= rayScan.bit[r];
-        checkerOn[r] = s;
-      } else if ((between & (between - 1)) == 0 && (between & own) != 0) {
-        checks.pinDirection[squareMaps.squareOfBit[std::countr_zero(between)]] = static_cast<int8_t>(rayScan.step[r]);
-        checks.pinned |= between;
-      }
-    }
-    // The checkers in the order of the rays' scan.
-    for (; checking != 0; checking &= checking - 1) {
-      const int i = std::countr_zero(checking);
-      const int r = (i & 1) != 0 ? 4 + (i >> 1) : i >> 1;
-      AddChecker(count, checkerOn[r], rayScan.step[r]);
-    }
-  }
   // The square sets tell whether a knight or pawn checks; the walks find them in their order.
   if (squareMaps.knight[k] & enemies[Knight]) {
     const PieceCode knight = static_cast<PieceCode>(enemy | Knight);

@@ -1,6 +1,7 @@
 // Attack tests, the check and pin analysis of the side to move, and the fast test for a position
 // without any legal move.
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "board/board.h"
@@ -39,6 +40,43 @@ struct CheckAnalysis {
 };
 extern thread_local constinit CheckAnalysis checks;
 
+// The lines along which a slider reaches a target when nothing stands between. raysTo, indexed
+// by (the slider's square - the target) + BoardCells: bit d for the direction d of diagonalRays
+// from the target, bit 4 + d for straightRays. raysOf, indexed by piece code: the bits its kind
+// moves along.
+struct LineTable {
+  uint8_t raysTo[2 * BoardCells];
+  uint8_t raysOf[256];
+};
+
+// By the bits of two squares: the squares strictly between them when they share a line, else 0.
+// The analysis reads the row of its king's square, mostly the same one node after node; the
+// attack test and the evasions read the rows of the squares they look at.
+struct BetweenTable {
+  SquareMap squares[64][64];
+  uint8_t ray[64][64];  // the index in SquareMapTables::ray of the ray from the first to the second
+};
+
+// By ray index of SquareMapTables::ray (diagonal directions 0..3, straight 4..7): the step along
+// the ray, and the ray's bit in the order the checkers are reported in (diagonal direction d, then
+// straight direction d, for d = 0..3, as bits 2d and 2d + 1).
+struct RayScanTable {
+  int16_t step[8];
+  uint8_t bit[8];
+};
+
+// The three in one object, so the analysis reaches them from one base address (defined with the
+// analysis; the evasions read the between table too).
+struct AnalysisTables {
+  BetweenTable between;
+  LineTable lines;
+  RayScanTable rayScan;
+};
+extern const AnalysisTables analysisTables;
+
+// The bit index of a playing square, read from its bit (fewer instructions than computing it).
+inline int BitIndex(Square s) { return std::countr_zero(squareMaps.bit[s]); }
+
 constexpr PieceCode BishopOrQueen = Bishop | Queen;
 constexpr PieceCode RookOrQueen = Rook | Queen;
 
@@ -76,7 +114,8 @@ inline bool StepAwayFromChecker(int step) {
 bool IsAttacked(Square square, uint8_t byColour);
 // IsAttacked with the pieces of byColour gathered beforehand: from the position's square sets,
 // which stay as they were at the gathering, and the board as it stands (the callers lift the king
-// of the other colour off its cell to test the squares it may step onto).
+// of the other colour off its cell to test the squares it may step onto; no other cell may differ
+// from the sets).
 bool IsAttacked(Square square, uint8_t byColour, const AttackerSet& attackers);
 // Fills checkCount, checkers and pinDirection for sideToMove, and enemyAttackers.
 void FindChecksAndPins();

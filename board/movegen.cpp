@@ -586,7 +586,7 @@ ORVANTI_STEP void GenerateKingCaptures(Generation& g, Square k) {
 ORVANTI_STEP void GenerateEnPassantOfChecker(Generation& g, const Checker& checker) {
   const Square c = checker.square;
   const Square e = g.enPassant;
-  if (e != (g.side == White ? c + 16 : c - 16)) return;
+  if (e == NoEnPassant || e != (g.side == White ? c + 16 : c - 16)) return;
   const PieceCode ownPawn = static_cast<PieceCode>(g.side | Pawn);
   const Square beside[2] = {static_cast<Square>(c + 1), static_cast<Square>(c - 1)};
   for (const Square q : beside)
@@ -637,8 +637,19 @@ template <PieceCode Sliders>
 ORVANTI_STEP void GenerateSlidersOnto(Generation& g, Square target, int skipStep, PieceCode captured, uint8_t kind) {
   const SquareMap own = PiecesOf(g.side, Sliders);
   const SquareMap lines = Sliders == BishopOrQueen ? squareMaps.diagonalLines[target] : squareMaps.straightLines[target];
-  if ((lines & own) == 0) return;
+  const SquareMap onLines = lines & own;
+  if (onLines == 0) return;
   const SquareMap occupied = position.colourMap[White] | position.colourMap[Black];
+  if ((onLines & (onLines - 1)) == 0) {
+    // One slider on the lines, so no order to keep: it reaches target with nothing between.
+    const int t = BitIndex(target);
+    const int b = std::countr_zero(onLines);
+    if ((analysisTables.between.squares[t][b] & occupied) != 0) return;
+    const int step = analysisTables.rayScan.step[analysisTables.between.ray[t][b]];
+    const Square q = squareMaps.squareOfBit[b];
+    if (step != skipStep && MayMoveAlong(checks.pinDirection[q], step)) Append(g, q, target, captured, 0, kind);
+    return;
+  }
   GenerateSliderOnto<Sliders, 0>(g, target, skipStep, own, occupied, captured, kind);
   GenerateSliderOnto<Sliders, 1>(g, target, skipStep, own, occupied, captured, kind);
   GenerateSliderOnto<Sliders, 2>(g, target, skipStep, own, occupied, captured, kind);
@@ -648,7 +659,13 @@ ORVANTI_STEP void GenerateSlidersOnto(Generation& g, Square target, int skipStep
 // Own unpinned knights that reach target.
 ORVANTI_STEP void GenerateKnightsOnto(Generation& g, Square target, PieceCode captured, uint8_t kind) {
   const PieceCode ownKnight = static_cast<PieceCode>(g.side | Knight);
-  if ((squareMaps.knight[target] & position.pieceMap[ownKnight]) == 0) return;
+  const SquareMap knights = squareMaps.knight[target] & position.pieceMap[ownKnight];
+  if (knights == 0) return;
+  if ((knights & (knights - 1)) == 0) {  // one knight: no order to keep
+    const Square q = LowestSquare(knights);
+    if (checks.pinDirection[q] == 0) Append(g, q, target, captured, 0, kind);
+    return;
+  }
   for (const Square* t = tables.knightTargets[target]; *t != 0; ++t)
     if (position.board[*t] == ownKnight && checks.pinDirection[*t] == 0)
       Append(g, *t, target, captured, 0, kind);
@@ -660,14 +677,18 @@ ORVANTI_STEP void GenerateCheckerCaptures(Generation& g, const Checker& checker)
   const PieceCode code = position.board[c];
   const PieceCode ownPawn = static_cast<PieceCode>(g.side | Pawn);
   int i = 0;
-  for (; i < 2; ++i) {
-    if (pawnCaptureSteps[g.enemy][i] == -dir) continue;
-    const Square q = tables.pawnCaptures[g.enemy][c][i];
-    if (position.board[q] == ownPawn) {
-      GeneratePawnCapturesOfChecker(g, i, q, checker);
-      break;
+  // Mostly no own pawn attacks the checker (none can stand on the king's side of it).
+  if (squareMaps.pawnCaptures[g.enemy][c] & position.pieceMap[ownPawn])
+    for (; i < 2; ++i) {
+      if (pawnCaptureSteps[g.enemy][i] == -dir) continue;
+      const Square q = tables.pawnCaptures[g.enemy][c][i];
+      if (position.board[q] == ownPawn) {
+        GeneratePawnCapturesOfChecker(g, i, q, checker);
+        break;
+      }
     }
-  }
+  else
+    i = 2;
   if (i == 2) GenerateEnPassantOfChecker(g, checker);
   GenerateKnightsOnto(g, c, code, Capture);
   GenerateSlidersOnto<BishopOrQueen>(g, c, -dir, code, Capture);
@@ -697,32 +718,88 @@ ORVANTI_STEP void GenerateBlocks(Generation& g, Square b) {
   GenerateSlidersOnto<RookOrQueen>(g, b, 0, 0, 0);
 }
 
+// By the king's bit: the squares of the knights and kings that reach a square around it, and of
+// the sliders whose diagonal or straight lines pass through one.
+struct KingZone {
+  SquareMap knights, kings, diagonals, straights;
+};
+struct KingZoneTable {
+  KingZone of[64];
+};
+
+constexpr KingZoneTable MakeKingZoneTable() {
+  KingZoneTable table{};
+  for (int k = 0; k < BoardCells; ++k) {
+    if (!IsPlayingSquare(k)) continue;
+    KingZone& zone = table.of[BitOf(static_cast<Square>(k))];
+    for (int z = 0; z < BoardCells; ++z) {
+      if (!IsPlayingSquare(z) || (squareMaps.king[k] & squareMaps.bit[z]) == 0) continue;
+      zone.knights |= squareMaps.knight[z];
+      zone.kings |= squareMaps.king[z];
+      zone.diagonals |= squareMaps.diagonalLines[z];
+      zone.straights |= squareMaps.straightLines[z];
+    }
+  }
+  return table;
+}
+
+constexpr KingZoneTable kingZones = MakeKingZoneTable();
+
 // The squares the enemy attacks with the king of the side off the board, as far as they matter to
-// the king's steps onto zone: every pawn, knight and king, and the sliders whose lines pass through
-// zone. From the square sets, the king's square taken out of the occupied ones.
-ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g, SquareMap zone) {
+// the king's steps onto zone: every pawn, knight and king near it, and of the sliders whose lines
+// pass through zone the squares of zone they reach. From the square sets, the king's square taken
+// out of the occupied ones.
+ORVANTI_STEP SquareMap AttackedAroundKing(const Generation& g, SquareMap zone, int kingBit) {
   constexpr SquareMap fileA = 0x0101010101010101ull, fileH = fileA << 7;
   const SquareMap* of = position.pieceMap + g.enemy;
   const SquareMap occupied = (position.colourMap[White] | position.colourMap[Black]) & ~squareMaps.bit[g.king];
-  const SquareMap pawns = of[Pawn];
-  SquareMap attacked = g.enemy == White ? ((pawns << 9) & ~fileA) | ((pawns << 7) & ~fileH)
-                                        : ((pawns >> 7) & ~fileA) | ((pawns >> 9) & ~fileH);
-  for (SquareMap m = of[Knight]; m != 0; m &= m - 1) attacked |= squareMaps.knight[LowestSquare(m)];
-  for (SquareMap m = of[King]; m != 0; m &= m - 1) attacked |= squareMaps.king[LowestSquare(m)];
-  for (SquareMap m = of[Bishop] | of[Queen]; m != 0; m &= m - 1) {
-    const Square s = LowestSquare(m);
-    if ((squareMaps.diagonalLines[s] & zone) == 0) continue;
-    const SquareMap bit = m & (0 - m);
-    attacked |= LineReach(occupied, squareMaps.ray[s][0] | squareMaps.ray[s][3], bit) |
-                LineReach(occupied, squareMaps.ray[s][1] | squareMaps.ray[s][2], bit);
-  }
-  for (SquareMap m = of[Rook] | of[Queen]; m != 0; m &= m - 1) {
+  // Only the pieces that reach a square around the king are looked at (a pawn that does stands
+  // within two steps of the king, as a king that does).
+  const KingZone& near = kingZones.of[kingBit];
+  SquareMap attacked = 0;
+  if (const SquareMap pawns = of[Pawn] & near.kings; pawns != 0)
+    attacked = g.enemy == White ? ((pawns << 9) & ~fileA) | ((pawns << 7) & ~fileH)
+                                : ((pawns >> 7) & ~fileA) | ((pawns >> 9) & ~fileH);
+  for (SquareMap m = of[Knight] & near.knights; m != 0; m &= m - 1) attacked |= squareMaps.knight[LowestSquare(m)];
+  for (SquareMap m = of[King] & near.kings; m != 0; m &= m - 1) attacked |= squareMaps.king[LowestSquare(m)];
+  // A slider attacks the squares of zone on its lines with nothing between (the king lifted).
+  const SquareMap (&between)[64][64] = analysisTables.between.squares;
+  for (SquareMap m = (of[Bishop] | of[Queen]) & near.diagonals; m != 0; m &= m - 1) {
     const int b = std::countr_zero(m);
-    if ((squareMaps.straightLines[squareMaps.squareOfBit[b]] & zone) == 0) continue;
-    attacked |= StraightReach(occupied, b);
+    for (SquareMap z = squareMaps.diagonalLines[squareMaps.squareOfBit[b]] & zone; z != 0; z &= z - 1)
+      if ((between[std::countr_zero(z)][b] & occupied) == 0) attacked |= z & (0 - z);
+  }
+  for (SquareMap m = (of[Rook] | of[Queen]) & near.straights; m != 0; m &= m - 1) {
+    const int b = std::countr_zero(m);
+    for (SquareMap z = squareMaps.straightLines[squareMaps.squareOfBit[b]] & zone; z != 0; z &= z - 1)
+      if ((between[std::countr_zero(z)][b] & occupied) == 0) attacked |= z & (0 - z);
   }
   return attacked;
 }
+
+// The king's steps in the order the evasions write them (straightSteps, then diagonalSteps):
+// step[i], the i-th step; order[index], the steps of a window of the free squares around the king
+// (bits 0 to 8 for the files left, same, right of the rank below, the king's rank and the rank
+// above), bit i for step[i].
+struct KingStepTable {
+  int16_t step[8];
+  uint8_t order[512];
+};
+
+constexpr KingStepTable MakeKingStepTable() {
+  KingStepTable table{};
+  for (int i = 0; i < 8; ++i) table.step[i] = i < 4 ? straightSteps[i] : diagonalSteps[i - 4];
+  for (int index = 0; index < 512; ++index)
+    for (int i = 0; i < 8; ++i) {
+      const int step = table.step[i];
+      const int file = (step % 16 + 16 + 1) % 16 - 1;  // -1, 0 or 1
+      const int rank = (step - file) / 16;
+      if (index & (1 << (3 * (rank + 1) + file + 1))) table.order[index] |= static_cast<uint8_t>(1 << i);
+    }
+  return table;
+}
+
+constexpr KingStepTable kingSteps = MakeKingStepTable();
 
 // The king's steps out of check, in the order of the king's moves: onto an empty square or an
 // enemy piece that the enemy does not attack once the king has left its square.
@@ -730,7 +807,8 @@ ORVANTI_STEP void GenerateKingEvasions(Generation& g) {
   const Square k = g.king;
   const SquareMap steps = squareMaps.king[k] & ~position.colourMap[g.side];
   if (steps == 0) return;
-  const SquareMap free = steps & ~AttackedAroundKing(g, steps);
+  const int kingBit = BitIndex(k);
+  const SquareMap free = steps & ~AttackedAroundKing(g, steps, kingBit);
   if (free == 0) return;
   // Mostly one step at most is left, which needs no order.
   if ((free & (free - 1)) == 0) {
@@ -738,13 +816,13 @@ ORVANTI_STEP void GenerateKingEvasions(Generation& g) {
     AppendLanding(g, true, k, to, position.board[to]);
     return;
   }
-  for (int d = 0; d < 4; ++d) {
-    const Square to = tables.straightRays[k][d][0];  // 0, a border cell without a bit, at the edge
-    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
-  }
-  for (int d = 0; d < 4; ++d) {
-    const Square to = tables.diagonalRays[k][d][0];
-    AppendLanding(g, (free & squareMaps.bit[to]) != 0, k, to, position.board[to]);
+  // Turned so that the king's square lands on bit 9, the free squares fill a window of three
+  // ranks of three bits; the table puts them into the order of the steps.
+  const SquareMap window = std::rotl(free, (9 - kingBit) & 63);
+  const unsigned index = static_cast<unsigned>((window & 7) | ((window >> 5) & 0x38) | ((window >> 10) & 0x1C0));
+  for (unsigned order = kingSteps.order[index]; order != 0; order &= order - 1) {
+    const Square to = static_cast<Square>(k + kingSteps.step[std::countr_zero(order)]);
+    AppendLanding(g, true, k, to, position.board[to]);
   }
 }
 
@@ -777,15 +855,14 @@ Move* WriteEvasions(Generation g) {
     if (dir != 0)
       for (int b = g.king + dir; b != checker.square && position.board[b] == 0 && !Full(g); b += dir)
         GenerateBlocks(g, static_cast<Square>(b));
-    if (!Full(g)) GenerateKingEvasions(g);
-    return g.next;
+    if (Full(g)) return g.next;
+  } else if (checks.checkCount != 2) {
+    ReportTimesInCheck();
+    return nullptr;
   }
-  if (checks.checkCount == 2) {
-    GenerateKingEvasions(g);
-    return g.next;
-  }
-  ReportTimesInCheck();
-  return nullptr;
+  // The king's steps, written by one copy of the code for one checker or two.
+  GenerateKingEvasions(g);
+  return g.next;
 }
 
 #undef ORVANTI_STEP
@@ -1005,7 +1082,8 @@ void GenerateTacticalMoves(Move*& list, int& count) {
 
 int KeepEvasions() {
   assert(ChecksAndPinsAreCurrent() && (checks.checkCount == 1 || checks.checkCount == 2));
-  const int n = static_cast<int>(GenerateEvasions(StartCall(keptEvasions)) - keptEvasions);
+  assert(checks.keptEvasions < 0);  // nothing kept yet for this analysis: written anew
+  const int n = static_cast<int>(WriteEvasions(StartCall(keptEvasions)) - keptEvasions);
   checks.keptEvasions = static_cast<int16_t>(n);
   return n;
 }

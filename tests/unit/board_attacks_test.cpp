@@ -84,6 +84,39 @@ TEST_F(BoardAttacksTest, IsAttackedSeesEachKindOfAttacker) {
   }
 }
 
+// The test on gathered pieces judges sliders from the square sets; the king of the other colour
+// may be lifted off its cell (its steps are tested so), and a slider then sees through that cell.
+TEST_F(BoardAttacksTest, GatheredAttackTestSeesThroughTheLiftedKingOnly) {
+  struct Case {
+    const char* pieces;
+    const char* square;
+    bool lifted;  // the white king off its cell
+    bool attacked;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"wKe1 bRa1 bKh8", "f1", false, false, "the king blocks the rank"},
+      {"wKe1 bRa1 bKh8", "f1", true, true, "rook through the lifted king"},
+      {"wKe1 wBd1 bRa1 bKh8", "f1", true, false, "the bishop still blocks"},
+      {"wKe2 bBb5 bKh8", "f1", false, false, "the king blocks the diagonal"},
+      {"wKe2 bBb5 bKh8", "f1", true, true, "bishop through the lifted king"},
+      {"wKd4 bQd8 bKh8", "d3", true, true, "queen down the file through the lifted king"},
+      {"wKd4 wNd6 bQd8 bKh8", "d3", true, false, "the knight blocks the file"},
+      {"wKd4 bQd8 bKh8", "c3", true, false, "not on the queen's lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pieces) + ", " + c.square + ": " + c.why);
+    SetUpPosition(c.pieces);
+    board::AttackerSet attackers;
+    board::GatherAttackers(Black, attackers);
+    const Square king = board::position.kingSquare[White];
+    if (c.lifted) board::position.board[king] = 0;
+    EXPECT_EQ(board::IsAttacked(Sq(c.square), Black, attackers), c.attacked);
+    EXPECT_EQ(board::IsAttacked(Sq(c.square), Black), c.attacked);  // the cells agree
+    board::position.board[king] = static_cast<board::PieceCode>(White | board::King);
+  }
+}
+
 struct CheckCase {
   const char* name;
   const char* pieces;
