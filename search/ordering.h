@@ -134,16 +134,12 @@ inline uint64_t PackedKeys(const board::Move& m, board::Square lastTo) {
   return keys | (board::position.board[m.from] ^ 0xffu);
 }
 
-template <History H>
-inline uint64_t SelectionEntry(const board::Move& m, int index, board::Square lastTo) {
-  static_assert(board::SquareLimit * board::SquareLimit <= 0x8000 && board::MoveBufferSize <= 0x100);
+// The entry of a move where the history stays fixed. (Where it grows, StartSelection builds the
+// entries in its loop.)
+inline uint64_t FixedSelectionEntry(const board::Move& m, int index, board::Square lastTo) {
   const uint32_t cell = m.from * uint32_t{board::SquareLimit} + m.to;
   const uint64_t value = (&ordering.historyTable[board::position.sideToMove][0][0])[cell];
-  if constexpr (H == History::Growing)
-    return PackedKeys(m, lastTo) << GrowingKeysShift | value << GrowingStartShift |
-           static_cast<uint64_t>(index) << GrowingIndexShift | cell;
-  else
-    return PackedKeys(m, lastTo) << 32 | value << 16 | static_cast<uint64_t>(index);
+  return PackedKeys(m, lastTo) << 32 | value << 16 | static_cast<uint64_t>(index);
 }
 
 // Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
@@ -163,26 +159,43 @@ inline void StartSelection(Selection& s, const board::Move* list, int count) {
     return;
   }
   if constexpr (H == History::Growing) {
+    // The entries: PackedKeys, its inversion of the mover's code taken over the whole key (the
+    // codes leave that byte free), the history at the start, the index and the history cell.
     // The heap waits when one key is above all others: the top key beside the highest index and
-    // beside the lowest (inverted) name the same move only then.
+    // beside the lowest (inverted) name the same move only then. The entries differ in their
+    // index, so whole entries rank as their keys and indices do.
+    constexpr uint64_t indexBits = uint64_t{0xff} << GrowingIndexShift;
     uint64_t highest = 0;
     uint64_t lowest = 0;
+    static_assert(board::SquareLimit * board::SquareLimit <= 0x8000 && board::MoveBufferSize <= 0x100);
+    const uint16_t* history = &ordering.historyTable[board::position.sideToMove][0][0];
+    uint32_t recaptureKey = 1u << 24;
+    asm("" : "+r"(history), "+r"(recaptureKey));  // each in one register for the whole loop
+    const uint32_t lastTo = s.rankedLastTo;
+    uint64_t indexField = 0;
     for (int i = 0; i < count; ++i) {
-      const uint64_t e = SelectionEntry<H>(list[i], i, s.rankedLastTo);
+      const board::Move& m = list[i];
+      uint64_t bytes;
+      std::memcpy(&bytes, &m, sizeof bytes);
+      const uint32_t cell = m.from * uint32_t{board::SquareLimit} + m.to;
+      const uint32_t codes = static_cast<uint32_t>(bytes >> 24) & 0xffff00u;
+      const uint32_t keys = (m.to == lastTo ? recaptureKey : codes) | board::position.board[m.from];
+      const uint64_t e = uint64_t{keys ^ 0xffu} << GrowingKeysShift | uint64_t{history[cell]} << GrowingStartShift |
+                         indexField | cell;
+      indexField += uint64_t{1} << GrowingIndexShift;
       s.entries[i] = e;
-      const uint64_t keyAndIndex = e >> GrowingIndexShift;
-      highest = std::max(highest, keyAndIndex);
-      lowest = std::max(lowest, keyAndIndex ^ 0xff);
+      highest = std::max(highest, e);
+      lowest = std::max(lowest, e ^ indexBits);
     }
-    if ((highest ^ lowest) == 0xff) {
+    if ((highest ^ lowest) == indexBits) {
       s.pending = Selection::FirstPickDue;
-      s.top = static_cast<uint8_t>(highest);
+      s.top = static_cast<uint8_t>(highest >> GrowingIndexShift);
       return;
     }
     s.pending = Selection::NotPending;
     for (int k = count / 2 - 1; k >= 1; --k) SiftEntry<KeyOf::Start>(s.entries, k, count - 1);
   } else {
-    for (int i = 0; i < count; ++i) s.entries[i] = SelectionEntry<H>(list[i], i, s.rankedLastTo);
+    for (int i = 0; i < count; ++i) s.entries[i] = FixedSelectionEntry(list[i], i, s.rankedLastTo);
     for (int k = count / 2 - 1; k >= 1; --k) SiftEntry<KeyOf::Fixed>(s.entries, k, count - 1);
   }
 }
