@@ -102,17 +102,24 @@ inline void SiftEntry(uint64_t* e, int start, int end) {
   };
   const uint64_t taken = e[start];
   const uint64_t takenKey = key(taken);
-  int i = start;
-  for (int c = 2 * i + 1; c <= end; c = 2 * i + 1) {
+  // Full-width indices; the levels with two children first, then a last left child alone.
+  std::ptrdiff_t i = start;
+  std::ptrdiff_t c = 2 * i + 1;
+  for (; c < end; c = 2 * i + 1) {
     uint64_t childKey = key(e[c]);
-    if (c < end) {
-      const uint64_t rightKey = key(e[c + 1]);
-      if (rightKey > childKey) {
-        ++c;
-        childKey = rightKey;
-      }
+    const uint64_t rightKey = key(e[c + 1]);
+    if (rightKey > childKey) {
+      ++c;
+      childKey = rightKey;
     }
-    if (childKey <= takenKey) break;
+    if (childKey <= takenKey) {
+      e[i] = taken;
+      return;
+    }
+    e[i] = e[c];
+    i = c;
+  }
+  if (c == end && key(e[c]) > takenKey) {
     e[i] = e[c];
     i = c;
   }
