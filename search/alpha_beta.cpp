@@ -48,8 +48,7 @@ void UnmarkCaptureSearchLine(PathMove* head) {
 }
 
 void AddHistory(const board::Move& m, int depth) {
-  uint16_t& entry = ordering.historyTable[board::position.sideToMove][m.from][m.to];
-  entry = static_cast<uint16_t>(entry + (1u << (depth % 32)));
+  GrowHistory(board::position.sideToMove, m.from, m.to, 1u << (depth % 32));
 }
 
 // Owns a line being built apart from the slot; frees it unless the line is handed on.

@@ -7,7 +7,11 @@ namespace search {
 
 thread_local constinit Ordering ordering;
 
-void ClearHistory() { std::memset(ordering.historyTable, 0, sizeof ordering.historyTable); }
+void ClearHistory() {
+  std::memset(ordering.historyTable, 0, sizeof ordering.historyTable);
+  ++ordering.growths[board::White];
+  ++ordering.growths[board::Black];
+}
 
 namespace {
 

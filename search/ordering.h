@@ -16,10 +16,20 @@ namespace search {
 struct Ordering {
   // [colour][from][to], grown by the searchers when a move leads a node; additions wrap.
   uint16_t historyTable[2][board::SquareLimit][board::SquareLimit]{};
+  // [colour]: counts the changes of the colour's history (GrowHistory, ClearHistory), so a
+  // selection whose colour's count stands as at its start knows the history is as it was then.
+  uint32_t growths[2]{};
 };
 extern thread_local constinit Ordering ordering;
 
 void ClearHistory();
+
+// Adds amount to the history of colour's move from -> to (wrapping) and counts the change.
+inline void GrowHistory(uint8_t colour, board::Square from, board::Square to, uint32_t amount) {
+  uint16_t& entry = ordering.historyTable[colour][from][to];
+  entry = static_cast<uint16_t>(entry + amount);
+  ++ordering.growths[colour];
+}
 
 // > 0 when a is to be tried before b, < 0 when b goes first, 0 when they rank equal.
 // Keys in turn: landing on lastMoveTo (when both do, the next two keys are skipped), promotion
@@ -61,6 +71,7 @@ struct Selection {
   // second move is asked for: the first pick is that move whatever the heap's shape.
   uint8_t pending = NotPending;
   uint8_t top = 0;  // the list index of that move
+  uint32_t growthsAtStart = 0;  // where the history grows: the side to move's count of changes at the start
   static constexpr uint8_t NotPending = 0, FirstPickDue = 1, BuildDue = 2;
 };
 
@@ -166,6 +177,7 @@ inline void StartSelection(Selection& s, const board::Move* list, int count) {
     return;
   }
   if constexpr (H == History::Growing) {
+    s.growthsAtStart = ordering.growths[board::position.sideToMove];
     // The entries: PackedKeys, its inversion of the mover's code taken over the whole key (the
     // codes leave that byte free), the history at the start, the index and the history cell.
     // The heap waits when one key is above all others: the top key beside the highest index and
@@ -227,7 +239,18 @@ inline bool SelectNext(Selection& s, board::Move& m) {
   if (s.next < 0) return false;
   if (board::history.lastMoveTo != s.rankedLastTo) RankAgain<H>(s);
   const int j = s.next--;
-  if (j > 0) SiftEntry<H == History::Growing ? KeyOf::Live : KeyOf::Fixed>(s.entries, 0, j);
+  if (j > 0) {
+    // Where the history grows but has not changed since the start, the keys at the start are the
+    // live ones.
+    if constexpr (H == History::Growing) {
+      if (ordering.growths[board::position.sideToMove] == s.growthsAtStart)
+        SiftEntry<KeyOf::Start>(s.entries, 0, j);
+      else
+        SiftEntry<KeyOf::Live>(s.entries, 0, j);
+    } else {
+      SiftEntry<KeyOf::Fixed>(s.entries, 0, j);
+    }
+  }
   m = s.list[EntryIndex<H>(s.entries[0])];
   if (j > 0) s.entries[0] = s.entries[j];
   return true;
