@@ -89,21 +89,21 @@ class MovePicker {
   MovePicker(const MovePicker&) = delete;
   MovePicker& operator=(const MovePicker&) = delete;
 
-  // The stage the next move comes from, the move in m. Generate asks for GenerateList before the
-  // next call; Done means no move is left.
-  Stage Next(board::Move& m) {
+  // The stage the next move comes from, m pointing to the move (it stays valid while the picker
+  // lives). Generate asks for GenerateList before the next call; Done means no move is left.
+  Stage Next(const board::Move*& m) {
     switch (stage_) {
       case Stage::Refutation:
         stage_ = Stage::TableMove;
         if (hasRefutation_) {
-          m = refutation_;
+          m = &refutation_;
           return Stage::Refutation;
         }
         [[fallthrough]];
       case Stage::TableMove:
         stage_ = Stage::Generate;
         if (tryTableMove_) {
-          m = tableMove_;
+          m = &tableMove_;
           return Stage::TableMove;
         }
         [[fallthrough]];
@@ -111,7 +111,7 @@ class MovePicker {
         return Stage::Generate;
       case Stage::List:
         while (SelectNext<History::Growing>(selection_, m))
-          if (!board::SameMove(m, refutation_) && !board::SameMove(m, triedTableMove_)) return Stage::List;
+          if (!board::SameMove(*m, refutation_) && !board::SameMove(*m, triedTableMove_)) return Stage::List;
         stage_ = Stage::Done;
         [[fallthrough]];
       case Stage::Done:
@@ -276,9 +276,10 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   {
     using Stage = MovePicker::Stage;
     MovePicker picker(hasRefutation, refutation, tryTableMove, tableMove, triedTableMove);
+    const uint32_t keyBase = board::LikelyKeyLoBase();  // the part of the children's keys they share
     for (;;) {
-      board::Move m;
-      const Stage stage = picker.Next(m);
+      const board::Move* move;
+      const Stage stage = picker.Next(move);
       if (stage == Stage::Done) break;
 
       // Generation, after the refutation and the table move: no move at all is mate or stalemate.
@@ -297,8 +298,9 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         continue;
       }
 
+      const board::Move& m = *move;
       // The child's probe reads this slot after its repetition test.
-      hash::PrefetchEntryOf(board::LikelyKeyLoAfter(m));
+      hash::PrefetchEntryOf(board::LikelyKeyLoAfter(m, keyBase));
 
       // First move: the full window, its line straight into the slot; the refutation keeps its own
       // line, the capture-search mark taken off. A stopped search leaves a listed move's head

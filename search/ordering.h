@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "board/board.h"
 #include "board/make_move.h"
@@ -223,14 +224,22 @@ inline void StartSelection(Selection& s, const board::Move* list, int count) {
 // without it, does that pick's sift.
 void CatchUp(Selection& s);
 
-// The next move to try into m; false when none is left.
-template <History H>
-inline bool SelectNext(Selection& s, board::Move& m) {
+// The next move to try into m, a move or (const board::Move*) a pointer to it in the list; false
+// when none is left.
+template <History H, typename Out>
+inline bool SelectNext(Selection& s, Out& m) {
+  static_assert(std::is_same_v<Out, board::Move> || std::is_same_v<Out, const board::Move*>);
+  const auto take = [&m, &s](int index) {
+    if constexpr (std::is_same_v<Out, board::Move>)
+      m = s.list[index];
+    else
+      m = &s.list[index];
+  };
   if constexpr (H == History::Growing) {
     if (s.pending != Selection::NotPending) {
       if (s.pending == Selection::FirstPickDue && board::history.lastMoveTo == s.rankedLastTo) {
         s.pending = Selection::BuildDue;
-        m = s.list[s.top];
+        take(s.top);
         return true;
       }
       CatchUp(s);
@@ -251,7 +260,7 @@ inline bool SelectNext(Selection& s, board::Move& m) {
       SiftEntry<KeyOf::Fixed>(s.entries, 0, j);
     }
   }
-  m = s.list[EntryIndex<H>(s.entries[0])];
+  take(EntryIndex<H>(s.entries[0]));
   if (j > 0) s.entries[0] = s.entries[j];
   return true;
 }
