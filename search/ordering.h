@@ -100,21 +100,49 @@ void RankAgain(Selection& s);
 enum class KeyOf : uint8_t { Live, Start, Fixed };
 
 // The sift over entries: the same steps, each comparison one of whole keys (packed keys above
-// the history value).
+// the history value). Where the key is the entry shifted (the history at the start or fixed), on
+// whole entries: a key is above another's exactly when the entry is above the other entry with
+// every bit below the key set. Full-width indices; the levels with two children first, then a
+// last left child alone.
 template <KeyOf K>
+  requires(K != KeyOf::Live)
+inline void SiftEntry(uint64_t* e, int start, int end) {
+  constexpr uint64_t belowKey = (uint64_t{1} << (K == KeyOf::Start ? GrowingStartShift : 16)) - 1;
+  const uint64_t taken = e[start];
+  const uint64_t takenTop = taken | belowKey;  // the highest entry with taken's key
+  std::ptrdiff_t i = start;
+  std::ptrdiff_t c = 2 * i + 1;
+  for (; c < end; c = 2 * i + 1) {
+    uint64_t child = e[c];
+    const uint64_t right = e[c + 1];
+    if (right > (child | belowKey)) {
+      ++c;
+      child = right;
+    }
+    if (child <= takenTop) {
+      e[i] = taken;
+      return;
+    }
+    e[i] = child;
+    i = c;
+  }
+  if (c == end && e[c] > takenTop) {
+    e[i] = e[c];
+    i = c;
+  }
+  e[i] = taken;
+}
+
+// The live keys: the packed keys beside the history in place.
+template <KeyOf K>
+  requires(K == KeyOf::Live)
 inline void SiftEntry(uint64_t* e, int start, int end) {
   const uint16_t* history = &ordering.historyTable[board::position.sideToMove][0][0];
   const auto key = [history](uint64_t entry) {
-    if constexpr (K == KeyOf::Live)
-      return (entry & GrowingKeysMask) | uint64_t{history[entry & 0x7fff]} << GrowingStartShift;
-    else if constexpr (K == KeyOf::Start)
-      return entry >> GrowingStartShift;
-    else
-      return entry >> 16;
+    return (entry & GrowingKeysMask) | uint64_t{history[entry & 0x7fff]} << GrowingStartShift;
   };
   const uint64_t taken = e[start];
   const uint64_t takenKey = key(taken);
-  // Full-width indices; the levels with two children first, then a last left child alone.
   std::ptrdiff_t i = start;
   std::ptrdiff_t c = 2 * i + 1;
   for (; c < end; c = 2 * i + 1) {
