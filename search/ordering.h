@@ -63,16 +63,17 @@ inline int CompareMoves(const board::Move& a, const board::Move& b) {
 // the history value in bits 16..31 and the index in bits 0..15, so a key is the entry shifted.
 // The entries live in one row per ply: a node's selection stays live while deeper nodes select
 // from their own rows.
+// StartSelection sets every field the picks read, so a selection is left unset until then.
 struct Selection {
-  const board::Move* list = nullptr;
-  uint64_t* entries = nullptr;
-  int next = -1;                // the heap holds entries[0..next]
-  board::Square rankedLastTo = 0;  // the recapture square the packed keys were ranked with
+  const board::Move* list;
+  uint64_t* entries;
+  int next;                   // the heap holds entries[0..next]
+  board::Square rankedLastTo;  // the recapture square the packed keys were ranked with
   // Where the history grows and one move ranks above all others, the heap is built only when a
   // second move is asked for: the first pick is that move whatever the heap's shape.
-  uint8_t pending = NotPending;
-  uint8_t top = 0;  // the list index of that move
-  uint32_t growthsAtStart = 0;  // where the history grows: the side to move's count of changes at the start
+  uint8_t pending;
+  uint8_t top;              // the list index of that move
+  uint32_t growthsAtStart;  // where the history grows: the side to move's count of changes at the start
   static constexpr uint8_t NotPending = 0, FirstPickDue = 1, BuildDue = 2;
 };
 
@@ -171,23 +172,18 @@ extern thread_local constinit uint64_t selectionRows[board::HistoryPlies][board:
 
 // The keys CompareMoves reads from the move and the board, as one number that ranks the same:
 // recapture in bit 24, else promotion and captured codes in bits 16..23 and 8..15; the mover's
-// code inverted in bits 0..7. The move's bytes are read at once: captured at byte 4, promotion 5.
-inline uint64_t PackedKeys(const board::Move& m, board::Square lastTo) {
+// code inverted in bits 0..7 (inverted over the whole key: the codes leave that byte free). The
+// move's bytes are read at once: captured at byte 4, promotion 5. recaptureKey is 1 << 24, handed
+// in so a loop can keep it in a register.
+inline uint32_t PackedKeys(const board::Move& m, uint32_t lastTo, uint32_t recaptureKey = 1u << 24) {
   static_assert(offsetof(board::Move, captured) == 4 && offsetof(board::Move, promotion) == 5);
   uint64_t bytes;
   std::memcpy(&bytes, &m, sizeof bytes);
   const uint32_t codes = static_cast<uint32_t>(bytes >> 24) & 0xffff00u;
-  const uint32_t keys = m.to == lastTo ? 1u << 24 : codes;
-  return keys | (board::position.board[m.from] ^ 0xffu);
+  return ((m.to == lastTo ? recaptureKey : codes) | board::position.board[m.from]) ^ 0xffu;
 }
-
-// The entry of a move where the history stays fixed. (Where it grows, StartSelection builds the
-// entries in its loop.)
-inline uint64_t FixedSelectionEntry(const board::Move& m, int index, board::Square lastTo) {
-  const uint32_t cell = m.from * uint32_t{board::SquareLimit} + m.to;
-  const uint64_t value = (&ordering.historyTable[board::position.sideToMove][0][0])[cell];
-  return PackedKeys(m, lastTo) << 32 | value << 16 | static_cast<uint64_t>(index);
-}
+// The move's cell of a colour's history table.
+inline uint32_t HistoryCell(const board::Move& m) { return m.from * uint32_t{board::SquareLimit} + m.to; }
 
 // Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
 // ply and builds the heap as the searchers built it over the moves (index 0 left for the first
@@ -207,8 +203,7 @@ inline void StartSelection(Selection& s, const board::Move* list, int count) {
   }
   if constexpr (H == History::Growing) {
     s.growthsAtStart = ordering.growths[board::position.sideToMove];
-    // The entries: PackedKeys, its inversion of the mover's code taken over the whole key (the
-    // codes leave that byte free), the history at the start, the index and the history cell.
+    // The entries: the packed keys, the history at the start, the index and the history cell.
     // The heap waits when one key is above all others: the top key beside the highest index and
     // beside the lowest (inverted) name the same move only then. The entries differ in their
     // index, so whole entries rank as their keys and indices do.
@@ -222,14 +217,9 @@ inline void StartSelection(Selection& s, const board::Move* list, int count) {
     const uint32_t lastTo = s.rankedLastTo;
     uint64_t indexField = 0;
     for (int i = 0; i < count; ++i) {
-      const board::Move& m = list[i];
-      uint64_t bytes;
-      std::memcpy(&bytes, &m, sizeof bytes);
-      const uint32_t cell = m.from * uint32_t{board::SquareLimit} + m.to;
-      const uint32_t codes = static_cast<uint32_t>(bytes >> 24) & 0xffff00u;
-      const uint32_t keys = (m.to == lastTo ? recaptureKey : codes) | board::position.board[m.from];
-      const uint64_t e = uint64_t{keys ^ 0xffu} << GrowingKeysShift | uint64_t{history[cell]} << GrowingStartShift |
-                         indexField | cell;
+      const uint32_t cell = HistoryCell(list[i]);
+      const uint64_t e = uint64_t{PackedKeys(list[i], lastTo, recaptureKey)} << GrowingKeysShift |
+                         uint64_t{history[cell]} << GrowingStartShift | indexField | cell;
       indexField += uint64_t{1} << GrowingIndexShift;
       s.entries[i] = e;
       highest = std::max(highest, e);
@@ -243,7 +233,13 @@ inline void StartSelection(Selection& s, const board::Move* list, int count) {
     s.pending = Selection::NotPending;
     for (int k = count / 2 - 1; k >= 1; --k) SiftEntry<KeyOf::Start>(s.entries, k, count - 1);
   } else {
-    for (int i = 0; i < count; ++i) s.entries[i] = FixedSelectionEntry(list[i], i, s.rankedLastTo);
+    // The entries: the packed keys, the history value and the index.
+    const uint16_t* history = &ordering.historyTable[board::position.sideToMove][0][0];
+    asm("" : "+r"(history));  // one register for the row's address, not its parts
+    const uint32_t lastTo = s.rankedLastTo;
+    for (int i = 0; i < count; ++i)
+      s.entries[i] = uint64_t{PackedKeys(list[i], lastTo)} << 32 |
+                     uint64_t{history[HistoryCell(list[i])]} << 16 | static_cast<uint64_t>(i);
     for (int k = count / 2 - 1; k >= 1; --k) SiftEntry<KeyOf::Fixed>(s.entries, k, count - 1);
   }
 }
