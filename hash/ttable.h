@@ -153,13 +153,18 @@ inline uint32_t SlotIndex(uint32_t keyLo) { return keyLo & transposition.slotMas
 // The probe of ProbeTable past a first-level slot whose flag was read as not empty (that read
 // counted): the slot's entry, then (two levels, slot taken by another position) the second.
 TtAnswer ProbeOccupiedSlot(uint32_t index);
-// ProbeTable with the table on and the first-level slot of the position found already (index is
-// SlotIndex of its key), for a caller that asked for the slot before.
-inline TtAnswer ProbeSlot(uint32_t index) {
+// The first read of ProbeSlot: the flag of the first-level slot index (the read counted); true
+// when the slot is empty, and the probe a miss.
+inline bool SlotReadsEmpty(uint32_t index) {
   const uint32_t checkWord =
       std::atomic_ref<uint32_t>(transposition.table[index].checkWord).load(std::memory_order_relaxed);
   ++ttCounters.ttReads;
-  if ((checkWord & 3) == flagEmpty) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
+  return (checkWord & 3) == flagEmpty;
+}
+// ProbeTable with the table on and the first-level slot of the position found already (index is
+// SlotIndex of its key), for a caller that asked for the slot before.
+inline TtAnswer ProbeSlot(uint32_t index) {
+  if (SlotReadsEmpty(index)) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
   return ProbeOccupiedSlot(index);
 }
 // ProbeSlot for a caller that holds the first-level slot's address (PrefetchedSlot of the key's

@@ -48,8 +48,7 @@ void UnmarkCaptureSearchLine(PathMove* head) {
 }
 
 void AddHistory(const board::Move& m, int depth) {
-  uint16_t& entry = ordering.historyTable[board::position.sideToMove][m.from][m.to];
-  entry = static_cast<uint16_t>(entry + (1u << (depth % 32)));
+  GrowHistory(board::position.sideToMove, m.from, m.to, 1u << (depth % 32));
 }
 
 // Owns a line being built apart from the slot; frees it unless the line is handed on.
@@ -90,21 +89,21 @@ class MovePicker {
   MovePicker(const MovePicker&) = delete;
   MovePicker& operator=(const MovePicker&) = delete;
 
-  // The stage the next move comes from, the move in m. Generate asks for GenerateList before the
-  // next call; Done means no move is left.
-  Stage Next(board::Move& m) {
+  // The stage the next move comes from, m pointing to the move (it stays valid while the picker
+  // lives). Generate asks for GenerateList before the next call; Done means no move is left.
+  Stage Next(const board::Move*& m) {
     switch (stage_) {
       case Stage::Refutation:
         stage_ = Stage::TableMove;
         if (hasRefutation_) {
-          m = refutation_;
+          m = &refutation_;
           return Stage::Refutation;
         }
         [[fallthrough]];
       case Stage::TableMove:
         stage_ = Stage::Generate;
         if (tryTableMove_) {
-          m = tableMove_;
+          m = &tableMove_;
           return Stage::TableMove;
         }
         [[fallthrough]];
@@ -112,7 +111,7 @@ class MovePicker {
         return Stage::Generate;
       case Stage::List:
         while (SelectNext<History::Growing>(selection_, m))
-          if (!board::SameMove(m, refutation_) && !board::SameMove(m, triedTableMove_)) return Stage::List;
+          if (!board::SameMove(*m, refutation_) && !board::SameMove(*m, triedTableMove_)) return Stage::List;
         stage_ = Stage::Done;
         [[fallthrough]];
       case Stage::Done:
@@ -141,6 +140,92 @@ class MovePicker {
   const bool tryTableMove_;
 };
 
+// The probe of a node: a stored move that cannot be played here is reported and ignored.
+inline hash::TtAnswer ProbeNode() {
+  hash::TtAnswer answer{};
+  answer.found = false;
+  if (hash::transposition.ttSettings.transpo) {
+    answer = hash::ProbeTable();
+    if (answer.found && !hash::StoredMoveIsPlausible(answer.move)) {
+      hash::ReportImplausibleMove(answer.move, false);
+      answer.found = false;
+    }
+  }
+  return answer;
+}
+
+// Table cut-off: a deep enough entry narrows the window; an exact or closing one is a leaf whose
+// line is the table move. True when the node ends here (its value is answer.value).
+inline bool TableCutOff(const hash::TtAnswer& answer, const board::Move& tableMove, int depth, int16_t& alpha,
+                        int16_t& beta, PathMove** slot) {
+  if (!(hash::transposition.ttSettings.ttValue && answer.found && depth <= answer.depth)) return false;
+  if (hash::transposition.ttSettings.keepMethod == hash::BigAll) {
+    counters.nodeCount += answer.nodes;
+    hash::ttCounters.creditedNodes += answer.nodes;
+  }
+  bool cutOff = answer.flag == hash::flagExact;
+  if (answer.flag == hash::flagLower && answer.value > alpha) alpha = answer.value;
+  if (answer.flag == hash::flagUpper && answer.value < beta) beta = answer.value;
+  if (alpha >= beta) cutOff = true;
+  if (!cutOff) return false;
+  ++counters.leafCount;
+  ++counters.nodeCount;
+  FreePath(*slot);
+  *slot = nullptr;
+  FillHead(NewHeadInSlot(slot), tableMove);
+  return true;
+}
+
+// Leaf: the capture search takes over, handed what the probe found.
+inline int16_t SearchLeaf(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer& leaf) {
+  const int16_t v = CaptureSearch(alpha, beta, slot, leaf);
+  MarkCaptureSearchLine(*slot);
+  return v;
+}
+inline int16_t SearchLeaf(int16_t alpha, int16_t beta, PathMove** slot, const hash::TtAnswer& answer) {
+  LeafTableAnswer leaf;
+  leaf.depth = answer.found ? answer.depth : -1;
+  leaf.value = answer.value;
+  leaf.flag = answer.flag;
+  leaf.nodes = answer.nodes;
+  return SearchLeaf(alpha, beta, slot, leaf);
+}
+
+// The part of a frontier node past a first-level slot that holds an entry.
+[[gnu::noinline]] int16_t FrontierNodeWithEntry(int16_t alpha, int16_t beta, PathMove** slot, uint32_t index) {
+  hash::TtAnswer answer = hash::ProbeOccupiedSlot(index);
+  if (answer.found && !hash::StoredMoveIsPlausible(answer.move)) {
+    hash::ReportImplausibleMove(answer.move, false);
+    answer.found = false;
+  }
+  const board::Move tableMove = answer.found ? answer.move : board::Move{};
+  if (TableCutOff(answer, tableMove, 0, alpha, beta, slot)) return answer.value;
+  return SearchLeaf(alpha, beta, slot, answer);
+}
+
+// AlphaBeta at depth 0, in a frame of its own: most nodes of the tree are these, and most find
+// their table slot empty.
+[[gnu::noinline]] int16_t FrontierNode(int16_t alpha, int16_t beta, PathMove** slot) {
+  CountNodeForChecks();
+  if (board::IsRepetitionOrFifty()) {
+    ++counters.leafCount;
+    ++counters.nodeCount;
+    return 0;
+  }
+  if (hash::transposition.ttSettings.transpo) {
+    const uint32_t index = hash::SlotIndex(board::history.hashKeys[board::history.gamePly].lo);
+    if (!hash::SlotReadsEmpty(index)) return FrontierNodeWithEntry(alpha, beta, slot, index);
+  }
+  static constexpr LeafTableAnswer noAnswer{-1, 0, 0, 0};
+  return SearchLeaf(alpha, beta, slot, noAnswer);
+}
+
+// A child of an interior node: depth 0 goes to the frontier's own function.
+inline int16_t SearchChild(int depth, int16_t alpha, int16_t beta, PathMove** slot) {
+  if (depth == 0) return FrontierNode(alpha, beta, slot);
+  return AlphaBeta(static_cast<int8_t>(depth), alpha, beta, slot);
+}
+
 }  // namespace
 
 int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** slot) {
@@ -156,54 +241,16 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
     return 0;
   }
 
-  // Probe: a stored move that cannot be played here is reported and ignored.
-  hash::TtAnswer answer{};
-  answer.found = false;
-  if (hash::transposition.ttSettings.transpo) {
-    answer = hash::ProbeTable();
-    if (answer.found && !hash::StoredMoveIsPlausible(answer.move)) {
-      hash::ReportImplausibleMove(answer.move, false);
-      answer.found = false;
-    }
-  }
+  const hash::TtAnswer answer = ProbeNode();
   const board::Move tableMove = answer.found ? answer.move : board::Move{};
   // The list skips the table move whenever stored moves are tried, also when it was the refutation.
   const board::Move triedTableMove = hash::transposition.ttSettings.ttMove ? tableMove : board::Move{};
-
-  // Table cut-off: a deep enough entry narrows the window; an exact or closing one is a leaf whose
-  // line is the table move.
-  if (hash::transposition.ttSettings.ttValue && answer.found && depth <= answer.depth) {
-    if (hash::transposition.ttSettings.keepMethod == hash::BigAll) {
-      counters.nodeCount += answer.nodes;
-      hash::ttCounters.creditedNodes += answer.nodes;
-    }
-    bool cutOff = answer.flag == hash::flagExact;
-    if (answer.flag == hash::flagLower && answer.value > alpha) alpha = answer.value;
-    if (answer.flag == hash::flagUpper && answer.value < beta) beta = answer.value;
-    if (alpha >= beta) cutOff = true;
-    if (cutOff) {
-      ++counters.leafCount;
-      ++counters.nodeCount;
-      FreePath(*slot);
-      *slot = nullptr;
-      FillHead(NewHeadInSlot(slot), tableMove);
-      return answer.value;
-    }
-  }
+  if (TableCutOff(answer, tableMove, depth, alpha, beta, slot)) return answer.value;
 
   // Leaf: at depth 0 the capture search takes over; the deepest line stops there before the game
   // history runs out.
   if (board::history.gamePly >= board::SearchPlyLimit) depth = 0;
-  if (depth == 0) {
-    LeafTableAnswer leaf;
-    leaf.depth = answer.found ? answer.depth : -1;
-    leaf.value = answer.value;
-    leaf.flag = answer.flag;
-    leaf.nodes = answer.nodes;
-    const int16_t v = CaptureSearch(alpha, beta, slot, leaf);
-    MarkCaptureSearchLine(*slot);
-    return v;
-  }
+  if (depth == 0) return SearchLeaf(alpha, beta, slot, answer);
 
   // Interior: the node searches moves.
   ++counters.interiorCount;
@@ -229,9 +276,10 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
   {
     using Stage = MovePicker::Stage;
     MovePicker picker(hasRefutation, refutation, tryTableMove, tableMove, triedTableMove);
+    const uint32_t keyBase = board::LikelyKeyLoBase();  // the part of the children's keys they share
     for (;;) {
-      board::Move m;
-      const Stage stage = picker.Next(m);
+      const board::Move* move;
+      const Stage stage = picker.Next(move);
       if (stage == Stage::Done) break;
 
       // Generation, after the refutation and the table move: no move at all is mate or stalemate.
@@ -250,8 +298,9 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         continue;
       }
 
+      const board::Move& m = *move;
       // The child's probe reads this slot after its repetition test.
-      hash::PrefetchEntryOf(board::LikelyKeyLoAfter(m));
+      hash::PrefetchEntryOf(board::LikelyKeyLoAfter(m, keyBase));
 
       // First move: the full window, its line straight into the slot; the refutation keeps its own
       // line, the capture-search mark taken off. A stopped search leaves a listed move's head
@@ -265,7 +314,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
           head = NewHeadInSlot(slot);
         }
         board::MakeMove(m);
-        v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(beta), Negate(alpha), &head->next));
+        v = Negate(SearchChild(depth - 1, Negate(beta), Negate(alpha), &head->next));
         board::UnmakeMove();
         if (stage == Stage::TableMove) FillHead(head, m);
         if (state.stopSearch) return -ScoreInfinity;
@@ -276,7 +325,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         // slot's line and, below beta, is searched again above its score.
         LineOwner line;
         board::MakeMove(m);
-        v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), Negate(alpha + 1), Negate(alpha), line.Slot()));
+        v = Negate(SearchChild(depth - 1, Negate(alpha + 1), Negate(alpha), line.Slot()));
         if (state.stopSearch) {
           board::UnmakeMove();
           return -ScoreInfinity;
@@ -287,7 +336,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         }
         FreePath(head->next);
         head->next = line.Release();
-        if (v < beta) v = Negate(AlphaBeta(static_cast<int8_t>(depth - 1), -ScoreInfinity, Negate(v), &head->next));
+        if (v < beta) v = Negate(SearchChild(depth - 1, -ScoreInfinity, Negate(v), &head->next));
         board::UnmakeMove();
         if (state.stopSearch) return -ScoreInfinity;
         FillHead(head, m);

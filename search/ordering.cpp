@@ -7,7 +7,11 @@ namespace search {
 
 thread_local constinit Ordering ordering;
 
-void ClearHistory() { std::memset(ordering.historyTable, 0, sizeof ordering.historyTable); }
+void ClearHistory() {
+  std::memset(ordering.historyTable, 0, sizeof ordering.historyTable);
+  ++ordering.growths[board::White];
+  ++ordering.growths[board::Black];
+}
 
 namespace {
 
@@ -33,8 +37,10 @@ void RankAgain(Selection& s) {
   constexpr int shift = H == History::Growing ? GrowingKeysShift : 32;
   constexpr uint64_t below = (uint64_t{1} << shift) - 1;
   s.rankedLastTo = board::history.lastMoveTo;
-  for (int i = 0; i <= s.next; ++i)
-    s.entries[i] = (s.entries[i] & below) | PackedKeys(s.list[EntryIndex<H>(s.entries[i])], s.rankedLastTo) << shift;
+  for (int i = 0; i <= s.next; ++i) {
+    const uint64_t keys = PackedKeys(s.list[EntryIndex<H>(s.entries[i])], s.rankedLastTo);
+    s.entries[i] = (s.entries[i] & below) | keys << shift;
+  }
 }
 
 void CatchUp(Selection& s) {

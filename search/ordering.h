@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "board/board.h"
 #include "board/make_move.h"
@@ -16,10 +17,20 @@ namespace search {
 struct Ordering {
   // [colour][from][to], grown by the searchers when a move leads a node; additions wrap.
   uint16_t historyTable[2][board::SquareLimit][board::SquareLimit]{};
+  // [colour]: counts the changes of the colour's history (GrowHistory, ClearHistory), so a
+  // selection whose colour's count stands as at its start knows the history is as it was then.
+  uint32_t growths[2]{};
 };
 extern thread_local constinit Ordering ordering;
 
 void ClearHistory();
+
+// Adds amount to the history of colour's move from -> to (wrapping) and counts the change.
+inline void GrowHistory(uint8_t colour, board::Square from, board::Square to, uint32_t amount) {
+  uint16_t& entry = ordering.historyTable[colour][from][to];
+  entry = static_cast<uint16_t>(entry + amount);
+  ++ordering.growths[colour];
+}
 
 // > 0 when a is to be tried before b, < 0 when b goes first, 0 when they rank equal.
 // Keys in turn: landing on lastMoveTo (when both do, the next two keys are skipped), promotion
@@ -52,15 +63,17 @@ inline int CompareMoves(const board::Move& a, const board::Move& b) {
 // the history value in bits 16..31 and the index in bits 0..15, so a key is the entry shifted.
 // The entries live in one row per ply: a node's selection stays live while deeper nodes select
 // from their own rows.
+// StartSelection sets every field the picks read, so a selection is left unset until then.
 struct Selection {
-  const board::Move* list = nullptr;
-  uint64_t* entries = nullptr;
-  int next = -1;                // the heap holds entries[0..next]
-  board::Square rankedLastTo = 0;  // the recapture square the packed keys were ranked with
+  const board::Move* list;
+  uint64_t* entries;
+  int next;                   // the heap holds entries[0..next]
+  board::Square rankedLastTo;  // the recapture square the packed keys were ranked with
   // Where the history grows and one move ranks above all others, the heap is built only when a
   // second move is asked for: the first pick is that move whatever the heap's shape.
-  uint8_t pending = NotPending;
-  uint8_t top = 0;  // the list index of that move
+  uint8_t pending;
+  uint8_t top;              // the list index of that move
+  uint32_t growthsAtStart;  // where the history grows: the side to move's count of changes at the start
   static constexpr uint8_t NotPending = 0, FirstPickDue = 1, BuildDue = 2;
 };
 
@@ -88,31 +101,66 @@ void RankAgain(Selection& s);
 enum class KeyOf : uint8_t { Live, Start, Fixed };
 
 // The sift over entries: the same steps, each comparison one of whole keys (packed keys above
-// the history value).
+// the history value). Where the key is the entry shifted (the history at the start or fixed), on
+// whole entries: a key is above another's exactly when the entry is above the other entry with
+// every bit below the key set. Full-width indices; the levels with two children first, then a
+// last left child alone.
 template <KeyOf K>
+  requires(K != KeyOf::Live)
+inline void SiftEntry(uint64_t* e, int start, int end) {
+  constexpr uint64_t belowKey = (uint64_t{1} << (K == KeyOf::Start ? GrowingStartShift : 16)) - 1;
+  const uint64_t taken = e[start];
+  const uint64_t takenTop = taken | belowKey;  // the highest entry with taken's key
+  std::ptrdiff_t i = start;
+  std::ptrdiff_t c = 2 * i + 1;
+  for (; c < end; c = 2 * i + 1) {
+    uint64_t child = e[c];
+    const uint64_t right = e[c + 1];
+    if (right > (child | belowKey)) {
+      ++c;
+      child = right;
+    }
+    if (child <= takenTop) {
+      e[i] = taken;
+      return;
+    }
+    e[i] = child;
+    i = c;
+  }
+  if (c == end && e[c] > takenTop) {
+    e[i] = e[c];
+    i = c;
+  }
+  e[i] = taken;
+}
+
+// The live keys: the packed keys beside the history in place.
+template <KeyOf K>
+  requires(K == KeyOf::Live)
 inline void SiftEntry(uint64_t* e, int start, int end) {
   const uint16_t* history = &ordering.historyTable[board::position.sideToMove][0][0];
   const auto key = [history](uint64_t entry) {
-    if constexpr (K == KeyOf::Live)
-      return (entry & GrowingKeysMask) | uint64_t{history[entry & 0x7fff]} << GrowingStartShift;
-    else if constexpr (K == KeyOf::Start)
-      return entry >> GrowingStartShift;
-    else
-      return entry >> 16;
+    return (entry & GrowingKeysMask) | uint64_t{history[entry & 0x7fff]} << GrowingStartShift;
   };
   const uint64_t taken = e[start];
   const uint64_t takenKey = key(taken);
-  int i = start;
-  for (int c = 2 * i + 1; c <= end; c = 2 * i + 1) {
+  std::ptrdiff_t i = start;
+  std::ptrdiff_t c = 2 * i + 1;
+  for (; c < end; c = 2 * i + 1) {
     uint64_t childKey = key(e[c]);
-    if (c < end) {
-      const uint64_t rightKey = key(e[c + 1]);
-      if (rightKey > childKey) {
-        ++c;
-        childKey = rightKey;
-      }
+    const uint64_t rightKey = key(e[c + 1]);
+    if (rightKey > childKey) {
+      ++c;
+      childKey = rightKey;
     }
-    if (childKey <= takenKey) break;
+    if (childKey <= takenKey) {
+      e[i] = taken;
+      return;
+    }
+    e[i] = e[c];
+    i = c;
+  }
+  if (c == end && key(e[c]) > takenKey) {
     e[i] = e[c];
     i = c;
   }
@@ -124,27 +172,18 @@ extern thread_local constinit uint64_t selectionRows[board::HistoryPlies][board:
 
 // The keys CompareMoves reads from the move and the board, as one number that ranks the same:
 // recapture in bit 24, else promotion and captured codes in bits 16..23 and 8..15; the mover's
-// code inverted in bits 0..7. The move's bytes are read at once: captured at byte 4, promotion 5.
-inline uint64_t PackedKeys(const board::Move& m, board::Square lastTo) {
+// code inverted in bits 0..7 (inverted over the whole key: the codes leave that byte free). The
+// move's bytes are read at once: captured at byte 4, promotion 5. recaptureKey is 1 << 24, handed
+// in so a loop can keep it in a register.
+inline uint32_t PackedKeys(const board::Move& m, uint32_t lastTo, uint32_t recaptureKey = 1u << 24) {
   static_assert(offsetof(board::Move, captured) == 4 && offsetof(board::Move, promotion) == 5);
   uint64_t bytes;
   std::memcpy(&bytes, &m, sizeof bytes);
   const uint32_t codes = static_cast<uint32_t>(bytes >> 24) & 0xffff00u;
-  const uint32_t keys = m.to == lastTo ? 1u << 24 : codes;
-  return keys | (board::position.board[m.from] ^ 0xffu);
+  return ((m.to == lastTo ? recaptureKey : codes) | board::position.board[m.from]) ^ 0xffu;
 }
-
-template <History H>
-inline uint64_t SelectionEntry(const board::Move& m, int index, board::Square lastTo) {
-  static_assert(board::SquareLimit * board::SquareLimit <= 0x8000 && board::MoveBufferSize <= 0x100);
-  const uint32_t cell = m.from * uint32_t{board::SquareLimit} + m.to;
-  const uint64_t value = (&ordering.historyTable[board::position.sideToMove][0][0])[cell];
-  if constexpr (H == History::Growing)
-    return PackedKeys(m, lastTo) << GrowingKeysShift | value << GrowingStartShift |
-           static_cast<uint64_t>(index) << GrowingIndexShift | cell;
-  else
-    return PackedKeys(m, lastTo) << 32 | value << 16 | static_cast<uint64_t>(index);
-}
+// The move's cell of a colour's history table.
+inline uint32_t HistoryCell(const board::Move& m) { return m.from * uint32_t{board::SquareLimit} + m.to; }
 
 // Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
 // ply and builds the heap as the searchers built it over the moves (index 0 left for the first
@@ -164,26 +203,44 @@ template <History H>
     return;
   }
   if constexpr (H == History::Growing) {
+    s.growthsAtStart = ordering.growths[board::position.sideToMove];
+    // The entries: the packed keys, the history at the start, the index and the history cell.
     // The heap waits when one key is above all others: the top key beside the highest index and
-    // beside the lowest (inverted) name the same move only then.
+    // beside the lowest (inverted) name the same move only then. The entries differ in their
+    // index, so whole entries rank as their keys and indices do.
+    constexpr uint64_t indexBits = uint64_t{0xff} << GrowingIndexShift;
     uint64_t highest = 0;
     uint64_t lowest = 0;
+    static_assert(board::SquareLimit * board::SquareLimit <= 0x8000 && board::MoveBufferSize <= 0x100);
+    const uint16_t* history = &ordering.historyTable[board::position.sideToMove][0][0];
+    uint32_t recaptureKey = 1u << 24;
+    asm("" : "+r"(history), "+r"(recaptureKey));  // each in one register for the whole loop
+    const uint32_t lastTo = s.rankedLastTo;
+    uint64_t indexField = 0;
     for (int i = 0; i < count; ++i) {
-      const uint64_t e = SelectionEntry<H>(list[i], i, s.rankedLastTo);
+      const uint32_t cell = HistoryCell(list[i]);
+      const uint64_t e = uint64_t{PackedKeys(list[i], lastTo, recaptureKey)} << GrowingKeysShift |
+                         uint64_t{history[cell]} << GrowingStartShift | indexField | cell;
+      indexField += uint64_t{1} << GrowingIndexShift;
       s.entries[i] = e;
-      const uint64_t keyAndIndex = e >> GrowingIndexShift;
-      highest = std::max(highest, keyAndIndex);
-      lowest = std::max(lowest, keyAndIndex ^ 0xff);
+      highest = std::max(highest, e);
+      lowest = std::max(lowest, e ^ indexBits);
     }
-    if ((highest ^ lowest) == 0xff) {
+    if ((highest ^ lowest) == indexBits) {
       s.pending = Selection::FirstPickDue;
-      s.top = static_cast<uint8_t>(highest);
+      s.top = static_cast<uint8_t>(highest >> GrowingIndexShift);
       return;
     }
     s.pending = Selection::NotPending;
     for (int k = count / 2 - 1; k >= 1; --k) SiftEntry<KeyOf::Start>(s.entries, k, count - 1);
   } else {
-    for (int i = 0; i < count; ++i) s.entries[i] = SelectionEntry<H>(list[i], i, s.rankedLastTo);
+    // The entries: the packed keys, the history value and the index.
+    const uint16_t* history = &ordering.historyTable[board::position.sideToMove][0][0];
+    asm("" : "+r"(history));  // one register for the row's address, not its parts
+    const uint32_t lastTo = s.rankedLastTo;
+    for (int i = 0; i < count; ++i)
+      s.entries[i] = uint64_t{PackedKeys(list[i], lastTo)} << 32 |
+                     uint64_t{history[HistoryCell(list[i])]} << 16 | static_cast<uint64_t>(i);
     for (int k = count / 2 - 1; k >= 1; --k) SiftEntry<KeyOf::Fixed>(s.entries, k, count - 1);
   }
 }
@@ -192,14 +249,22 @@ template <History H>
 // without it, does that pick's sift.
 void CatchUp(Selection& s);
 
-// The next move to try into m; false when none is left.
-template <History H>
-inline bool SelectNext(Selection& s, board::Move& m) {
+// The next move to try into m, a move or (const board::Move*) a pointer to it in the list; false
+// when none is left.
+template <History H, typename Out>
+inline bool SelectNext(Selection& s, Out& m) {
+  static_assert(std::is_same_v<Out, board::Move> || std::is_same_v<Out, const board::Move*>);
+  const auto take = [&m, &s](int index) {
+    if constexpr (std::is_same_v<Out, board::Move>)
+      m = s.list[index];
+    else
+      m = &s.list[index];
+  };
   if constexpr (H == History::Growing) {
     if (s.pending != Selection::NotPending) {
       if (s.pending == Selection::FirstPickDue && board::history.lastMoveTo == s.rankedLastTo) {
         s.pending = Selection::BuildDue;
-        m = s.list[s.top];
+        take(s.top);
         return true;
       }
       CatchUp(s);
@@ -208,8 +273,19 @@ inline bool SelectNext(Selection& s, board::Move& m) {
   if (s.next < 0) return false;
   if (board::history.lastMoveTo != s.rankedLastTo) RankAgain<H>(s);
   const int j = s.next--;
-  if (j > 0) SiftEntry<H == History::Growing ? KeyOf::Live : KeyOf::Fixed>(s.entries, 0, j);
-  m = s.list[EntryIndex<H>(s.entries[0])];
+  if (j > 0) {
+    // Where the history grows but has not changed since the start, the keys at the start are the
+    // live ones.
+    if constexpr (H == History::Growing) {
+      if (ordering.growths[board::position.sideToMove] == s.growthsAtStart)
+        SiftEntry<KeyOf::Start>(s.entries, 0, j);
+      else
+        SiftEntry<KeyOf::Live>(s.entries, 0, j);
+    } else {
+      SiftEntry<KeyOf::Fixed>(s.entries, 0, j);
+    }
+  }
+  take(EntryIndex<H>(s.entries[0]));
   if (j > 0) s.entries[0] = s.entries[j];
   return true;
 }

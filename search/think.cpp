@@ -294,8 +294,7 @@ void SearchIterationLines(int d, board::Move* list, int count, int lines, int sh
 
 void AddRootHistory(const board::Move& front, int d) {
   if (front.kind & board::Capture) return;
-  uint16_t& entry = ordering.historyTable[board::position.sideToMove][front.from][front.to];
-  entry = static_cast<uint16_t>(entry + (1u << (d % 32)));
+  GrowHistory(board::position.sideToMove, front.from, front.to, 1u << (d % 32));
 }
 
 void PrintEndOfSearchStatistics(const board::Move& move, int16_t score, int storedDepth) {

@@ -34,11 +34,10 @@ uint32_t Next(uint32_t& seed) {
 // where the selection lets the history grow), and now and then the recapture square moves (as it
 // may at a root position set up by hand).
 void Disturb(uint32_t& seed, const std::vector<Move>& moves, bool moveLastTo, bool growHistory) {
-  auto& history = search::ordering.historyTable[position.sideToMove];
   for (int n = Next(seed) % 3; n > 0; --n) {
     const Move& m = moves[Next(seed) % moves.size()];
-    const uint16_t grown = static_cast<uint16_t>(history[m.from][m.to] + (1u << (Next(seed) % 4)));
-    if (growHistory) history[m.from][m.to] = grown;
+    const uint32_t amount = 1u << (Next(seed) % 4);
+    if (growHistory) search::GrowHistory(position.sideToMove, m.from, m.to, amount);
   }
   if (moveLastTo && Next(seed) % 8 == 0) board::history.lastMoveTo = moves[Next(seed) % moves.size()].to;
 }
