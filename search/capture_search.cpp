@@ -227,8 +227,7 @@ Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board
     // One or two moves need no selection. Of two, the second goes first only when its key ranks
     // above the first's, as the selection's sift of the first into the heap would have it.
     const board::Square lastTo = board::history.lastMoveTo;
-    const int first = count == 2 && SelectionEntry<History::Fixed>(list[1], 1, lastTo) >> 16 >
-                                        SelectionEntry<History::Fixed>(list[0], 0, lastTo) >> 16;
+    const int first = count == 2 && FixedRank(list[1], lastTo) > FixedRank(list[0], lastTo);
     for (int k = 0; k < count; ++k) {
       const board::Move& m = list[first ^ k];
       if ((!InPlace || !board::SameMove(m, refutation)) && tryMove(m)) break;

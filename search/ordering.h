@@ -184,6 +184,12 @@ inline uint32_t PackedKeys(const board::Move& m, uint32_t lastTo, uint32_t recap
 }
 // The move's cell of a colour's history table.
 inline uint32_t HistoryCell(const board::Move& m) { return m.from * uint32_t{board::SquareLimit} + m.to; }
+// What a fixed-history selection ranks a move by: its entry without the index (the packed keys
+// and the history value), for a caller that orders two moves without a selection.
+inline uint64_t FixedRank(const board::Move& m, uint32_t lastTo) {
+  return uint64_t{PackedKeys(m, lastTo)} << 16 |
+         (&ordering.historyTable[board::position.sideToMove][0][0])[HistoryCell(m)];
+}
 
 // Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
 // ply and builds the heap as the searchers built it over the moves (index 0 left for the first
