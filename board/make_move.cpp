@@ -41,11 +41,13 @@ inline void AddPositional(uint8_t colour, int delta) {
 
 // The tables a move reads by piece code and by square, in one object so that one base address
 // reaches them all: the evaluation table and key row of every code with a type bit (nullptr for
-// the other codes), the castling rights a move keeps by its mover and by its squares, a pending
-// text's bits by side and the square sets' bits.
+// the other codes), the evaluation table again for the codes a plain capture takes (no king), the
+// castling rights a move keeps by its mover and by its squares, a pending text's bits by side and
+// the square sets' bits.
 struct PieceTables {
   const int16_t* eval[256];
   const HashKey* keys[256];
+  const int16_t* victimEval[256];
   uint8_t keptByMover[256];
   uint8_t keptBySquare[BoardCells];
   uint16_t pendingSide[2];  // a pending text's bits besides the mover's code, by side to move
@@ -58,6 +60,7 @@ constexpr PieceTables MakePieceTables() {
     const int type = TypeIndexOf(code);
     t.eval[code] = type >= 0 ? weights.evalTables[type][code & 1] : nullptr;
     t.keys[code] = keyRowsByCode.rows[code];
+    t.victimEval[code] = (code & King) ? nullptr : t.eval[code];
     // A king's move drops both rights of its colour.
     t.keptByMover[code] = (code & King) ? static_cast<uint8_t>(~(ShortCastleRight(code & 1) | LongCastleRight(code & 1)))
                                         : static_cast<uint8_t>(0xff);
@@ -134,15 +137,15 @@ inline bool SameBits(const Move& a, const Move& b) {
 }
 
 // Takes the piece on the to-square off the board (not en passant) and returns its key. Known:
-// the caller has seen that the victim's code has its tables.
+// the caller has seen that the victim's code has its tables and is no king.
 template <bool Known = false>
 inline HashKey TakeVictim(const Move& m, uint8_t o) {
   const PieceCode victim = position.board[m.to];
-  AddPositional(o, -((Known ? pieceTables.eval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
+  AddPositional(o, -((Known ? pieceTables.victimEval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
   BookPositional(o, -weights.captureTerm);
   // Only an edited position lets a king be taken; the side then has no king square, so no
   // attack test or evasion works from the square of the piece that took it.
-  if (victim & King) position.kingSquare[o] = 0;
+  if (!Known && (victim & King)) position.kingSquare[o] = 0;
   position.material[o] -= weights.pieceValue[victim];
   RemoveFromList(o, m.to, victim);
   return (Known ? pieceTables.keys[victim] : KeyTable(victim))[m.to];
@@ -154,8 +157,8 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
   position.material[o] += weights.pieceValue[m.captured];
   AppendToList(o, m.to, m.captured);
   position.board[m.to] = m.captured;
-  if (m.captured & King) position.kingSquare[o] = m.to;
-  AddPositional(o, (Known ? pieceTables.eval[m.captured] : EvalTable(m.captured))[m.to] + weights.captureTerm);
+  if (!Known && (m.captured & King)) position.kingSquare[o] = m.to;
+  AddPositional(o, (Known ? pieceTables.victimEval[m.captured] : EvalTable(m.captured))[m.to] + weights.captureTerm);
   BookPositional(o, weights.captureTerm);
 }
 
@@ -247,9 +250,10 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
 [[gnu::noinline]] void UnmakeGeneralMove(uint16_t q);
 
 // The ways of MakeMoveAs and UnmakeMoveAs: any move (General); while the texts are deferred, a
-// quiet move of a piece (Quiet) or a capture of a piece by a piece, neither en passant nor a
-// promotion (PlainCapture). Neither of the last two makes a call, and the quiet move's way is
-// inlined into MakeMove, so its locals stay in registers the caller does not expect kept.
+// quiet move of a piece (Quiet) or a capture by a piece of a piece other than a king, neither en
+// passant nor a promotion (PlainCapture). Neither of the last two makes a call, and the quiet
+// move's way is inlined into MakeMove, so its locals stay in registers the caller does not expect
+// kept.
 enum class Way { Quiet, PlainCapture, General };
 
 // The piece moved (the one on the from-square) goes to the to-square; the other side moves next.
@@ -283,7 +287,9 @@ inline void MakeMoveAs(const Move& move) {
     XorKey(moveKey, moverKeys[m.to]);
     AddPositional(b, moverTable[m.to] - moverTable[m.from]);
     if (p & King) position.kingSquare[b] = m.to;
-    if constexpr (W == Way::PlainCapture) XorKey(moveKey, TakeVictim<true>(m, Opponent(b)));
+    // The victim's side as the colour of its code, as the unmake takes it (no move takes a piece of
+    // its own side): one value fewer for the registers.
+    if constexpr (W == Way::PlainCapture) XorKey(moveKey, TakeVictim<true>(m, position.board[m.to] & 1));
     ShiftPiece(m, p, b);
   }
 
@@ -405,11 +411,12 @@ void UnmakeGeneralMove(uint16_t q) {
   UnmakeMoveAs<Way::General>(q, m);
 }
 
-// The moves besides the quiet ones of MakeMove's own way: a plain capture of a piece by a piece,
-// made while the texts are deferred, takes its own way, any other move the general one.
+// The moves besides the quiet ones of MakeMove's own way: a plain capture (by a piece, of a piece
+// other than a king), made while the texts are deferred, takes its own way, any other move the
+// general one.
 [[gnu::noinline]] void MakeOtherMove(const Move& move) {
   if (move.kind == Capture && history.deferTexts && pieceTables.eval[position.board[move.from]] != nullptr &&
-      pieceTables.eval[position.board[move.to]] != nullptr)
+      pieceTables.victimEval[position.board[move.to]] != nullptr)
     MakeMoveAs<Way::PlainCapture>(move);
   else
     MakeGeneralMove(move);
@@ -417,7 +424,7 @@ void UnmakeGeneralMove(uint16_t q) {
 
 [[gnu::noinline]] void UnmakeOtherMove(uint16_t q) {
   const Move m = history.moveHistory[q];
-  if (m.kind == Capture && pieceTables.eval[position.board[m.to]] != nullptr && pieceTables.eval[m.captured] != nullptr)
+  if (m.kind == Capture && pieceTables.eval[position.board[m.to]] != nullptr && pieceTables.victimEval[m.captured] != nullptr)
     UnmakeMoveAs<Way::PlainCapture>(q, m);
   else
     UnmakeGeneralMove(q);
