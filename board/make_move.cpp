@@ -162,6 +162,37 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
   BookPositional(o, weights.captureTerm);
 }
 
+// The castling rook's move: its cell, list entry, square sets and positional terms with the
+// castling bonus. Returns the change of the position key. The rook's code always has its tables.
+[[gnu::always_inline]] inline HashKey CastleRook(const Move& m, uint8_t b) {
+  const PieceCode rook = static_cast<PieceCode>(b | Rook);
+  const int16_t* rookTable = pieceTables.eval[rook];
+  const HashKey* rookKeys = pieceTables.keys[rook];
+  const bool isShort = (m.kind & CastleShort) != 0;
+  const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
+  const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
+  ShiftRook(b, home, target);
+  // Only the low 16 bits reach the 16-bit sum; cut first, so any castling_incentive adds up safely.
+  const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
+  AddPositional(b, bonus - rookTable[home] + rookTable[target]);
+  BookPositional(b, bonus);
+  HashKey key = rookKeys[target];
+  XorKey(key, rookKeys[home]);
+  return key;
+}
+
+// CastleRook taken back.
+[[gnu::always_inline]] inline void UncastleRook(const Move& m, uint8_t b) {
+  const int16_t* rookTable = pieceTables.eval[b | Rook];
+  const bool isShort = (m.kind & CastleShort) != 0;
+  const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
+  const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
+  ShiftRook(b, target, home);
+  const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
+  AddPositional(b, -(bonus - rookTable[home] + rookTable[target]));
+  BookPositional(b, -bonus);
+}
+
 // What MakeMove does besides moving the piece and taking a piece on its to-square, out of line so
 // the common moves keep their locals in registers: the pawn taken en passant, the castling rook
 // moved, the promoted pawn replaced on its square. Returns the change of the position key.
@@ -179,21 +210,7 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
     XorKey(key, KeyTable(victim)[v]);
   }
 
-  if (m.kind & (CastleShort | CastleLong)) {
-    const PieceCode rook = static_cast<PieceCode>(b | Rook);
-    const int16_t* rookTable = EvalTable(rook);
-    const HashKey* rookKeys = KeyTable(rook);
-    const bool isShort = (m.kind & CastleShort) != 0;
-    const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
-    const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
-    ShiftRook(b, home, target);
-    // Only the low 16 bits reach the 16-bit sum; cut first, so any castling_incentive adds up safely.
-    const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
-    AddPositional(b, bonus - rookTable[home] + rookTable[target]);
-    BookPositional(b, bonus);
-    XorKey(key, rookKeys[target]);
-    XorKey(key, rookKeys[home]);
-  }
+  if (m.kind & (CastleShort | CastleLong)) XorKey(key, CastleRook(m, b));
 
   if (m.kind & Promotion) {
     position.material[b] -= weights.pieceValue[p];
@@ -226,16 +243,7 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
     AddPositional(b, EvalTable(pawn)[m.from] - EvalTable(promoted)[m.from]);
   }
 
-  if (m.kind & (CastleShort | CastleLong)) {
-    const int16_t* rookTable = EvalTable(static_cast<PieceCode>(b | Rook));
-    const bool isShort = (m.kind & CastleShort) != 0;
-    const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
-    const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
-    ShiftRook(b, target, home);
-    const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
-    AddPositional(b, -(bonus - rookTable[home] + rookTable[target]));
-    BookPositional(b, -bonus);
-  }
+  if (m.kind & (CastleShort | CastleLong)) UncastleRook(m, b);
 
   if (m.kind & EnPassant) {
     const Square v = tables.pawnPushes[o][m.to].one;
@@ -250,11 +258,11 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
 [[gnu::noinline]] void UnmakeGeneralMove(uint16_t q);
 
 // The ways of MakeMoveAs and UnmakeMoveAs: any move (General); while the texts are deferred, a
-// quiet move of a piece (Quiet) or a capture by a piece of a piece other than a king, neither en
-// passant nor a promotion (PlainCapture). Neither of the last two makes a call, and the quiet
-// move's way is inlined into MakeMove, so its locals stay in registers the caller does not expect
-// kept.
-enum class Way { Quiet, PlainCapture, General };
+// quiet move of a piece (Quiet), a capture by a piece of a piece other than a king, neither en
+// passant nor a promotion (PlainCapture), or castling (Castle). None of the last three makes a
+// call, and the quiet move's way is inlined into MakeMove, so its locals stay in registers the
+// caller does not expect kept.
+enum class Way { Quiet, PlainCapture, Castle, General };
 
 // The piece moved (the one on the from-square) goes to the to-square; the other side moves next.
 inline void ShiftPiece(const Move& m, PieceCode moved, uint8_t b) {
@@ -275,9 +283,9 @@ inline void MakeMoveAs(const Move& move) {
   const Move m = move;
   const uint8_t b = position.sideToMove;
   const PieceCode p = position.board[m.from];
-  // A quiet move's piece, and a plain capture's victim and piece, move first, so that their values
-  // are dead before the history's are read (which are read from memory after the byte stores
-  // anyway); only the change of the key they make is kept for later.
+  // A quiet move's piece, a plain capture's victim and piece, and castling's rook and king move
+  // first, so that their values are dead before the history's are read (which are read from memory
+  // after the byte stores anyway); only the change of the key they make is kept for later.
   [[maybe_unused]] HashKey moveKey{};
   if constexpr (!General) {
     const int16_t* moverTable = pieceTables.eval[p];
@@ -290,6 +298,7 @@ inline void MakeMoveAs(const Move& move) {
     // The victim's side as the colour of its code, as the unmake takes it (no move takes a piece of
     // its own side): one value fewer for the registers.
     if constexpr (W == Way::PlainCapture) XorKey(moveKey, TakeVictim<true>(m, position.board[m.to] & 1));
+    if constexpr (W == Way::Castle) XorKey(moveKey, CastleRook(m, b));
     ShiftPiece(m, p, b);
   }
 
@@ -335,7 +344,7 @@ inline void MakeMoveAs(const Move& move) {
   history.castlingRights[n] = rights;
   if (const Square previous = history.enPassantSquare[n - 1]; previous != NoEnPassant)
     XorKey(key, keyTables.enPassantHashTable[FileOf(previous)]);
-  if (W != Way::PlainCapture && (m.kind & DoublePush)) {
+  if (W != Way::PlainCapture && W != Way::Castle && (m.kind & DoublePush)) {
     history.enPassantSquare[n] = tables.pawnPushes[b][m.from].one;
     XorKey(key, keyTables.enPassantHashTable[FileOf(m.from)]);
   } else {
@@ -376,7 +385,7 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   const uint8_t b = moved & 1;
   const uint8_t slot = position.listSlot[m.to];
   // A quiet move's positional step goes first, so that its table is dead before the stores.
-  if constexpr (W == Way::Quiet) {
+  if constexpr (W == Way::Quiet || W == Way::Castle) {
     const int16_t* moverTable = pieceTables.eval[moved];
     AddPositional(b, moverTable[m.from] - moverTable[m.to]);
   }
@@ -389,7 +398,7 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   if (W != Way::PlainCapture) position.board[m.to] = 0;  // a victim comes back there
 
   if (moved & King) position.kingSquare[b] = m.from;
-  if constexpr (W != Way::Quiet) {
+  if constexpr (W == Way::PlainCapture || General) {
     const int16_t* moverTable = pieceTables.eval[moved];
     if (General && moverTable == nullptr) moverTable = GetEvalTable(moved);
     AddPositional(b, moverTable[m.from] - moverTable[m.to]);
@@ -397,6 +406,8 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   if constexpr (General) {
     if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
     if ((m.kind & (Capture | EnPassant)) == Capture) RestoreVictim(m, Opponent(b));
+  } else if constexpr (W == Way::Castle) {
+    UncastleRook(m, b);
   } else if constexpr (W == Way::PlainCapture) {
     // The victim's side as the colour of its code, which its square sets take anyway (no move
     // takes a piece of its own side).
@@ -405,15 +416,37 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
 }
 
 
-void MakeGeneralMove(const Move& move) { MakeMoveAs<Way::General>(move); }
-void UnmakeGeneralMove(uint16_t q) {
+[[gnu::noinline]] void MakeCastleMove(const Move& move) { MakeMoveAs<Way::Castle>(move); }
+[[gnu::noinline]] void MakeAnyMove(const Move& move) { MakeMoveAs<Way::General>(move); }
+[[gnu::noinline]] void UnmakeAnyMove(uint16_t q) {
   const Move m = history.moveHistory[q];
   UnmakeMoveAs<Way::General>(q, m);
 }
+[[gnu::noinline]] void UnmakeCastleMove(uint16_t q) {
+  const Move m = history.moveHistory[q];
+  UnmakeMoveAs<Way::Castle>(q, m);
+}
+
+// Castling, made while the texts are deferred, takes its own way; any other move reaching here
+// the general one.
+void MakeGeneralMove(const Move& move) {
+  if ((move.kind == CastleShort || move.kind == CastleLong) && history.deferTexts &&
+      pieceTables.eval[position.board[move.from]] != nullptr)
+    MakeCastleMove(move);
+  else
+    MakeAnyMove(move);
+}
+void UnmakeGeneralMove(uint16_t q) {
+  const Move m = history.moveHistory[q];
+  if ((m.kind == CastleShort || m.kind == CastleLong) && pieceTables.eval[position.board[m.to]] != nullptr)
+    UnmakeCastleMove(q);
+  else
+    UnmakeAnyMove(q);
+}
 
 // The moves besides the quiet ones of MakeMove's own way: a plain capture (by a piece, of a piece
-// other than a king), made while the texts are deferred, takes its own way, any other move the
-// general one.
+// other than a king), made while the texts are deferred, takes its own way, any other move
+// MakeGeneralMove's.
 [[gnu::noinline]] void MakeOtherMove(const Move& move) {
   if (move.kind == Capture && history.deferTexts && pieceTables.eval[position.board[move.from]] != nullptr &&
       pieceTables.victimEval[position.board[move.to]] != nullptr)
