@@ -264,7 +264,7 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
 // caller does not expect kept.
 enum class Way { Quiet, PlainCapture, Castle, General };
 
-// The piece moved (the one on the from-square) goes to the to-square; the other side moves next.
+// The piece moved (the one on the from-square) goes to the to-square (the caller hands the move over).
 inline void ShiftPiece(const Move& m, PieceCode moved, uint8_t b) {
   const uint8_t slot = position.listSlot[m.from];
   ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
@@ -272,7 +272,6 @@ inline void ShiftPiece(const Move& m, PieceCode moved, uint8_t b) {
   position.board[m.to] = moved;
   position.board[m.from] = 0;
   position.listSlot[m.to] = slot;
-  position.sideToMove = Opponent(b);
 }
 
 template <Way W>
@@ -282,6 +281,8 @@ inline void MakeMoveAs(const Move& move) {
   // anything, and would make the compiler read values back from memory after each one.
   const Move m = move;
   const uint8_t b = position.sideToMove;
+  // The short ways hand the move over at once, so that the side is not kept through the move.
+  if constexpr (!General) position.sideToMove = Opponent(b);
   const PieceCode p = position.board[m.from];
   // A quiet move's piece, a plain capture's victim and piece, and castling's rook and king move
   // first, so that their values are dead before the history's are read (which are read from memory
@@ -303,21 +304,24 @@ inline void MakeMoveAs(const Move& move) {
   }
 
   // The ply is read only now: read before, it waited through the piece's move on the stack.
-  const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
+  // The entries of the ply before are indexed by the ply as read, not by n - 1, whose int
+  // arithmetic costs a sign extension.
+  const uint16_t ply = history.gamePly;
+  const uint16_t n = static_cast<uint16_t>(ply + 1);
   history.lastMoveTo = m.to;
-  if (!SameBits(history.moveHistory[n - 1], move) || history.storedPlies < n) {
+  if (!SameBits(history.moveHistory[ply], move) || history.storedPlies < n) {
     if (!General || history.deferTexts) {
-      history.pendingText[n - 1] = static_cast<uint16_t>(p | pieceTables.pendingSide[b]);
+      history.pendingText[ply] = static_cast<uint16_t>(p | pieceTables.pendingSide[b]);
     } else {
-      WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
+      WriteMoveText(m, history.moveText[ply]);  // also sets captureMark
     }
-    std::memcpy(&history.moveHistory[n - 1], &move, sizeof(Move));
+    std::memcpy(&history.moveHistory[ply], &move, sizeof(Move));
     history.storedPlies = n;
   }
   // else: replaying the stored line, whose texts and continuation stay.
   history.gamePly = n;
 
-  HashKey key = history.hashKeys[n - 1];
+  HashKey key = history.hashKeys[ply];
   [[maybe_unused]] const int16_t* moverTable = pieceTables.eval[p];
   if constexpr (General) {
     // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
@@ -335,14 +339,14 @@ inline void MakeMoveAs(const Move& move) {
   XorKey(key, keyTables.movedHash);
   // Rights lost by a move from or to a rook's home square, or by the king's move.
   // Without rights left (most of a game) nothing is looked up.
-  uint8_t rights = history.castlingRights[n - 1];
+  uint8_t rights = history.castlingRights[ply];
   if (rights != 0) {
     const uint8_t left = rights & pieceTables.keptBySquare[m.from] & pieceTables.keptBySquare[m.to] & pieceTables.keptByMover[p];
     if (left != rights) XorKey(key, keyTables.rightsHash[rights ^ left]);  // the dropped rights' keys
     rights = left;
   }
   history.castlingRights[n] = rights;
-  if (const Square previous = history.enPassantSquare[n - 1]; previous != NoEnPassant)
+  if (const Square previous = history.enPassantSquare[ply]; previous != NoEnPassant)
     XorKey(key, keyTables.enPassantHashTable[FileOf(previous)]);
   if (W != Way::PlainCapture && W != Way::Castle && (m.kind & DoublePush)) {
     history.enPassantSquare[n] = tables.pawnPushes[b][m.from].one;
@@ -355,7 +359,7 @@ inline void MakeMoveAs(const Move& move) {
   if constexpr (W == Way::PlainCapture) {
     history.lastIrreversible[n] = static_cast<int16_t>(n);
   } else {
-    const int16_t lastIrreversible = history.lastIrreversible[n - 1];
+    const int16_t lastIrreversible = history.lastIrreversible[ply];
     const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
     history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
   }
@@ -369,7 +373,10 @@ inline void MakeMoveAs(const Move& move) {
   history.hashKeys[n] = key;
 
   // The piece on the from-square (the new one after a promotion) goes to the to-square.
-  if constexpr (General) ShiftPiece(m, position.board[m.from], b);
+  if constexpr (General) {
+    ShiftPiece(m, position.board[m.from], b);
+    position.sideToMove = Opponent(b);
+  }
 }
 
 // UnmakeMove in the ways of MakeMoveAs.
