@@ -44,6 +44,13 @@ inline void AddPositional(uint8_t colour, int delta) {
 // the other codes), the evaluation table again for the codes a plain capture takes (no king), the
 // castling rights a move keeps by its mover and by its squares, a pending text's bits by side and
 // the square sets' bits.
+// A castling rook's squares and their bits, by colour and by side (short first).
+struct RookShift {
+  SquareMap bits;
+  Square home;
+  Square target;
+};
+
 struct PieceTables {
   const int16_t* eval[256];
   const HashKey* keys[256];
@@ -52,6 +59,7 @@ struct PieceTables {
   uint8_t keptBySquare[BoardCells];
   uint16_t pendingSide[2];  // a pending text's bits besides the mover's code, by side to move
   SquareMap bit[BoardCells];  // squareMaps.bit
+  RookShift rookShift[2][2];
 };
 
 constexpr PieceTables MakePieceTables() {
@@ -74,6 +82,10 @@ constexpr PieceTables MakePieceTables() {
   t.pendingSide[Black] = PendingBit;
   t.pendingSide[White] = 1u << 8 | PendingBit;
   for (int s = 0; s < BoardCells; ++s) t.bit[s] = squareMaps.bit[s];
+  for (uint8_t c = Black; c <= White; ++c) {
+    t.rookShift[c][0] = {t.bit[ShortRookHome(c)] | t.bit[ShortRookTarget(c)], ShortRookHome(c), ShortRookTarget(c)};
+    t.rookShift[c][1] = {t.bit[LongRookHome(c)] | t.bit[LongRookTarget(c)], LongRookHome(c), LongRookTarget(c)};
+  }
   return t;
 }
 
@@ -111,9 +123,10 @@ inline void AppendToList(uint8_t colour, Square s, PieceCode piece) {
   position.pieceCount[colour] = static_cast<uint8_t>(slot + 1);
 }
 
-// Moves a castling rook's cell, list entry and slot from one square to another.
-inline void ShiftRook(uint8_t colour, Square from, Square to) {
-  ToggleOnMaps(position.board[from], pieceTables.bit[from] | pieceTables.bit[to]);
+// Moves a castling rook's cell, list entry and slot from one square to another; bits holds both
+// squares' bits.
+inline void ShiftRook(uint8_t colour, Square from, Square to, SquareMap bits) {
+  ToggleOnMaps(position.board[from], bits);
   position.board[to] = position.board[from];
   position.board[from] = 0;
   position.pieceList[colour][position.listSlot[from]].square = to;
@@ -169,9 +182,10 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
   const int16_t* rookTable = pieceTables.eval[rook];
   const HashKey* rookKeys = pieceTables.keys[rook];
   const bool isShort = (m.kind & CastleShort) != 0;
-  const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
-  const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
-  ShiftRook(b, home, target);
+  const RookShift& shift = pieceTables.rookShift[b][isShort ? 0 : 1];
+  const Square home = shift.home;
+  const Square target = shift.target;
+  ShiftRook(b, home, target, shift.bits);
   // Only the low 16 bits reach the 16-bit sum; cut first, so any castling_incentive adds up safely.
   const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
   AddPositional(b, bonus - rookTable[home] + rookTable[target]);
@@ -185,9 +199,10 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
 [[gnu::always_inline]] inline void UncastleRook(const Move& m, uint8_t b) {
   const int16_t* rookTable = pieceTables.eval[b | Rook];
   const bool isShort = (m.kind & CastleShort) != 0;
-  const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
-  const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
-  ShiftRook(b, target, home);
+  const RookShift& shift = pieceTables.rookShift[b][isShort ? 0 : 1];
+  const Square home = shift.home;
+  const Square target = shift.target;
+  ShiftRook(b, target, home, shift.bits);
   const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
   AddPositional(b, -(bonus - rookTable[home] + rookTable[target]));
   BookPositional(b, -bonus);
