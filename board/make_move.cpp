@@ -281,12 +281,13 @@ enum class Way { Quiet, PlainCapture, Castle, General };
 
 // The piece moved (the one on the from-square) goes to the to-square (the caller hands the move over).
 inline void ShiftPiece(const Move& m, PieceCode moved, uint8_t b) {
-  const uint8_t slot = position.listSlot[m.from];
   ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
-  position.pieceList[b][slot].square = m.to;
   position.board[m.to] = moved;
   position.board[m.from] = 0;
+  // The slot read after the cells are written (other arrays), so that it is not kept through them.
+  const uint8_t slot = position.listSlot[m.from];
   position.listSlot[m.to] = slot;
+  position.pieceList[b][slot].square = m.to;
 }
 
 template <Way W>
@@ -405,19 +406,19 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   // Black may have made two moves in a row.
   const PieceCode moved = position.board[m.to];
   const uint8_t b = moved & 1;
-  const uint8_t slot = position.listSlot[m.to];
+  position.sideToMove = b;
   // A quiet move's positional step goes first, so that its table is dead before the stores.
   if constexpr (W == Way::Quiet || W == Way::Castle) {
     const int16_t* moverTable = pieceTables.eval[moved];
     AddPositional(b, moverTable[m.from] - moverTable[m.to]);
   }
-  position.sideToMove = b;
-
   ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
-  position.pieceList[b][slot].square = m.from;
-  position.listSlot[m.from] = slot;
   position.board[m.from] = moved;
   if (W != Way::PlainCapture) position.board[m.to] = 0;  // a victim comes back there
+  // The slot read only now, as in ShiftPiece, so that it is not kept through the steps before.
+  const uint8_t slot = position.listSlot[m.to];
+  position.pieceList[b][slot].square = m.from;
+  position.listSlot[m.from] = slot;
 
   if (moved & King) position.kingSquare[b] = m.from;
   if constexpr (W == Way::PlainCapture || General) {
