@@ -39,18 +39,18 @@ inline void AddPositional(uint8_t colour, int delta) {
   position.positionalSum[colour] = static_cast<int16_t>(position.positionalSum[colour] + delta);
 }
 
-// The tables a move reads by piece code and by square, in one object so that one base address
-// reaches them all: the evaluation table and key row of every code with a type bit (nullptr for
-// the other codes), the evaluation table again for the codes a plain capture takes (no king), the
-// castling rights a move keeps by its mover and by its squares, a pending text's bits by side and
-// the square sets' bits.
-// A castling rook's squares and their bits, by colour and by side (short first).
+// A castling rook's squares and their bits.
 struct RookShift {
   SquareMap bits;
   Square home;
   Square target;
 };
 
+// The tables a move reads by piece code and by square, in one object so that one base address
+// reaches them all: the evaluation table and key row of every code with a type bit (nullptr for
+// the other codes), the evaluation table again for the codes a plain capture takes (no king), the
+// castling rights a move keeps by its mover and by its squares, a pending text's bits by side, the
+// square sets' bits and the castling rook's move by colour and side (short first).
 struct PieceTables {
   const int16_t* eval[256];
   const HashKey* keys[256];
