@@ -171,6 +171,87 @@ TEST_F(MakeMoveTest, MakeUnmakeRestoresAndKeyMatchesRecomputation) {
   }
 }
 
+// What a made move leaves, exactly: the snapshot with the lists in slot order, the square sets and
+// the history entry of the new ply.
+struct Made {
+  Snapshot snapshot;
+  std::vector<SquareMap> sets;
+  HashKey key;
+  uint8_t rights;
+  Square enPassant;
+  int16_t lastIrreversible;
+};
+
+Made TakeMade() {
+  const uint16_t ply = history.gamePly;
+  Made made{Take(), {}, history.hashKeys[ply], history.castlingRights[ply], history.enPassantSquare[ply],
+            history.lastIrreversible[ply]};
+  made.sets.assign(std::begin(position.pieceMap), std::end(position.pieceMap));
+  made.sets.insert(made.sets.end(), std::begin(position.colourMap), std::end(position.colourMap));
+  return made;
+}
+
+void ExpectSame(const Made& a, const Made& b, const char* text) {
+  ASSERT_EQ(a.snapshot.cells, b.snapshot.cells) << text;
+  for (int c = 0; c < 2; ++c) {
+    ASSERT_EQ(a.snapshot.lists[c], b.snapshot.lists[c]) << text;
+    ASSERT_EQ(a.snapshot.kings[c], b.snapshot.kings[c]) << text;
+    ASSERT_EQ(a.snapshot.material[c], b.snapshot.material[c]) << text;
+    ASSERT_EQ(a.snapshot.positional[c], b.snapshot.positional[c]) << text;
+  }
+  ASSERT_EQ(a.snapshot.side, b.snapshot.side) << text;
+  ASSERT_EQ(a.snapshot.lastTo, b.snapshot.lastTo) << text;
+  ASSERT_EQ(a.sets, b.sets) << text;
+  ASSERT_TRUE(SameKey(a.key, b.key)) << text;
+  ASSERT_EQ(a.rights, b.rights) << text;
+  ASSERT_EQ(a.enPassant, b.enPassant) << text;
+  ASSERT_EQ(a.lastIrreversible, b.lastIrreversible) << text;
+}
+
+// While the texts are deferred, MakeMove and UnmakeMove take their short ways (quiet moves, plain
+// captures, castling); from the same position each leaves exactly what the general way leaves,
+// list order included, and takes it back exactly as the general way does.
+void WalkDeferredAgainstGeneral(int depth) {
+  static std::vector<std::pair<Position, History>> saved(4);
+  for (const Move& m : LegalMoves()) {
+    saved[depth] = {position, history};
+    MakeMove(m);
+    const std::string text = history.moveText[history.gamePly - 1];
+    const Made general = TakeMade();
+    UnmakeMove();
+    const Made generalBack = TakeMade();
+    position = saved[depth].first;
+    history = saved[depth].second;
+    DeferMoveTexts();
+    MakeMove(m);
+    ExpectSame(general, TakeMade(), text.c_str());
+    UnmakeMove();
+    WritePendingMoveTexts();
+    ExpectSame(generalBack, TakeMade(), text.c_str());
+    ASSERT_STREQ(history.moveText[history.gamePly], text.c_str());
+    if (depth > 1) {
+      MakeMove(m);
+      WalkDeferredAgainstGeneral(depth - 1);
+      UnmakeMove();
+    }
+  }
+}
+
+TEST_F(MakeMoveTest, DeferredWaysLeaveWhatTheGeneralWayLeaves) {
+  const char* positions[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+      "4k3/8/8/2pP4/8/8/8/4K3 w - c6 0 1",
+  };
+  for (const char* fen : positions) {
+    SCOPED_TRACE(fen);
+    Setup(fen);
+    WalkDeferredAgainstGeneral(2);
+  }
+}
+
 // The prefetch's guess of the child's key is exact for every move it claims to cover: no
 // castling right lost, no promotion, no pawn taken en passant (double steps included).
 TEST_F(MakeMoveTest, LikelyKeyAfterMatchesTheMadeMove) {
