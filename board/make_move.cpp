@@ -365,8 +365,10 @@ inline void MakeMoveAs(const Move& move) {
   if (const Square previous = history.enPassantSquare[ply]; previous != NoEnPassant)
     XorKey(key, keyTables.enPassantHashTable[FileOf(previous)]);
   if (W != Way::PlainCapture && W != Way::Castle && (m.kind & DoublePush)) {
-    history.enPassantSquare[n] = tables.pawnPushes[b][m.from].one;
-    XorKey(key, keyTables.enPassantHashTable[FileOf(m.from)]);
+    // The passed square's file is the from-square's: the key by it, so the from-square is dead.
+    const Square passed = tables.pawnPushes[b][m.from].one;
+    history.enPassantSquare[n] = passed;
+    XorKey(key, keyTables.enPassantHashTable[FileOf(passed)]);
   } else {
     history.enPassantSquare[n] = NoEnPassant;
   }
