@@ -325,9 +325,11 @@ inline void MakeMoveAs(const Move& move) {
   const uint16_t ply = history.gamePly;
   const uint16_t n = static_cast<uint16_t>(ply + 1);
   history.lastMoveTo = m.to;
+  // The pending text holds the mover's code: a quiet move's pawn test reads it there.
+  const uint16_t pending = static_cast<uint16_t>(p | pieceTables.pendingSide[b]);
   if (!SameBits(history.moveHistory[ply], move) || history.storedPlies < n) {
     if (!General || history.deferTexts) {
-      history.pendingText[ply] = static_cast<uint16_t>(p | pieceTables.pendingSide[b]);
+      history.pendingText[ply] = pending;
     } else {
       WriteMoveText(m, history.moveText[ply]);  // also sets captureMark
     }
@@ -378,7 +380,7 @@ inline void MakeMoveAs(const Move& move) {
     history.lastIrreversible[n] = static_cast<int16_t>(n);
   } else {
     const int16_t lastIrreversible = history.lastIrreversible[ply];
-    const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
+    const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (pending & Pawn) != 0;
     history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
   }
 
