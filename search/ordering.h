@@ -114,12 +114,12 @@ inline void SiftEntry(uint64_t* e, int start, int end) {
   std::ptrdiff_t i = start;
   std::ptrdiff_t c = 2 * i + 1;
   for (; c < end; c = 2 * i + 1) {
-    uint64_t child = e[c];
+    // The larger child by arithmetic, not a branch: which one it is follows the data.
+    const uint64_t left = e[c];
     const uint64_t right = e[c + 1];
-    if (right > (child | belowKey)) {
-      ++c;
-      child = right;
-    }
+    const bool toRight = right > (left | belowKey);
+    c += toRight;
+    const uint64_t child = toRight ? right : left;
     if (child <= takenTop) {
       e[i] = taken;
       return;
