@@ -36,7 +36,6 @@ void ClearBoard() {
   history.lastIrreversible[0] = 0;
   position.positionalSum[0] = position.positionalSum[1] = 0;
   ClearSumAccount();
-  history.lastMoveTo = 0;
 }
 
 namespace {

@@ -324,7 +324,6 @@ inline void MakeMoveAs(const Move& move) {
   // arithmetic costs a sign extension.
   const uint16_t ply = history.gamePly;
   const uint16_t n = static_cast<uint16_t>(ply + 1);
-  history.lastMoveTo = m.to;
   // The pending text holds the mover's code: a quiet move's pawn test reads it there.
   const uint16_t pending = static_cast<uint16_t>(p | pieceTables.pendingSide[b]);
   if (!SameBits(history.moveHistory[ply], move) || history.storedPlies < n) {
@@ -404,7 +403,6 @@ template <Way W>
 inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   constexpr bool General = W == Way::General;
   history.gamePly = q;
-  history.lastMoveTo = q > 0 ? history.moveHistory[q - 1].to : 0;
   // The mover is the colour of the piece on the target square, not simply the other side: "go"
   // and "analyze" with startWithBlack hand the move to Black without touching the history, so
   // Black may have made two moves in a row.

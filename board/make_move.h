@@ -37,12 +37,20 @@ struct History {
   uint16_t deferredFrom = 0;  // the ply the deferral began at; no text below it is pending
   TextSides deferredSides{};
   char deferredMark[2] = {'-', '-'};  // captureMark as WriteMoveText sets it, by side to move
-  Square lastMoveTo = 0;
   char captureMark = '-';
   // Ply of the running search's root (the search driver sets it; mate distances count from it).
   uint16_t startPly = 0;
 };
 extern thread_local constinit History history;
+
+// The to-square of the move that led to the current ply (0 at ply 0): the recapture square of the
+// move ordering. Read from the stored line, so no move writes it separately; the ply is read
+// first and the move's square selected without a branch.
+inline Square LastMoveTo() {
+  const uint16_t ply = history.gamePly;
+  const Square to = history.moveHistory[ply > 0 ? ply - 1 : 0].to;
+  return ply > 0 ? to : Square{0};
+}
 
 // Both check the position they leave in builds with assertions (IsPositionConsistent); a move
 // refused at the end of the history, or a take-back at ply 0, leaves it untouched and unchecked.

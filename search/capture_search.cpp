@@ -226,7 +226,7 @@ Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board
   if (count <= 2) {
     // One or two moves need no selection. Of two, the second goes first only when its key ranks
     // above the first's, as the selection's sift of the first into the heap would have it.
-    const board::Square lastTo = board::history.lastMoveTo;
+    const board::Square lastTo = board::LastMoveTo();
     const int first = count == 2 && FixedRank(list[1], lastTo) > FixedRank(list[0], lastTo);
     for (int k = 0; k < count; ++k) {
       const board::Move& m = list[first ^ k];

@@ -36,7 +36,7 @@ template <History H>
 void RankAgain(Selection& s) {
   constexpr int shift = H == History::Growing ? GrowingKeysShift : 32;
   constexpr uint64_t below = (uint64_t{1} << shift) - 1;
-  s.rankedLastTo = board::history.lastMoveTo;
+  s.rankedLastTo = board::LastMoveTo();
   for (int i = 0; i <= s.next; ++i) {
     const uint64_t keys = PackedKeys(s.list[EntryIndex<H>(s.entries[i])], s.rankedLastTo);
     s.entries[i] = (s.entries[i] & below) | keys << shift;

@@ -33,12 +33,12 @@ inline void GrowHistory(uint8_t colour, board::Square from, board::Square to, ui
 }
 
 // > 0 when a is to be tried before b, < 0 when b goes first, 0 when they rank equal.
-// Keys in turn: landing on lastMoveTo (when both do, the next two keys are skipped), promotion
+// Keys in turn: landing on board::LastMoveTo() (when both do, the next two keys are skipped), promotion
 // code higher first, captured code higher first, moving piece code lower first, history higher
 // first. Reads the board, so the list's own position must be on it.
 inline int CompareMoves(const board::Move& a, const board::Move& b) {
-  const bool aRecaptures = a.to == board::history.lastMoveTo;
-  const bool bRecaptures = b.to == board::history.lastMoveTo;
+  const bool aRecaptures = a.to == board::LastMoveTo();
+  const bool bRecaptures = b.to == board::LastMoveTo();
   if (aRecaptures != bRecaptures) return aRecaptures ? 1 : -1;
   if (!aRecaptures) {
     if (a.promotion != b.promotion) return a.promotion - b.promotion;
@@ -201,7 +201,7 @@ template <History H>
   s.list = list;
   s.entries = selectionRows[board::history.gamePly];
   s.next = count - 1;
-  s.rankedLastTo = board::history.lastMoveTo;
+  s.rankedLastTo = board::LastMoveTo();
   // A single move is picked without a comparison: its entry needs only its index, 0.
   if (count == 1) {
     s.entries[0] = 0;
@@ -268,7 +268,7 @@ inline bool SelectNext(Selection& s, Out& m) {
   };
   if constexpr (H == History::Growing) {
     if (s.pending != Selection::NotPending) {
-      if (s.pending == Selection::FirstPickDue && board::history.lastMoveTo == s.rankedLastTo) {
+      if (s.pending == Selection::FirstPickDue && board::LastMoveTo() == s.rankedLastTo) {
         s.pending = Selection::BuildDue;
         take(s.top);
         return true;
@@ -277,7 +277,7 @@ inline bool SelectNext(Selection& s, Out& m) {
     }
   }
   if (s.next < 0) return false;
-  if (board::history.lastMoveTo != s.rankedLastTo) RankAgain<H>(s);
+  if (board::LastMoveTo() != s.rankedLastTo) RankAgain<H>(s);
   const int j = s.next--;
   if (j > 0) {
     // Where the history grows but has not changed since the start, the keys at the start are the

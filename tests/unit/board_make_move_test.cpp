@@ -66,7 +66,7 @@ Snapshot Take() {
     s.positional[c] = position.positionalSum[c];
   }
   s.side = position.sideToMove;
-  s.lastTo = history.lastMoveTo;
+  s.lastTo = LastMoveTo();
   return s;
 }
 

@@ -39,7 +39,7 @@ void Disturb(uint32_t& seed, const std::vector<Move>& moves, bool moveLastTo, bo
     const uint32_t amount = 1u << (Next(seed) % 4);
     if (growHistory) search::GrowHistory(position.sideToMove, m.from, m.to, amount);
   }
-  if (moveLastTo && Next(seed) % 8 == 0) board::history.lastMoveTo = moves[Next(seed) % moves.size()].to;
+  if (moveLastTo && Next(seed) % 8 == 0) testing_support::SetLastMoveTo(moves[Next(seed) % moves.size()].to);
 }
 
 // Both heaps over the same list with the same disturbances; every pick must agree.
@@ -47,7 +47,7 @@ template <search::History H>
 void ExpectSameSelectionAs(const std::vector<Move>& moves, uint32_t seed, bool moveLastTo) {
   const bool growHistory = H == search::History::Growing;
   const auto savedHistory = search::ordering;
-  const Square savedLastTo = board::history.lastMoveTo;
+  const Square savedLastTo = board::LastMoveTo();
   const int count = static_cast<int>(moves.size());
 
   std::vector<Move> reference = moves;
@@ -65,7 +65,7 @@ void ExpectSameSelectionAs(const std::vector<Move>& moves, uint32_t seed, bool m
   }
 
   search::ordering = savedHistory;
-  board::history.lastMoveTo = savedLastTo;
+  testing_support::SetLastMoveTo(savedLastTo);
   std::vector<Move> order;
   s = seed;
   search::Selection selection;
@@ -76,7 +76,7 @@ void ExpectSameSelectionAs(const std::vector<Move>& moves, uint32_t seed, bool m
     Disturb(s, moves, moveLastTo, growHistory);
   }
   search::ordering = savedHistory;
-  board::history.lastMoveTo = savedLastTo;
+  testing_support::SetLastMoveTo(savedLastTo);
 
   ASSERT_EQ(order.size(), referenceOrder.size());
   for (size_t i = 0; i < order.size(); ++i)
@@ -109,7 +109,7 @@ TEST(Selection, RandomListsWithTiesComeOutAsFromTheReferenceHeap) {
       m.kind = m.captured != 0 ? Capture : 0;
       search::ordering.historyTable[White][m.from][m.to] = static_cast<uint16_t>(Next(seed) % 3);
     }
-    board::history.lastMoveTo = Next(seed) % 2 ? moves[Next(seed) % moves.size()].to : 0;
+    testing_support::SetLastMoveTo(Next(seed) % 2 ? moves[Next(seed) % moves.size()].to : 0);
     ExpectSameSelection(moves, seed, true);
   }
 }

@@ -75,7 +75,7 @@ TEST_P(CompareMovesCases, RanksBothWays) {
   const PairCase& c = GetParam();
   testing_support::EmptyBoard();
   Place(c.pieces);
-  if (*c.lastTo != '\0') history.lastMoveTo = Sq(c.lastTo);
+  if (*c.lastTo != '\0') testing_support::SetLastMoveTo(Sq(c.lastTo));
   std::istringstream hist(c.history);
   std::string colour, squares;
   int value;
@@ -97,7 +97,7 @@ std::vector<Move> MiddleGameList() {
   testing_support::EmptyBoard();
   Place("wKg1 wQd1 wRa1 wRf1 wBc1 wBc4 wNc3 wNf3 wa2 wb2 wc2 wd4 we4 wf2 wg2 wh2 "
         "bKg8 bQd8 bRa8 bRf8 bBc8 bBe7 bNc6 bNf6 ba7 bb7 bc7 bd6 be5 bf7 bg7 bh6");
-  history.lastMoveTo = Sq("e5");
+  testing_support::SetLastMoveTo(Sq("e5"));
   const char* texts[] = {"d4e5", "f3e5", "c4f7", "c1h6", "c3d5", "d4d5", "a2a3", "a2a4", "b2b3",
                          "b2b4", "h2h3", "g2g3", "c3b5", "c3e2", "f3h4", "f3d2", "c4b3", "c4d3",
                          "c4e2", "c4d5", "c4b5", "c1d2", "c1e3", "c1f4", "c1g5", "a1b1", "f1e1",

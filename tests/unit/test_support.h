@@ -54,6 +54,18 @@ inline void EmptyBoard(uint32_t seed = 12345) {
   search::ResetListCounters();
 }
 
+// Makes s the recapture square, board::LastMoveTo(): the to-square of the stored move that led to
+// the current ply. At ply 0 a ply of history is put in first (a square of 0 there needs nothing).
+inline void SetLastMoveTo(board::Square s) {
+  board::History& h = board::history;
+  if (h.gamePly == 0) {
+    if (s == 0) return;
+    h.gamePly = 1;
+    if (h.storedPlies < 1) h.storedPlies = 1;
+  }
+  h.moveHistory[h.gamePly - 1].to = s;
+}
+
 inline void StartPosition(uint32_t seed = 12345) {
   EmptyBoard(seed);
   board::SetupInitialPosition();
