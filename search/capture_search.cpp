@@ -236,8 +236,8 @@ Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board
     // Nothing below grows the history: the selection reads it once.
     Selection selection;
     StartSelection<History::Fixed>(selection, list, count);
-    for (board::Move m; SelectNext<History::Fixed>(selection, m);)
-      if ((!InPlace || !board::SameMove(m, refutation)) && tryMove(m)) break;
+    for (const board::Move* m; SelectNext<History::Fixed>(selection, m);)
+      if ((!InPlace || !board::SameMove(*m, refutation)) && tryMove(*m)) break;
   }
   board::ReleaseMoveList(list);
   return {own, best};
