@@ -211,11 +211,17 @@ Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board
     }
     if (v > best) {
       best = v;
-      FreePath(*line);
-      PathMove* head = NewPathMove();
+      // The line's old head takes the new move: only the rest of the old line goes back.
+      PathMove* head = *line;
+      if (head != nullptr) {
+        FreePath(head->next);
+        *head = PathMove{};
+      } else {
+        head = NewPathMove();
+        *line = head;
+      }
       DeferNodeText(head, m);
       head->next = child.line;
-      *line = head;
       if (v >= beta) return true;
       if (v > alpha) alpha = v;
     } else {
@@ -236,8 +242,8 @@ Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board
     // Nothing below grows the history: the selection reads it once.
     Selection selection;
     StartSelection<History::Fixed>(selection, list, count);
-    for (board::Move m; SelectNext<History::Fixed>(selection, m);)
-      if ((!InPlace || !board::SameMove(m, refutation)) && tryMove(m)) break;
+    for (const board::Move* m; SelectNext<History::Fixed>(selection, m);)
+      if ((!InPlace || !board::SameMove(*m, refutation)) && tryMove(*m)) break;
   }
   board::ReleaseMoveList(list);
   return {own, best};
