@@ -39,27 +39,17 @@ inline void AddPositional(uint8_t colour, int delta) {
   position.positionalSum[colour] = static_cast<int16_t>(position.positionalSum[colour] + delta);
 }
 
-// A castling rook's squares and their bits.
-struct RookShift {
-  SquareMap bits;
-  Square home;
-  Square target;
-};
-
 // The tables a move reads by piece code and by square, in one object so that one base address
 // reaches them all: the evaluation table and key row of every code with a type bit (nullptr for
-// the other codes), the evaluation table again for the codes a plain capture takes (no king), the
-// castling rights a move keeps by its mover and by its squares, a pending text's bits by side, the
-// square sets' bits and the castling rook's move by colour and side (short first).
+// the other codes), the castling rights a move keeps by its mover and by its squares, a pending
+// text's bits by side and the square sets' bits.
 struct PieceTables {
   const int16_t* eval[256];
   const HashKey* keys[256];
-  const int16_t* victimEval[256];
   uint8_t keptByMover[256];
   uint8_t keptBySquare[BoardCells];
   uint16_t pendingSide[2];  // a pending text's bits besides the mover's code, by side to move
   SquareMap bit[BoardCells];  // squareMaps.bit
-  RookShift rookShift[2][2];
 };
 
 constexpr PieceTables MakePieceTables() {
@@ -68,7 +58,6 @@ constexpr PieceTables MakePieceTables() {
     const int type = TypeIndexOf(code);
     t.eval[code] = type >= 0 ? weights.evalTables[type][code & 1] : nullptr;
     t.keys[code] = keyRowsByCode.rows[code];
-    t.victimEval[code] = (code & King) ? nullptr : t.eval[code];
     // A king's move drops both rights of its colour.
     t.keptByMover[code] = (code & King) ? static_cast<uint8_t>(~(ShortCastleRight(code & 1) | LongCastleRight(code & 1)))
                                         : static_cast<uint8_t>(0xff);
@@ -82,10 +71,6 @@ constexpr PieceTables MakePieceTables() {
   t.pendingSide[Black] = PendingBit;
   t.pendingSide[White] = 1u << 8 | PendingBit;
   for (int s = 0; s < BoardCells; ++s) t.bit[s] = squareMaps.bit[s];
-  for (uint8_t c = Black; c <= White; ++c) {
-    t.rookShift[c][0] = {t.bit[ShortRookHome(c)] | t.bit[ShortRookTarget(c)], ShortRookHome(c), ShortRookTarget(c)};
-    t.rookShift[c][1] = {t.bit[LongRookHome(c)] | t.bit[LongRookTarget(c)], LongRookHome(c), LongRookTarget(c)};
-  }
   return t;
 }
 
@@ -123,10 +108,9 @@ inline void AppendToList(uint8_t colour, Square s, PieceCode piece) {
   position.pieceCount[colour] = static_cast<uint8_t>(slot + 1);
 }
 
-// Moves a castling rook's cell, list entry and slot from one square to another; bits holds both
-// squares' bits.
-inline void ShiftRook(uint8_t colour, Square from, Square to, SquareMap bits) {
-  ToggleOnMaps(position.board[from], bits);
+// Moves a castling rook's cell, list entry and slot from one square to another.
+inline void ShiftRook(uint8_t colour, Square from, Square to) {
+  ToggleOnMaps(position.board[from], pieceTables.bit[from] | pieceTables.bit[to]);
   position.board[to] = position.board[from];
   position.board[from] = 0;
   position.pieceList[colour][position.listSlot[from]].square = to;
@@ -150,15 +134,15 @@ inline bool SameBits(const Move& a, const Move& b) {
 }
 
 // Takes the piece on the to-square off the board (not en passant) and returns its key. Known:
-// the caller has seen that the victim's code has its tables and is no king.
+// the caller has seen that the victim's code has its tables.
 template <bool Known = false>
 inline HashKey TakeVictim(const Move& m, uint8_t o) {
   const PieceCode victim = position.board[m.to];
-  AddPositional(o, -((Known ? pieceTables.victimEval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
+  AddPositional(o, -((Known ? pieceTables.eval[victim] : EvalTable(victim))[m.to] + weights.captureTerm));
   BookPositional(o, -weights.captureTerm);
   // Only an edited position lets a king be taken; the side then has no king square, so no
   // attack test or evasion works from the square of the piece that took it.
-  if (!Known && (victim & King)) position.kingSquare[o] = 0;
+  if (victim & King) position.kingSquare[o] = 0;
   position.material[o] -= weights.pieceValue[victim];
   RemoveFromList(o, m.to, victim);
   return (Known ? pieceTables.keys[victim] : KeyTable(victim))[m.to];
@@ -170,42 +154,9 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
   position.material[o] += weights.pieceValue[m.captured];
   AppendToList(o, m.to, m.captured);
   position.board[m.to] = m.captured;
-  if (!Known && (m.captured & King)) position.kingSquare[o] = m.to;
-  AddPositional(o, (Known ? pieceTables.victimEval[m.captured] : EvalTable(m.captured))[m.to] + weights.captureTerm);
+  if (m.captured & King) position.kingSquare[o] = m.to;
+  AddPositional(o, (Known ? pieceTables.eval[m.captured] : EvalTable(m.captured))[m.to] + weights.captureTerm);
   BookPositional(o, weights.captureTerm);
-}
-
-// The castling rook's move: its cell, list entry, square sets and positional terms with the
-// castling bonus. Returns the change of the position key. The rook's code always has its tables.
-[[gnu::always_inline]] inline HashKey CastleRook(const Move& m, uint8_t b) {
-  const PieceCode rook = static_cast<PieceCode>(b | Rook);
-  const int16_t* rookTable = pieceTables.eval[rook];
-  const HashKey* rookKeys = pieceTables.keys[rook];
-  const bool isShort = (m.kind & CastleShort) != 0;
-  const RookShift& shift = pieceTables.rookShift[b][isShort ? 0 : 1];
-  const Square home = shift.home;
-  const Square target = shift.target;
-  ShiftRook(b, home, target, shift.bits);
-  // Only the low 16 bits reach the 16-bit sum; cut first, so any castling_incentive adds up safely.
-  const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
-  AddPositional(b, bonus - rookTable[home] + rookTable[target]);
-  BookPositional(b, bonus);
-  HashKey key = rookKeys[target];
-  XorKey(key, rookKeys[home]);
-  return key;
-}
-
-// CastleRook taken back.
-[[gnu::always_inline]] inline void UncastleRook(const Move& m, uint8_t b) {
-  const int16_t* rookTable = pieceTables.eval[b | Rook];
-  const bool isShort = (m.kind & CastleShort) != 0;
-  const RookShift& shift = pieceTables.rookShift[b][isShort ? 0 : 1];
-  const Square home = shift.home;
-  const Square target = shift.target;
-  ShiftRook(b, target, home, shift.bits);
-  const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
-  AddPositional(b, -(bonus - rookTable[home] + rookTable[target]));
-  BookPositional(b, -bonus);
 }
 
 // What MakeMove does besides moving the piece and taking a piece on its to-square, out of line so
@@ -225,7 +176,21 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
     XorKey(key, KeyTable(victim)[v]);
   }
 
-  if (m.kind & (CastleShort | CastleLong)) XorKey(key, CastleRook(m, b));
+  if (m.kind & (CastleShort | CastleLong)) {
+    const PieceCode rook = static_cast<PieceCode>(b | Rook);
+    const int16_t* rookTable = EvalTable(rook);
+    const HashKey* rookKeys = KeyTable(rook);
+    const bool isShort = (m.kind & CastleShort) != 0;
+    const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
+    const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
+    ShiftRook(b, home, target);
+    // Only the low 16 bits reach the 16-bit sum; cut first, so any castling_incentive adds up safely.
+    const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
+    AddPositional(b, bonus - rookTable[home] + rookTable[target]);
+    BookPositional(b, bonus);
+    XorKey(key, rookKeys[target]);
+    XorKey(key, rookKeys[home]);
+  }
 
   if (m.kind & Promotion) {
     position.material[b] -= weights.pieceValue[p];
@@ -258,7 +223,16 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
     AddPositional(b, EvalTable(pawn)[m.from] - EvalTable(promoted)[m.from]);
   }
 
-  if (m.kind & (CastleShort | CastleLong)) UncastleRook(m, b);
+  if (m.kind & (CastleShort | CastleLong)) {
+    const int16_t* rookTable = EvalTable(static_cast<PieceCode>(b | Rook));
+    const bool isShort = (m.kind & CastleShort) != 0;
+    const Square home = isShort ? ShortRookHome(b) : LongRookHome(b);
+    const Square target = isShort ? ShortRookTarget(b) : LongRookTarget(b);
+    ShiftRook(b, target, home);
+    const int bonus = static_cast<int16_t>(isShort ? weights.castleBonus : weights.castleBonus / 2);
+    AddPositional(b, -(bonus - rookTable[home] + rookTable[target]));
+    BookPositional(b, -bonus);
+  }
 
   if (m.kind & EnPassant) {
     const Square v = tables.pawnPushes[o][m.to].one;
@@ -273,21 +247,20 @@ inline void RestoreVictim(const Move& m, uint8_t o) {
 [[gnu::noinline]] void UnmakeGeneralMove(uint16_t q);
 
 // The ways of MakeMoveAs and UnmakeMoveAs: any move (General); while the texts are deferred, a
-// quiet move of a piece (Quiet), a capture by a piece of a piece other than a king, neither en
-// passant nor a promotion (PlainCapture), or castling (Castle). None of the last three makes a
-// call, and the quiet move's way is inlined into MakeMove, so its locals stay in registers the
-// caller does not expect kept.
-enum class Way { Quiet, PlainCapture, Castle, General };
+// quiet move of a piece (Quiet) or a capture of a piece by a piece, neither en passant nor a
+// promotion (PlainCapture). Neither of the last two makes a call, and the quiet move's way is
+// inlined into MakeMove, so its locals stay in registers the caller does not expect kept.
+enum class Way { Quiet, PlainCapture, General };
 
-// The piece moved (the one on the from-square) goes to the to-square (the caller hands the move over).
+// The piece moved (the one on the from-square) goes to the to-square; the other side moves next.
 inline void ShiftPiece(const Move& m, PieceCode moved, uint8_t b) {
+  const uint8_t slot = position.listSlot[m.from];
   ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
+  position.pieceList[b][slot].square = m.to;
   position.board[m.to] = moved;
   position.board[m.from] = 0;
-  // The slot read after the cells are written (other arrays), so that it is not kept through them.
-  const uint8_t slot = position.listSlot[m.from];
   position.listSlot[m.to] = slot;
-  position.pieceList[b][slot].square = m.to;
+  position.sideToMove = Opponent(b);
 }
 
 template <Way W>
@@ -297,12 +270,10 @@ inline void MakeMoveAs(const Move& move) {
   // anything, and would make the compiler read values back from memory after each one.
   const Move m = move;
   const uint8_t b = position.sideToMove;
-  // The short ways hand the move over at once, so that the side is not kept through the move.
-  if constexpr (!General) position.sideToMove = Opponent(b);
   const PieceCode p = position.board[m.from];
-  // A quiet move's piece, a plain capture's victim and piece, and castling's rook and king move
-  // first, so that their values are dead before the history's are read (which are read from memory
-  // after the byte stores anyway); only the change of the key they make is kept for later.
+  // A quiet move's piece, and a plain capture's victim and piece, move first, so that their values
+  // are dead before the history's are read (which are read from memory after the byte stores
+  // anyway); only the change of the key they make is kept for later.
   [[maybe_unused]] HashKey moveKey{};
   if constexpr (!General) {
     const int16_t* moverTable = pieceTables.eval[p];
@@ -312,33 +283,25 @@ inline void MakeMoveAs(const Move& move) {
     XorKey(moveKey, moverKeys[m.to]);
     AddPositional(b, moverTable[m.to] - moverTable[m.from]);
     if (p & King) position.kingSquare[b] = m.to;
-    // The victim's side as the colour of its code, as the unmake takes it (no move takes a piece of
-    // its own side): one value fewer for the registers.
-    if constexpr (W == Way::PlainCapture) XorKey(moveKey, TakeVictim<true>(m, position.board[m.to] & 1));
-    if constexpr (W == Way::Castle) XorKey(moveKey, CastleRook(m, b));
+    if constexpr (W == Way::PlainCapture) XorKey(moveKey, TakeVictim<true>(m, Opponent(b)));
     ShiftPiece(m, p, b);
   }
 
   // The ply is read only now: read before, it waited through the piece's move on the stack.
-  // The entries of the ply before are indexed by the ply as read, not by n - 1, whose int
-  // arithmetic costs a sign extension.
-  const uint16_t ply = history.gamePly;
-  const uint16_t n = static_cast<uint16_t>(ply + 1);
-  // The pending text holds the mover's code: a quiet move's pawn test reads it there.
-  const uint16_t pending = static_cast<uint16_t>(p | pieceTables.pendingSide[b]);
-  if (!SameBits(history.moveHistory[ply], move) || history.storedPlies < n) {
+  const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
+  if (!SameBits(history.moveHistory[n - 1], move) || history.storedPlies < n) {
     if (!General || history.deferTexts) {
-      history.pendingText[ply] = pending;
+      history.pendingText[n - 1] = static_cast<uint16_t>(p | pieceTables.pendingSide[b]);
     } else {
-      WriteMoveText(m, history.moveText[ply]);  // also sets captureMark
+      WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
     }
-    std::memcpy(&history.moveHistory[ply], &move, sizeof(Move));
+    std::memcpy(&history.moveHistory[n - 1], &move, sizeof(Move));
     history.storedPlies = n;
   }
   // else: replaying the stored line, whose texts and continuation stay.
   history.gamePly = n;
 
-  HashKey key = history.hashKeys[ply];
+  HashKey key = history.hashKeys[n - 1];
   [[maybe_unused]] const int16_t* moverTable = pieceTables.eval[p];
   if constexpr (General) {
     // Both tables, with one test for a code that is no piece (GetEvalTable and GetHashTable then
@@ -356,20 +319,18 @@ inline void MakeMoveAs(const Move& move) {
   XorKey(key, keyTables.movedHash);
   // Rights lost by a move from or to a rook's home square, or by the king's move.
   // Without rights left (most of a game) nothing is looked up.
-  uint8_t rights = history.castlingRights[ply];
+  uint8_t rights = history.castlingRights[n - 1];
   if (rights != 0) {
     const uint8_t left = rights & pieceTables.keptBySquare[m.from] & pieceTables.keptBySquare[m.to] & pieceTables.keptByMover[p];
     if (left != rights) XorKey(key, keyTables.rightsHash[rights ^ left]);  // the dropped rights' keys
     rights = left;
   }
   history.castlingRights[n] = rights;
-  if (const Square previous = history.enPassantSquare[ply]; previous != NoEnPassant)
+  if (const Square previous = history.enPassantSquare[n - 1]; previous != NoEnPassant)
     XorKey(key, keyTables.enPassantHashTable[FileOf(previous)]);
-  if (W != Way::PlainCapture && W != Way::Castle && (m.kind & DoublePush)) {
-    // The passed square's file is the from-square's: the key by it, so the from-square is dead.
-    const Square passed = tables.pawnPushes[b][m.from].one;
-    history.enPassantSquare[n] = passed;
-    XorKey(key, keyTables.enPassantHashTable[FileOf(passed)]);
+  if (W != Way::PlainCapture && (m.kind & DoublePush)) {
+    history.enPassantSquare[n] = tables.pawnPushes[b][m.from].one;
+    XorKey(key, keyTables.enPassantHashTable[FileOf(m.from)]);
   } else {
     history.enPassantSquare[n] = NoEnPassant;
   }
@@ -378,8 +339,8 @@ inline void MakeMoveAs(const Move& move) {
   if constexpr (W == Way::PlainCapture) {
     history.lastIrreversible[n] = static_cast<int16_t>(n);
   } else {
-    const int16_t lastIrreversible = history.lastIrreversible[ply];
-    const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (pending & Pawn) != 0;
+    const int16_t lastIrreversible = history.lastIrreversible[n - 1];
+    const bool irreversible = W != Way::Quiet ? ((p & Pawn) | m.captured) != 0 : (p & Pawn) != 0;
     history.lastIrreversible[n] = irreversible ? static_cast<int16_t>(n) : lastIrreversible;
   }
 
@@ -392,10 +353,7 @@ inline void MakeMoveAs(const Move& move) {
   history.hashKeys[n] = key;
 
   // The piece on the from-square (the new one after a promotion) goes to the to-square.
-  if constexpr (General) {
-    ShiftPiece(m, position.board[m.from], b);
-    position.sideToMove = Opponent(b);
-  }
+  if constexpr (General) ShiftPiece(m, position.board[m.from], b);
 }
 
 // UnmakeMove in the ways of MakeMoveAs.
@@ -408,22 +366,22 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   // Black may have made two moves in a row.
   const PieceCode moved = position.board[m.to];
   const uint8_t b = moved & 1;
-  position.sideToMove = b;
+  const uint8_t slot = position.listSlot[m.to];
   // A quiet move's positional step goes first, so that its table is dead before the stores.
-  if constexpr (W == Way::Quiet || W == Way::Castle) {
+  if constexpr (W == Way::Quiet) {
     const int16_t* moverTable = pieceTables.eval[moved];
     AddPositional(b, moverTable[m.from] - moverTable[m.to]);
   }
+  position.sideToMove = b;
+
   ToggleOnMaps(moved, pieceTables.bit[m.from] | pieceTables.bit[m.to]);
-  position.board[m.from] = moved;
-  if (W != Way::PlainCapture) position.board[m.to] = 0;  // a victim comes back there
-  // The slot read only now, as in ShiftPiece, so that it is not kept through the steps before.
-  const uint8_t slot = position.listSlot[m.to];
   position.pieceList[b][slot].square = m.from;
   position.listSlot[m.from] = slot;
+  position.board[m.from] = moved;
+  if (W != Way::PlainCapture) position.board[m.to] = 0;  // a victim comes back there
 
   if (moved & King) position.kingSquare[b] = m.from;
-  if constexpr (W == Way::PlainCapture || General) {
+  if constexpr (W != Way::Quiet) {
     const int16_t* moverTable = pieceTables.eval[moved];
     if (General && moverTable == nullptr) moverTable = GetEvalTable(moved);
     AddPositional(b, moverTable[m.from] - moverTable[m.to]);
@@ -431,8 +389,6 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   if constexpr (General) {
     if (m.kind & (EnPassant | CastleShort | CastleLong | Promotion)) UnmakeSpecialPart(m, b);
     if ((m.kind & (Capture | EnPassant)) == Capture) RestoreVictim(m, Opponent(b));
-  } else if constexpr (W == Way::Castle) {
-    UncastleRook(m, b);
   } else if constexpr (W == Way::PlainCapture) {
     // The victim's side as the colour of its code, which its square sets take anyway (no move
     // takes a piece of its own side).
@@ -441,40 +397,17 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
 }
 
 
-[[gnu::noinline]] void MakeCastleMove(const Move& move) { MakeMoveAs<Way::Castle>(move); }
-[[gnu::noinline]] void MakeAnyMove(const Move& move) { MakeMoveAs<Way::General>(move); }
-[[gnu::noinline]] void UnmakeAnyMove(uint16_t q) {
+void MakeGeneralMove(const Move& move) { MakeMoveAs<Way::General>(move); }
+void UnmakeGeneralMove(uint16_t q) {
   const Move m = history.moveHistory[q];
   UnmakeMoveAs<Way::General>(q, m);
 }
-[[gnu::noinline]] void UnmakeCastleMove(uint16_t q) {
-  const Move m = history.moveHistory[q];
-  UnmakeMoveAs<Way::Castle>(q, m);
-}
 
-// Castling, made while the texts are deferred, takes its own way; any other move reaching here
-// the general one.
-void MakeGeneralMove(const Move& move) {
-  if ((move.kind == CastleShort || move.kind == CastleLong) && history.deferTexts &&
-      pieceTables.eval[position.board[move.from]] != nullptr)
-    MakeCastleMove(move);
-  else
-    MakeAnyMove(move);
-}
-void UnmakeGeneralMove(uint16_t q) {
-  const Move m = history.moveHistory[q];
-  if ((m.kind == CastleShort || m.kind == CastleLong) && pieceTables.eval[position.board[m.to]] != nullptr)
-    UnmakeCastleMove(q);
-  else
-    UnmakeAnyMove(q);
-}
-
-// The moves besides the quiet ones of MakeMove's own way: a plain capture (by a piece, of a piece
-// other than a king), made while the texts are deferred, takes its own way, any other move
-// MakeGeneralMove's.
+// The moves besides the quiet ones of MakeMove's own way: a plain capture of a piece by a piece,
+// made while the texts are deferred, takes its own way, any other move the general one.
 [[gnu::noinline]] void MakeOtherMove(const Move& move) {
   if (move.kind == Capture && history.deferTexts && pieceTables.eval[position.board[move.from]] != nullptr &&
-      pieceTables.victimEval[position.board[move.to]] != nullptr)
+      pieceTables.eval[position.board[move.to]] != nullptr)
     MakeMoveAs<Way::PlainCapture>(move);
   else
     MakeGeneralMove(move);
@@ -482,7 +415,7 @@ void UnmakeGeneralMove(uint16_t q) {
 
 [[gnu::noinline]] void UnmakeOtherMove(uint16_t q) {
   const Move m = history.moveHistory[q];
-  if (m.kind == Capture && pieceTables.eval[position.board[m.to]] != nullptr && pieceTables.victimEval[m.captured] != nullptr)
+  if (m.kind == Capture && pieceTables.eval[position.board[m.to]] != nullptr && pieceTables.eval[m.captured] != nullptr)
     UnmakeMoveAs<Way::PlainCapture>(q, m);
   else
     UnmakeGeneralMove(q);
