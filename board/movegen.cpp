@@ -140,14 +140,6 @@ ORVANTI_STEP unsigned SlotBit(SquareMap m) { return 1u << position.listSlot[Lowe
 // The same when keep holds, else 0.
 ORVANTI_STEP unsigned SlotBitIf(SquareMap m, bool keep) { return unsigned{keep} << position.listSlot[LowestSquare(m)]; }
 
-// The slot bit of the piece on the lowest square in m when its reach (from the square's entry of
-// reach) holds an enemy piece; 0 for an empty m, without a branch: the scan then reads the entry
-// of the square of bit 63, and the outcome is masked off.
-ORVANTI_STEP unsigned FirstSlotBitIf(SquareMap m, const SquareMap* reach, SquareMap enemies) {
-  const Square s = squareMaps.squareOfBit[__builtin_ctzll(m | SquareMap{1} << 63)];
-  return unsigned((m != 0) & ((reach[s] & enemies) != 0)) << position.listSlot[s];
-}
-
 // The pawns of side (on pawns) that may capture onto targets: each capture direction as one shift
 // of the target set, kept off the wrapped file.
 ORVANTI_STEP SquareMap CapturingPawns(uint8_t side, SquareMap pawns, SquareMap targets) {
@@ -1010,14 +1002,8 @@ template <uint8_t Side>
       slots |= SlotBit(m);
     // A knight is visited only with an enemy piece on one of its jumps. Each visit test adds its
     // slot bit times the test's outcome, so no branch depends on the pieces' places.
-    {
-      SquareMap m = own[Knight];
-      slots |= FirstSlotBitIf(m, squareMaps.knight, enemies);
-      m &= m - 1;
-      slots |= FirstSlotBitIf(m, squareMaps.knight, enemies);
-      for (m &= m - 1; m != 0; m &= m - 1)
-        slots |= SlotBitIf(m, (squareMaps.knight[LowestSquare(m)] & enemies) != 0);
-    }
+    for (SquareMap m = own[Knight]; m != 0; m &= m - 1)
+      slots |= SlotBitIf(m, (squareMaps.knight[LowestSquare(m)] & enemies) != 0);
     // The king, on its known square; more kings (from the editor) one by one.
     if (own[King] == squareMaps.bit[g.king]) {
       slots |= unsigned{(squareMaps.king[g.king] & enemies) != 0} << position.listSlot[g.king];
@@ -1025,16 +1011,8 @@ template <uint8_t Side>
       for (SquareMap m = own[King]; m != 0; m &= m - 1)
         slots |= SlotBitIf(m, (squareMaps.king[LowestSquare(m)] & enemies) != 0);
     }
-    {
-      SquareMap m = own[Bishop] | own[Queen];
-      slots |= FirstSlotBitIf(m, squareMaps.diagonalLines, enemies);
-      m &= m - 1;
-      slots |= FirstSlotBitIf(m, squareMaps.diagonalLines, enemies);
-      m &= m - 1;
-      slots |= FirstSlotBitIf(m, squareMaps.diagonalLines, enemies);
-      for (m &= m - 1; m != 0; m &= m - 1)
-        slots |= SlotBitIf(m, (squareMaps.diagonalLines[LowestSquare(m)] & enemies) != 0);
-    }
+    for (SquareMap m = own[Bishop] | own[Queen]; m != 0; m &= m - 1)
+      slots |= SlotBitIf(m, (squareMaps.diagonalLines[LowestSquare(m)] & enemies) != 0);
     // A rook or queen is visited only when it reaches an enemy piece along its file or rank. What
     // all of them reach is found at once from the square sets, each enemy piece reached given to
     // the slider that reaches it, and kept for the visit by list slot (for the slots in
