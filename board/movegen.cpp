@@ -137,6 +137,9 @@ ORVANTI_STEP void AppendPromotions(Generation& g, Square from, Square to, PieceC
 // The list slot of the side's piece on the lowest square in m, as a bit.
 ORVANTI_STEP unsigned SlotBit(SquareMap m) { return 1u << position.listSlot[LowestSquare(m)]; }
 
+// The same when keep holds, else 0.
+ORVANTI_STEP unsigned SlotBitIf(SquareMap m, bool keep) { return unsigned{keep} << position.listSlot[LowestSquare(m)]; }
+
 // The pawns of side (on pawns) that may capture onto targets: each capture direction as one shift
 // of the target set, kept off the wrapped file.
 ORVANTI_STEP SquareMap CapturingPawns(uint8_t side, SquareMap pawns, SquareMap targets) {
@@ -997,18 +1000,19 @@ template <uint8_t Side>
     unsigned slots = 0;
     for (SquareMap m = TacticalPawns(g.side, own[Pawn], PawnCaptureTargets(g)); m != 0; m &= m - 1)
       slots |= SlotBit(m);
-    // A knight is visited only with an enemy piece on one of its jumps.
+    // A knight is visited only with an enemy piece on one of its jumps. Each visit test adds its
+    // slot bit times the test's outcome, so no branch depends on the pieces' places.
     for (SquareMap m = own[Knight]; m != 0; m &= m - 1)
-      if (squareMaps.knight[LowestSquare(m)] & enemies) slots |= SlotBit(m);
+      slots |= SlotBitIf(m, (squareMaps.knight[LowestSquare(m)] & enemies) != 0);
     // The king, on its known square; more kings (from the editor) one by one.
     if (own[King] == squareMaps.bit[g.king]) {
-      if (squareMaps.king[g.king] & enemies) slots |= 1u << position.listSlot[g.king];
+      slots |= unsigned{(squareMaps.king[g.king] & enemies) != 0} << position.listSlot[g.king];
     } else {
       for (SquareMap m = own[King]; m != 0; m &= m - 1)
-        if (squareMaps.king[LowestSquare(m)] & enemies) slots |= SlotBit(m);
+        slots |= SlotBitIf(m, (squareMaps.king[LowestSquare(m)] & enemies) != 0);
     }
     for (SquareMap m = own[Bishop] | own[Queen]; m != 0; m &= m - 1)
-      if (squareMaps.diagonalLines[LowestSquare(m)] & enemies) slots |= SlotBit(m);
+      slots |= SlotBitIf(m, (squareMaps.diagonalLines[LowestSquare(m)] & enemies) != 0);
     // A rook or queen is visited only when it reaches an enemy piece along its file or rank. What
     // all of them reach is found at once from the square sets, each enemy piece reached given to
     // the slider that reaches it, and kept for the visit by list slot (for the slots in
