@@ -89,18 +89,8 @@ inline uint32_t LikelyKeyLoAfter(const Move& m) { return LikelyKeyLoAfter(m, Lik
 // The source of m on the board as it stands (the move not yet made), as SourceOf gives it; sets
 // captureMark as WriteMoveText does.
 inline TextSource ReadTextSource(const Move& m) {
-  // Without branches: the side to move changes from ply to ply, and pawns and pieces alternate.
-  const TextSides& sides = notation.textSides;
-  const PieceCode mover = position.board[m.from];
-  const unsigned engineMoves = sides.computerSide == position.sideToMove;
-  const unsigned markX = engineMoves & static_cast<unsigned>(!sides.forceMode);  // CaptureMarkFor's test
-  history.captureMark = static_cast<char>('-' + markX * ('x' - '-'));
-  const char glyph = tables.pieceGlyph[(mover | 1) & 255];
-  TextSource source;
-  source.glyph = (mover & Pawn) ? ' ' : glyph;
-  source.sides = static_cast<uint8_t>(engineMoves * EngineMoves | unsigned{sides.computerSide == Black} * EngineIsBlack |
-                                      markX * CaptureMarkX);
-  return source;
+  history.captureMark = CaptureMarkFor(position.sideToMove, notation.textSides);
+  return SourceOf(position.board[m.from], position.sideToMove, notation.textSides);
 }
 
 }  // namespace board

@@ -49,22 +49,9 @@ void WriteCoordinateText(const Move& m, char* out) {
   out[5] = '\0';
 }
 
-char CaptureMarkFor(uint8_t side, const TextSides& sides) {
-  return sides.computerSide == side && !sides.forceMode ? 'x' : '-';
-}
-
 char ComputeCaptureMark() {
   history.captureMark = CaptureMarkFor(position.sideToMove, notation.textSides);
   return history.captureMark;
-}
-
-TextSource SourceOf(PieceCode mover, uint8_t sideToMove, const TextSides& sides) {
-  const bool engineMoves = sides.computerSide == sideToMove;
-  TextSource source;
-  source.glyph = (mover & Pawn) ? ' ' : tables.pieceGlyph[(mover | 1) & 255];
-  source.sides = static_cast<uint8_t>((engineMoves ? EngineMoves : 0) | (sides.computerSide == Black ? EngineIsBlack : 0) |
-                                      (CaptureMarkFor(sideToMove, sides) == 'x' ? CaptureMarkX : 0));
-  return source;
 }
 
 void WriteMoveTextFrom(const Move& m, TextSource source, char* out) {

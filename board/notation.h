@@ -1,6 +1,7 @@
 // The engine's one move notation: seven characters framed by blanks, " e2-e4 ".
 #pragma once
 
+#include "board/board.h"
 #include "board/types.h"
 
 namespace board {
@@ -32,10 +33,27 @@ struct TextSource {
   char glyph = ' ';
   uint8_t sides = 0;
 };
-// The source of a move by mover (the code on its from-square) with sideToMove to move.
-TextSource SourceOf(PieceCode mover, uint8_t sideToMove, const TextSides& sides);
-// ReadTextSource (board/make_move.h, inline: the searchers read one for every line that beats
-// the best so far) gives the source of a move on the board as it stands.
+// Whether a move of side carries the "x" mark: the engine's own outside force mode.
+inline bool MarksCaptures(uint8_t side, const TextSides& sides) {
+  return sides.computerSide == side && !sides.forceMode;
+}
+// The mark a move of side gets with these sides: "x" for the engine's own outside force mode.
+// Without branches, as SourceOf: the side to move changes from ply to ply.
+inline char CaptureMarkFor(uint8_t side, const TextSides& sides) {
+  return static_cast<char>('-' + unsigned{MarksCaptures(side, sides)} * ('x' - '-'));
+}
+// The source of a move by mover (the code on its from-square) with sideToMove to move. Inline
+// and without branches: the searchers read one (ReadTextSource, board/make_move.h) for every line
+// that beats the best so far, and pawns and pieces alternate there.
+inline TextSource SourceOf(PieceCode mover, uint8_t sideToMove, const TextSides& sides) {
+  const unsigned engineMoves = sides.computerSide == sideToMove;
+  const char glyph = tables.pieceGlyph[(mover | 1) & 255];
+  TextSource source;
+  source.glyph = (mover & Pawn) ? ' ' : glyph;
+  source.sides = static_cast<uint8_t>(engineMoves * EngineMoves | unsigned{sides.computerSide == Black} * EngineIsBlack |
+                                      unsigned{MarksCaptures(sideToMove, sides)} * CaptureMarkX);
+  return source;
+}
 // The text WriteMoveText gives for m with that source; touches nothing else.
 void WriteMoveTextFrom(const Move& m, TextSource source, char* out);
 
@@ -46,7 +64,5 @@ void WriteCoordinateText(const Move& m, char* out);
 
 // "x" when the engine is to move and force mode is off, else "-" (also stored in captureMark).
 char ComputeCaptureMark();
-// The mark a move of side gets with these sides: "x" for the engine's own outside force mode.
-char CaptureMarkFor(uint8_t side, const TextSides& sides);
 
 }  // namespace board

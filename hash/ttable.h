@@ -140,27 +140,28 @@ inline uint32_t SlotIndex(uint32_t keyLo) { return keyLo & transposition.slotMas
 // Asks the memory system for the first-level slot of a key whose low word is keyLo, so a probe
 // some work later finds it in the cache. Reads nothing and counts nothing. Always inlined: a copy
 // left out of line reads as free of side effects, and the compiler then deletes its calls.
-[[gnu::always_inline]] inline void PrefetchSlot(uint32_t index) { __builtin_prefetch(transposition.table + index); }
-// The first-level slot of index, asked for from the memory system (as PrefetchSlot does).
+// PrefetchedSlot also hands back the slot's address.
 [[gnu::always_inline]] inline const TtEntry* PrefetchedSlot(uint32_t index) {
   const TtEntry* slot = transposition.table + index;
   __builtin_prefetch(slot);
   return slot;
 }
+[[gnu::always_inline]] inline void PrefetchSlot(uint32_t index) { PrefetchedSlot(index); }
 [[gnu::always_inline]] inline void PrefetchEntryOf(uint32_t keyLo) {
   if (transposition.ttSettings.transpo) PrefetchSlot(SlotIndex(keyLo));
 }
 // The probe of ProbeTable past a first-level slot whose flag was read as not empty (that read
 // counted): the slot's entry, then (two levels, slot taken by another position) the second.
 TtAnswer ProbeOccupiedSlot(uint32_t index);
-// The first read of ProbeSlot: the flag of the first-level slot index (the read counted); true
-// when the slot is empty, and the probe a miss.
-inline bool SlotReadsEmpty(uint32_t index) {
+// The first read of a probe: the flag of a first-level slot (the read counted); true when the
+// slot is empty, and the probe a miss.
+inline bool SlotReadsEmpty(const TtEntry* slot) {
   const uint32_t checkWord =
-      std::atomic_ref<uint32_t>(transposition.table[index].checkWord).load(std::memory_order_relaxed);
+      std::atomic_ref<uint32_t>(const_cast<TtEntry*>(slot)->checkWord).load(std::memory_order_relaxed);
   ++ttCounters.ttReads;
   return (checkWord & 3) == flagEmpty;
 }
+inline bool SlotReadsEmpty(uint32_t index) { return SlotReadsEmpty(transposition.table + index); }
 // ProbeTable with the table on and the first-level slot of the position found already (index is
 // SlotIndex of its key), for a caller that asked for the slot before.
 inline TtAnswer ProbeSlot(uint32_t index) {
@@ -170,10 +171,7 @@ inline TtAnswer ProbeSlot(uint32_t index) {
 // ProbeSlot for a caller that holds the first-level slot's address (PrefetchedSlot of the key's
 // index).
 inline TtAnswer ProbeSlotAt(const TtEntry* slot) {
-  const uint32_t checkWord =
-      std::atomic_ref<uint32_t>(const_cast<TtEntry*>(slot)->checkWord).load(std::memory_order_relaxed);
-  ++ttCounters.ttReads;
-  if ((checkWord & 3) == flagEmpty) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
+  if (SlotReadsEmpty(slot)) return TtAnswer{false, -1, flagEmpty, 0, board::Move{}, 0};
   return ProbeOccupiedSlot(static_cast<uint32_t>(slot - transposition.table));
 }
 // Looks up the position hashKeys[gamePly]: the first level, then (two levels, slot taken by

@@ -45,7 +45,7 @@ int16_t MatedScore() {
 // The table bounds on the stand-pat value e: an entry of any depth but -1 clips or replaces it.
 [[gnu::always_inline]] inline int16_t ApplyTableBounds(int16_t e, int depth, int16_t value, uint8_t flag,
                                                        uint32_t nodes) {
-  if (hash::transposition.ttSettings.ttValue && depth != -1) {
+  if (depth != -1 && hash::transposition.ttSettings.ttValue) {
     if (hash::transposition.ttSettings.keepMethod == hash::BigAll) {
       counters.nodeCount += nodes;
       hash::ttCounters.creditedNodes += nodes;
@@ -57,11 +57,18 @@ int16_t MatedScore() {
   return e;
 }
 
+// The stand-pat value: mated or stalemate without a move, none in check (a side in check may not
+// stand pat), else the static evaluation within the table's bounds (none for depth -1).
+[[gnu::always_inline]] inline int16_t StandValue(bool noMove, int depth, int16_t value, uint8_t flag,
+                                                 uint32_t nodes) {
+  if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
+  if (board::checks.checkCount != 0) return -ScoreInfinity;
+  return ApplyTableBounds(eval::StaticEvaluation(), depth, value, flag, nodes);
+}
+
 // The stand-pat value of a node whose probe found an entry.
 [[gnu::noinline]] int16_t StandWithEntry(bool noMove, const hash::TtAnswer& probe) {
-  if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
-  if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
-  return ApplyTableBounds(eval::StaticEvaluation(), probe.depth, probe.value, probe.flag, probe.nodes);
+  return StandValue(noMove, probe.depth, probe.value, probe.flag, probe.nodes);
 }
 
 // The body of EvaluateLeaf, forced inline into the capture search, which runs it at every node.
@@ -83,15 +90,11 @@ template <bool Probes>
       if (probe.found) [[unlikely]]
         return StandWithEntry(noMove, probe);
     }
-    if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
-    if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
-    return eval::StaticEvaluation();
+    return StandValue(noMove, -1, 0, hash::flagEmpty, 0);
   } else {
     const LeafTableAnswer answer = *handedIn;
     const bool noMove = board::HasNoLegalMove();
-    if (noMove) return board::checks.checkCount != 0 ? MatedScore() : 0;
-    if (board::checks.checkCount != 0) return -ScoreInfinity;  // a side in check may not stand pat
-    return ApplyTableBounds(eval::StaticEvaluation(), answer.depth, answer.value, answer.flag, answer.nodes);
+    return StandValue(noMove, answer.depth, answer.value, answer.flag, answer.nodes);
   }
 }
 

@@ -184,11 +184,14 @@ inline uint32_t PackedKeys(const board::Move& m, uint32_t lastTo, uint32_t recap
 }
 // The move's cell of a colour's history table.
 inline uint32_t HistoryCell(const board::Move& m) { return m.from * uint32_t{board::SquareLimit} + m.to; }
-// What a fixed-history selection ranks a move by: its entry without the index (the packed keys
-// and the history value), for a caller that orders two moves without a selection.
+// What a fixed-history selection ranks a move by: its entry with index 0 (the packed keys in bits
+// 32..., the history value in bits 16..31), also for a caller that orders two moves without a
+// selection. history: the side to move's row of the history table.
+inline uint64_t FixedRank(const board::Move& m, uint32_t lastTo, const uint16_t* history) {
+  return uint64_t{PackedKeys(m, lastTo)} << 32 | uint64_t{history[HistoryCell(m)]} << 16;
+}
 inline uint64_t FixedRank(const board::Move& m, uint32_t lastTo) {
-  return uint64_t{PackedKeys(m, lastTo)} << 16 |
-         (&ordering.historyTable[board::position.sideToMove][0][0])[HistoryCell(m)];
+  return FixedRank(m, lastTo, &ordering.historyTable[board::position.sideToMove][0][0]);
 }
 
 // Ranks the count moves of list (0 <= count <= board::MoveBufferSize) into the row of the current
@@ -244,9 +247,7 @@ template <History H>
     const uint16_t* history = &ordering.historyTable[board::position.sideToMove][0][0];
     asm("" : "+r"(history));  // one register for the row's address, not its parts
     const uint32_t lastTo = s.rankedLastTo;
-    for (int i = 0; i < count; ++i)
-      s.entries[i] = uint64_t{PackedKeys(list[i], lastTo)} << 32 |
-                     uint64_t{history[HistoryCell(list[i])]} << 16 | static_cast<uint64_t>(i);
+    for (int i = 0; i < count; ++i) s.entries[i] = FixedRank(list[i], lastTo, history) | static_cast<uint64_t>(i);
     for (int k = count / 2 - 1; k >= 1; --k) SiftEntry<KeyOf::Fixed>(s.entries, k, count - 1);
   }
 }
