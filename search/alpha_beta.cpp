@@ -140,16 +140,21 @@ class MovePicker {
   const bool tryTableMove_;
 };
 
-// The probe of a node: a stored move that cannot be played here is reported and ignored.
+// A stored move that cannot be played here is reported, and the entry ignored.
+inline void DropImplausibleEntry(hash::TtAnswer& answer) {
+  if (answer.found && !hash::StoredMoveIsPlausible(answer.move)) {
+    hash::ReportImplausibleMove(answer.move, false);
+    answer.found = false;
+  }
+}
+
+// The probe of a node.
 inline hash::TtAnswer ProbeNode() {
   hash::TtAnswer answer{};
   answer.found = false;
   if (hash::transposition.ttSettings.transpo) {
     answer = hash::ProbeTable();
-    if (answer.found && !hash::StoredMoveIsPlausible(answer.move)) {
-      hash::ReportImplausibleMove(answer.move, false);
-      answer.found = false;
-    }
+    DropImplausibleEntry(answer);
   }
   return answer;
 }
@@ -194,10 +199,7 @@ inline int16_t SearchLeaf(int16_t alpha, int16_t beta, PathMove** slot, const ha
 // The part of a frontier node past a first-level slot that holds an entry.
 [[gnu::noinline]] int16_t FrontierNodeWithEntry(int16_t alpha, int16_t beta, PathMove** slot, uint32_t index) {
   hash::TtAnswer answer = hash::ProbeOccupiedSlot(index);
-  if (answer.found && !hash::StoredMoveIsPlausible(answer.move)) {
-    hash::ReportImplausibleMove(answer.move, false);
-    answer.found = false;
-  }
+  DropImplausibleEntry(answer);
   const board::Move tableMove = answer.found ? answer.move : board::Move{};
   if (TableCutOff(answer, tableMove, 0, alpha, beta, slot)) return answer.value;
   return SearchLeaf(alpha, beta, slot, answer);
