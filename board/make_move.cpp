@@ -363,9 +363,11 @@ inline void UnmakeMoveAs(uint16_t q, const Move& m) {
   history.gamePly = q;
   // The mover is the colour of the piece on the target square, not simply the other side: "go"
   // and "analyze" with startWithBlack hand the move to Black without touching the history, so
-  // Black may have made two moves in a row.
+  // Black may have made two moves in a row. The quiet way is taken only when the two agree, so
+  // it reads the colour from the side to move: the stores it indexes by colour then need not wait
+  // for the cell, which the move has just written.
   const PieceCode moved = position.board[m.to];
-  const uint8_t b = moved & 1;
+  const uint8_t b = W == Way::Quiet ? Opponent(position.sideToMove) : moved & 1;
   const uint8_t slot = position.listSlot[m.to];
   // A quiet move's positional step goes first, so that its table is dead before the stores.
   if constexpr (W == Way::Quiet) {
@@ -438,15 +440,32 @@ void MakeMove(const Move& move) {
   assert(IsPositionConsistent());
 }
 
-void UnmakeMove() {
-  if (history.gamePly == 0) return;  // nothing to take back
-  const uint16_t q = static_cast<uint16_t>(history.gamePly - 1);
-  const Move m = history.moveHistory[q];
-  if ((m.kind & ~DoublePush) == 0 && pieceTables.eval[position.board[m.to]] != nullptr)
+namespace {
+
+// Takes back m, the move stored at ply q: a quiet move of a piece of the side not to move takes
+// the short way, any other the ways UnmakeOtherMove chooses.
+inline void TakeBack(uint16_t q, const Move& m) {
+  const PieceCode moved = position.board[m.to];
+  if ((m.kind & ~DoublePush) == 0 && pieceTables.eval[moved] != nullptr && (moved & 1) != position.sideToMove)
     UnmakeMoveAs<Way::Quiet>(q, m);
   else
     UnmakeOtherMove(q);
   assert(IsPositionConsistent());
+}
+
+}  // namespace
+
+void UnmakeMove() {
+  if (history.gamePly == 0) return;  // nothing to take back
+  const uint16_t q = static_cast<uint16_t>(history.gamePly - 1);
+  TakeBack(q, history.moveHistory[q]);
+}
+
+void UnmakeMove(const Move& made) {
+  if (history.gamePly == 0) return;  // nothing to take back
+  const uint16_t q = static_cast<uint16_t>(history.gamePly - 1);
+  assert(SameBits(history.moveHistory[q], made));
+  TakeBack(q, made);
 }
 
 void DeferMoveTexts() {

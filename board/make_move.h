@@ -56,6 +56,9 @@ inline Square LastMoveTo() {
 // refused at the end of the history, or a take-back at ply 0, leaves it untouched and unchecked.
 void MakeMove(const Move& m);
 void UnmakeMove();
+// The same for a caller that holds the last move made (it must be that move): the squares are
+// then known before the history is read, so the take-back's stores need not wait for it.
+void UnmakeMove(const Move& made);
 // The search line's texts are read only after the search (taking moves back prints them), so a
 // search defers them between these two calls.
 void DeferMoveTexts();

@@ -317,7 +317,7 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         }
         board::MakeMove(m);
         v = Negate(SearchChild(depth - 1, Negate(beta), Negate(alpha), &head->next));
-        board::UnmakeMove();
+        board::UnmakeMove(m);
         if (stage == Stage::TableMove) FillHead(head, m);
         if (state.stopSearch) return -ScoreInfinity;
         if (stage == Stage::List) FillHead(head, m);
@@ -329,17 +329,17 @@ int16_t AlphaBeta(int8_t depthArgument, int16_t alpha, int16_t beta, PathMove** 
         board::MakeMove(m);
         v = Negate(SearchChild(depth - 1, Negate(alpha + 1), Negate(alpha), line.Slot()));
         if (state.stopSearch) {
-          board::UnmakeMove();
+          board::UnmakeMove(m);
           return -ScoreInfinity;
         }
         if (v <= best) {
-          board::UnmakeMove();
+          board::UnmakeMove(m);
           continue;  // its line goes with the owner
         }
         FreePath(head->next);
         head->next = line.Release();
         if (v < beta) v = Negate(SearchChild(depth - 1, -ScoreInfinity, Negate(v), &head->next));
-        board::UnmakeMove();
+        board::UnmakeMove(m);
         if (state.stopSearch) return -ScoreInfinity;
         FillHead(head, m);
       }

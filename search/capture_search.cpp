@@ -181,7 +181,7 @@ Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board
       refutation = (*slot)->move;
       board::MakeMove(refutation);
       const int16_t v = static_cast<int16_t>(-Search<true, true>(-beta, -alpha, &(*slot)->next, nullptr).value);
-      board::UnmakeMove();
+      board::UnmakeMove(refutation);
       // A stopped search unwinds at once; the value is not used above.
       if (state.stopSearch) {
         board::ReleaseMoveList(list);
@@ -207,7 +207,7 @@ Result Expand(int16_t alpha, int16_t beta, int16_t stand, PathMove** slot, board
     board::MakeMove(m);
     const Result child = FreshChild(-beta, -alpha);
     const int16_t v = static_cast<int16_t>(-child.value);
-    board::UnmakeMove();
+    board::UnmakeMove(m);
     if (state.stopSearch) {
       FreePath(child.line);
       return true;

@@ -62,14 +62,14 @@ uint64_t Perft(int depth, bool bulk) {
     // Without bulk counting every leaf is still made and taken back, but without a call below.
     for (int i = 0; i < count; ++i) {
       board::MakeMove(list[i]);
-      board::UnmakeMove();
+      board::UnmakeMove(list[i]);
     }
     nodes = static_cast<uint64_t>(count);
   } else {
     for (int i = 0; i < count; ++i) {
       board::MakeMove(list[i]);
       nodes += Perft(depth - 1, bulk);
-      board::UnmakeMove();
+      board::UnmakeMove(list[i]);
     }
   }
   board::ReleaseMoveList(list);

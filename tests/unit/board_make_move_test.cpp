@@ -210,11 +210,14 @@ void ExpectSame(const Made& a, const Made& b, const char* text) {
 
 // While the texts are deferred, MakeMove and UnmakeMove take their short ways (quiet moves, plain
 // captures, castling); from the same position each leaves exactly what the general way leaves,
-// list order included, and takes it back exactly as the general way does.
+// list order included, and takes it back exactly as the general way does, by the stored move or
+// by the caller's.
 void WalkDeferredAgainstGeneral(int depth) {
   static std::vector<std::pair<Position, History>> saved(4);
   for (const Move& m : LegalMoves()) {
-    saved[depth] = {position, history};
+    // One by one: a braced pair of the thread-local records trips the undefined-behaviour sanitizer.
+    saved[depth].first = position;
+    saved[depth].second = history;
     MakeMove(m);
     const std::string text = history.moveText[history.gamePly - 1];
     const Made general = TakeMade();
@@ -222,13 +225,19 @@ void WalkDeferredAgainstGeneral(int depth) {
     const Made generalBack = TakeMade();
     position = saved[depth].first;
     history = saved[depth].second;
-    DeferMoveTexts();
-    MakeMove(m);
-    ExpectSame(general, TakeMade(), text.c_str());
-    UnmakeMove();
-    WritePendingMoveTexts();
-    ExpectSame(generalBack, TakeMade(), text.c_str());
-    ASSERT_STREQ(history.moveText[history.gamePly], text.c_str());
+    // Taken back by the stored move and by the caller's.
+    for (const bool byCaller : {false, true}) {
+      DeferMoveTexts();
+      MakeMove(m);
+      ExpectSame(general, TakeMade(), text.c_str());
+      if (byCaller)
+        UnmakeMove(m);
+      else
+        UnmakeMove();
+      WritePendingMoveTexts();
+      ExpectSame(generalBack, TakeMade(), text.c_str());
+      ASSERT_STREQ(history.moveText[history.gamePly], text.c_str());
+    }
     if (depth > 1) {
       MakeMove(m);
       WalkDeferredAgainstGeneral(depth - 1);

@@ -18,8 +18,8 @@ namespace {
 
 using board::SquareAt;
 
-// Plays the legal move from -> to of the side to move; false when there is none.
-bool Play(board::Square from, board::Square to) {
+// Plays the legal move from -> to of the side to move into *made; false when there is none.
+bool Play(board::Square from, board::Square to, board::Move* made = nullptr) {
   board::Move* list = nullptr;
   int count = 0;
   board::GenerateMoves(list, count);
@@ -27,30 +27,52 @@ bool Play(board::Square from, board::Square to) {
   for (int i = 0; i < count && !played; ++i) {
     if (list[i].from != from || list[i].to != to) continue;
     board::MakeMove(list[i]);
+    if (made != nullptr) *made = list[i];
     played = true;
   }
   if (count > 0) board::ReleaseMoveList(list);
   return played;
 }
 
+// With the texts deferred or not, taken back by the stored move or by the caller's: the second
+// take-back finds Black's piece with Black to move, so it may not take the mover to be the side
+// not to move.
 TEST(SideFlip, TwoBlackMovesInARowAreTakenBackExactly) {
-  testing_support::StartPosition();
-  board::PieceCode cells[board::BoardCells];
-  std::memcpy(cells, board::position.board, sizeof cells);
-  const int32_t material[2] = {board::position.material[0], board::position.material[1]};
+  for (const bool deferred : {false, true}) {
+    for (const bool byCaller : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "deferred " << deferred << ", by the caller's move " << byCaller);
+      testing_support::StartPosition();
+      board::PieceCode cells[board::BoardCells];
+      std::memcpy(cells, board::position.board, sizeof cells);
+      const int32_t material[2] = {board::position.material[0], board::position.material[1]};
+      const int16_t positional[2] = {board::position.positionalSum[0], board::position.positionalSum[1]};
+      const board::SquareMap black = board::position.colourMap[board::Black];
 
-  board::SetSideToMove(board::Black);
-  ASSERT_TRUE(Play(SquareAt(7, 7), SquareAt(7, 5)));  // g7-g5
-  board::SetSideToMove(board::Black);
-  ASSERT_TRUE(Play(SquareAt(2, 8), SquareAt(3, 6)));  // b8-c6
-  board::UnmakeMove();
-  board::UnmakeMove();
+      if (deferred) board::DeferMoveTexts();
+      board::Move first, second;
+      board::SetSideToMove(board::Black);
+      ASSERT_TRUE(Play(SquareAt(7, 7), SquareAt(7, 5), &first));  // g7-g5
+      board::SetSideToMove(board::Black);
+      ASSERT_TRUE(Play(SquareAt(2, 8), SquareAt(3, 6), &second));  // b8-c6
+      if (byCaller) {
+        board::UnmakeMove(second);
+        board::UnmakeMove(first);
+      } else {
+        board::UnmakeMove();
+        board::UnmakeMove();
+      }
+      if (deferred) board::WritePendingMoveTexts();
 
-  EXPECT_EQ(std::memcmp(cells, board::position.board, sizeof cells), 0);
-  EXPECT_STREQ(board::PositionInconsistency(), nullptr);
-  EXPECT_EQ(board::position.material[0], material[0]);
-  EXPECT_EQ(board::position.material[1], material[1]);
-  EXPECT_EQ(board::position.sideToMove, board::Black);  // the colour of the first move taken back
+      EXPECT_EQ(std::memcmp(cells, board::position.board, sizeof cells), 0);
+      EXPECT_STREQ(board::PositionInconsistency(), nullptr);
+      EXPECT_EQ(board::position.material[0], material[0]);
+      EXPECT_EQ(board::position.material[1], material[1]);
+      EXPECT_EQ(board::position.positionalSum[0], positional[0]);
+      EXPECT_EQ(board::position.positionalSum[1], positional[1]);
+      EXPECT_EQ(board::position.colourMap[board::Black], black);
+      EXPECT_EQ(board::position.sideToMove, board::Black);  // the colour of the first move taken back
+    }
+  }
 }
 
 TEST(SideFlip, BlacksOwnAdvanceGivesBlackNoEnPassantCapture) {
