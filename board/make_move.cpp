@@ -296,7 +296,10 @@ inline void MakeMoveAs(const Move& move) {
       WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
     }
     std::memcpy(&history.moveHistory[n - 1], &move, sizeof(Move));
-    history.storedPlies = n;
+    // This entry and the two of the new ply below are stored only when they change: deep in a
+    // tree (at perft's leaves above all) the ply's entries mostly hold the values already, and a
+    // load and a settled branch cost less than a store.
+    if (history.storedPlies != n) history.storedPlies = n;
   }
   // else: replaying the stored line, whose texts and continuation stay.
   history.gamePly = n;
@@ -325,14 +328,14 @@ inline void MakeMoveAs(const Move& move) {
     if (left != rights) XorKey(key, keyTables.rightsHash[rights ^ left]);  // the dropped rights' keys
     rights = left;
   }
-  history.castlingRights[n] = rights;
+  if (history.castlingRights[n] != rights) history.castlingRights[n] = rights;
   if (const Square previous = history.enPassantSquare[n - 1]; previous != NoEnPassant)
     XorKey(key, keyTables.enPassantHashTable[FileOf(previous)]);
   if (W != Way::PlainCapture && (m.kind & DoublePush)) {
     history.enPassantSquare[n] = tables.pawnPushes[b][m.from].one;
     XorKey(key, keyTables.enPassantHashTable[FileOf(m.from)]);
   } else {
-    history.enPassantSquare[n] = NoEnPassant;
+    if (history.enPassantSquare[n] != NoEnPassant) history.enPassantSquare[n] = NoEnPassant;
   }
   // A quiet move takes nothing (its captured field is empty): only a pawn's move is irreversible.
   // A plain capture always is.
