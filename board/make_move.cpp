@@ -15,8 +15,6 @@ namespace board {
 
 namespace {
 
-constexpr uint16_t PendingBit = 1u << 15;
-
 constexpr Square a1 = LongRookHome(White);
 constexpr Square h1 = ShortRookHome(White);
 constexpr Square a8 = LongRookHome(Black);
@@ -41,14 +39,13 @@ inline void AddPositional(uint8_t colour, int delta) {
 
 // The tables a move reads by piece code and by square, in one object so that one base address
 // reaches them all: the evaluation table and key row of every code with a type bit (nullptr for
-// the other codes), the castling rights a move keeps by its mover and by its squares, a pending
-// text's bits by side and the square sets' bits.
+// the other codes), the castling rights a move keeps by its mover and by its squares, and the
+// square sets' bits.
 struct PieceTables {
   const int16_t* eval[256];
   const HashKey* keys[256];
   uint8_t keptByMover[256];
   uint8_t keptBySquare[BoardCells];
-  uint16_t pendingSide[2];  // a pending text's bits besides the mover's code, by side to move
   SquareMap bit[BoardCells];  // squareMaps.bit
 };
 
@@ -68,8 +65,6 @@ constexpr PieceTables MakePieceTables() {
   t.keptBySquare[a1] = static_cast<uint8_t>(0xff & ~LongCastleRight(White));
   t.keptBySquare[h8] = static_cast<uint8_t>(0xff & ~ShortCastleRight(Black));
   t.keptBySquare[a8] = static_cast<uint8_t>(0xff & ~LongCastleRight(Black));
-  t.pendingSide[Black] = PendingBit;
-  t.pendingSide[White] = 1u << 8 | PendingBit;
   for (int s = 0; s < BoardCells; ++s) t.bit[s] = squareMaps.bit[s];
   return t;
 }
@@ -291,7 +286,8 @@ inline void MakeMoveAs(const Move& move) {
   const uint16_t n = static_cast<uint16_t>(history.gamePly + 1);
   if (!SameBits(history.moveHistory[n - 1], move) || history.storedPlies < n) {
     if (!General || history.deferTexts) {
-      history.pendingText[n - 1] = static_cast<uint16_t>(p | pieceTables.pendingSide[b]);
+      // The text is written when the deferral ends; only the lowest such ply is kept.
+      if (n - 1 < history.firstDeferred) history.firstDeferred = static_cast<uint16_t>(n - 1);
     } else {
       WriteMoveText(m, history.moveText[n - 1]);  // also sets captureMark
     }
@@ -429,7 +425,7 @@ void UnmakeGeneralMove(uint16_t q) {
 
 }  // namespace
 
-void MakeMove(const Move& move) {
+[[gnu::noinline]] void MakeMove(const Move& move) {
   // The history has HistoryPlies entries and the move writes entry gamePly + 1. Callers keep the
   // game plus the search line below that; this guard only makes sure nothing is written beyond
   // the arrays: the move is then not made at all.
@@ -458,7 +454,7 @@ inline void TakeBack(uint16_t q, const Move& m) {
 
 }  // namespace
 
-void UnmakeMove() {
+[[gnu::noinline]] void UnmakeMove() {
   if (history.gamePly == 0) return;  // nothing to take back
   const uint16_t q = static_cast<uint16_t>(history.gamePly - 1);
   TakeBack(q, history.moveHistory[q]);
@@ -473,24 +469,47 @@ void UnmakeMove(const Move& made) {
 
 void DeferMoveTexts() {
   history.deferTexts = true;
-  history.deferredFrom = history.gamePly;
+  history.firstDeferred = HistoryPlies;
   history.deferredSides = notation.textSides;
   for (int side = Black; side <= White; ++side)
     history.deferredMark[side] = CaptureMarkFor(static_cast<uint8_t>(side), notation.textSides);
 }
 
+// The plies from firstDeferred to the end of the stored line were made anew while the texts were
+// deferred (a later store at a lower ply cuts the line there, so none of them is older), and each
+// was made from the position the line gives before it. So they are replayed from the lowest of
+// them and the current ply: each text from the mover on the board and the side to move, as
+// MakeMove would have written it. The position is copied back afterwards (a replayed capture
+// taken back would reorder the victim's list); the history's entries are rewritten with the same
+// values and the ply is set back.
 void WritePendingMoveTexts() {
   history.deferTexts = false;
-  for (int ply = history.deferredFrom; ply < HistoryPlies; ++ply) {
-    const uint16_t pending = history.pendingText[ply];
-    if (!(pending & PendingBit)) continue;
-    const uint8_t side = static_cast<uint8_t>(pending >> 8 & 1);
-    const TextSource source = SourceOf(static_cast<PieceCode>(pending & 255), side, history.deferredSides);
-    WriteMoveTextFrom(history.moveHistory[ply], source, history.moveText[ply]);
-    // The mark is computed when a text is built, so a deferred text sets it now.
-    history.captureMark = history.deferredMark[side];
-    history.pendingText[ply] = 0;
+  const uint16_t first = history.firstDeferred;
+  history.firstDeferred = HistoryPlies;
+  const uint16_t end = history.storedPlies;
+  if (first >= end) return;
+  const uint16_t current = history.gamePly;
+  const Position saved = position;
+  while (history.gamePly > first) UnmakeMove();
+  while (history.gamePly < end) {
+    const uint16_t ply = history.gamePly;
+    const Move m = history.moveHistory[ply];
+    // Deferred moves are generated for the side to move, so the mover's colour is the side that
+    // was to move; where the line was handed to the other side ("go" with startWithBlack), hand
+    // it over again.
+    const PieceCode mover = position.board[m.from];
+    SetSideToMove(mover & 1);
+    if (ply >= first) {
+      const uint8_t side = position.sideToMove;
+      WriteMoveTextFrom(m, SourceOf(mover, side, history.deferredSides), history.moveText[ply]);
+      // The mark is computed when a text is built, so a deferred text sets it now.
+      history.captureMark = history.deferredMark[side];
+    }
+    MakeMove(m);  // the stored move again: the line and its texts stay
+    if (history.gamePly == ply) break;  // refused at the end of the history (the line never gets there)
   }
+  while (history.gamePly > current) UnmakeMove();
+  position = saved;
 }
 
 int IsRepetitionOrFifty() {

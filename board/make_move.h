@@ -21,6 +21,7 @@ constexpr int SearchPlyLimit = HistoryPlies - 2;
 struct History {
   uint16_t gamePly = 0;
   uint16_t storedPlies = 0;
+  uint16_t firstDeferred = HistoryPlies;  // see deferTexts below
   HashKey hashKeys[HistoryPlies]{};
   uint8_t castlingRights[HistoryPlies]{};  // 1 White short, 2 White long, 4 Black short, 8 Black long
   Square enPassantSquare[HistoryPlies] = {NoEnPassant};
@@ -29,12 +30,11 @@ struct History {
   int16_t lastIrreversible[HistoryPlies]{};
   Move moveHistory[HistoryPlies]{};
   MoveText moveText[HistoryPlies]{};
-  // While a search defers the texts, a move made keeps its mover's code (bits 0..7), the side
-  // to move (bit 8) and a pending mark (bit 15); WritePendingMoveTexts writes the texts as MakeMove
-  // would have, with the sides as they were when the deferral began.
-  uint16_t pendingText[HistoryPlies]{};
+  // While a search defers the texts, a move made stores no text: it only lowers firstDeferred to
+  // its ply. Every ply of the stored line from there was stored anew while deferred, and no other
+  // ply of it; WritePendingMoveTexts replays them and writes their texts as MakeMove would have,
+  // with the sides as they were when the deferral began. HistoryPlies: none.
   bool deferTexts = false;
-  uint16_t deferredFrom = 0;  // the ply the deferral began at; no text below it is pending
   TextSides deferredSides{};
   char deferredMark[2] = {'-', '-'};  // captureMark as WriteMoveText sets it, by side to move
   char captureMark = '-';

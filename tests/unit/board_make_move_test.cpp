@@ -518,6 +518,60 @@ TEST_F(MakeMoveTest, ReplayKeepsTextAndContinuation) {
   EXPECT_STREQ(history.moveText[1], " d7-d5 ");
 }
 
+// While deferred, only the plies stored anew get texts at the end: replayed plies keep theirs
+// (marked here), a new move where the old line ended keeps the stored plies as they were and is
+// written all the same; the position, list order included, is as before the texts were written.
+TEST_F(MakeMoveTest, DeferredTextsOnlyForPliesStoredAnew) {
+  const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  // The texts the line gets when made without deferral.
+  Setup(kiwipete);
+  MakeMove(Find("e5", "f7"));
+  MakeMove(Find("e8", "f7"));
+  MakeMove(Find("d5", "e6"));
+  const std::string want[3] = {history.moveText[0], history.moveText[1], history.moveText[2]};
+  UnmakeMove();
+  UnmakeMove();
+  MakeMove(Find("h3", "g2"));
+  const std::string reply = history.moveText[1];
+
+  Setup(kiwipete);
+  MakeMove(Find("e5", "f7"));
+  MakeMove(Find("e8", "f7"));
+  MakeMove(Find("a2", "a3"));
+  for (int i = 0; i < 3; ++i) UnmakeMove();
+  ASSERT_EQ(history.storedPlies, 3);
+  for (int ply = 0; ply < 3; ++ply) history.moveText[ply][0] = '*';  // a rewrite would remove the mark
+
+  DeferMoveTexts();
+  MakeMove(Find("e5", "f7"));  // replayed
+  MakeMove(Find("e8", "f7"));  // replayed
+  MakeMove(Find("d5", "e6"));  // anew, where the old line ended
+  EXPECT_EQ(history.storedPlies, 3);
+  for (int i = 0; i < 3; ++i) UnmakeMove();
+  const Snapshot before = Take();
+  WritePendingMoveTexts();
+  EXPECT_EQ(history.moveText[0][0], '*');
+  EXPECT_EQ(history.moveText[1][0], '*');
+  EXPECT_EQ(history.moveText[2], want[2]);
+  const Snapshot after = Take();
+  EXPECT_EQ(after.lists[White], before.lists[White]);
+  EXPECT_EQ(after.lists[Black], before.lists[Black]);
+  EXPECT_EQ(after.cells, before.cells);
+  EXPECT_EQ(history.gamePly, 0);
+
+  // A new move lower down cuts the line: from there on every ply is written.
+  history.moveText[2][0] = '*';
+  DeferMoveTexts();
+  MakeMove(Find("e5", "f7"));  // replayed
+  MakeMove(Find("h3", "g2"));  // anew
+  EXPECT_EQ(history.storedPlies, 2);
+  UnmakeMove();
+  WritePendingMoveTexts();  // the deferral may end above its start
+  EXPECT_EQ(history.gamePly, 1);
+  EXPECT_EQ(history.moveText[0][0], '*');
+  EXPECT_EQ(history.moveText[1], reply);
+}
+
 TEST_F(MakeMoveTest, FullHistoryRefusesTheMove) {
   Setup(StartFen);
   const Move m = Find("e2", "e4");

@@ -464,7 +464,7 @@ TEST_F(ThinkTest, TheSearchLineKeepsTheTextsOfItsMoves) {
   Run(3);
   const int stored = board::history.storedPlies;
   ASSERT_GE(stored, root + 3);
-  for (int ply = 0; ply < board::HistoryPlies; ++ply) ASSERT_EQ(board::history.pendingText[ply], 0) << ply;
+  ASSERT_EQ(board::history.firstDeferred, board::HistoryPlies);  // nothing left deferred
   int marks = 0;
   for (int ply = root; ply < stored; ++ply) {
     board::MoveText expected;
