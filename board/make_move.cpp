@@ -425,6 +425,8 @@ void UnmakeGeneralMove(uint16_t q) {
 
 }  // namespace
 
+// MakeMove and UnmakeMove stay out of line for WritePendingMoveTexts below, which calls them:
+// inlined or split there, the compiler no longer keeps the quiet way inside MakeMove.
 [[gnu::noinline]] void MakeMove(const Move& move) {
   // The history has HistoryPlies entries and the move writes entry gamePly + 1. Callers keep the
   // game plus the search line below that; this guard only makes sure nothing is written beyond
