@@ -500,9 +500,9 @@ void WritePendingMoveTexts() {
     // was to move; where the line was handed to the other side ("go" with startWithBlack), hand
     // it over again.
     const PieceCode mover = position.board[m.from];
-    SetSideToMove(mover & 1);
+    const uint8_t side = mover & 1;
+    SetSideToMove(side);
     if (ply >= first) {
-      const uint8_t side = position.sideToMove;
       WriteMoveTextFrom(m, SourceOf(mover, side, history.deferredSides), history.moveText[ply]);
       // The mark is computed when a text is built, so a deferred text sets it now.
       history.captureMark = history.deferredMark[side];

@@ -137,23 +137,12 @@ template <bool InPlace>
   return true;
 }
 
-// A fresh child (see Search), inline in its parent's loop up to its moves: most children stand
-// pat or have none, and then end without a call.
-[[gnu::always_inline]] inline Result FreshChild(int16_t alpha, int16_t beta) {
-  Result leaf;
-  int16_t stand;
-  if (StandsPat<true, false>(beta, nullptr, nullptr, leaf, stand)) return leaf;
-  board::Move* list;
-  int count;
-  if (NoMoves<false>(stand, nullptr, leaf, list, count)) return leaf;
-  return Expand<false>(alpha, beta, stand, nullptr, list, count);
-}
-
-// A node of the capture search. InPlace: its line lives in *slot, which may hold the line it headed
-// in the previous iteration, searched again first; otherwise it has no old line (its parent's
-// fresh children: nothing to search again, no slot to clear) and hands its new line back.
+// A node of the capture search, in its caller's code up to its moves: most nodes stand pat or have
+// none, and then end without a call. InPlace: its line lives in *slot, which may hold the line it
+// headed in the previous iteration, searched again first; otherwise it has no old line (its
+// parent's fresh children: nothing to search again, no slot to clear) and hands its new line back.
 template <bool Probes, bool InPlace>
-Result Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer* answer) {
+[[gnu::always_inline]] inline Result Node(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer* answer) {
   Result leaf;
   int16_t stand;
   if (StandsPat<Probes, InPlace>(beta, slot, answer, leaf, stand)) return leaf;
@@ -161,6 +150,17 @@ Result Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswe
   int count;
   if (NoMoves<InPlace>(stand, slot, leaf, list, count)) return leaf;
   return Expand<InPlace>(alpha, beta, stand, slot, list, count);
+}
+
+// A fresh child, inline in its parent's loop.
+[[gnu::always_inline]] inline Result FreshChild(int16_t alpha, int16_t beta) {
+  return Node<true, false>(alpha, beta, nullptr, nullptr);
+}
+
+// A node called out of line: the table move searched first, the root of a capture search.
+template <bool Probes, bool InPlace>
+Result Search(int16_t alpha, int16_t beta, PathMove** slot, const LeafTableAnswer* answer) {
+  return Node<Probes, InPlace>(alpha, beta, slot, answer);
 }
 
 // A node past its stand-pat value with count moves in list: it searches them.
