@@ -480,8 +480,8 @@ void DeferMoveTexts() {
 // The plies from firstDeferred to the end of the stored line were made anew while the texts were
 // deferred (a later store at a lower ply cuts the line there, so none of them is older), and each
 // was made from the position the line gives before it. So they are replayed from the lowest of
-// them and the current ply: each text from the mover on the board and the side to move, as
-// MakeMove would have written it. The position is copied back afterwards (a replayed capture
+// them and the current ply: each text from the mover on the board and its colour, as MakeMove
+// would have written it. The position is copied back afterwards (a replayed capture
 // taken back would reorder the victim's list); the history's entries are rewritten with the same
 // values and the ply is set back.
 void WritePendingMoveTexts() {
